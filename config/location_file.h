@@ -1,0 +1,63 @@
+// The location file "股软位置.ini" beside the executable, and the three
+// folder settings read from its lines 4, 6 and 8.
+//
+// The file is a list of lines, not a sectioned ini file. It is read once at
+// start-up; the window shows its lines and the imports use the settings.
+// Nothing here shows UI: the caller turns the result into the message box.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/os.h"
+
+namespace velmora {
+
+inline constexpr char16_t kLocationFileName[] = u"股软位置.ini";
+
+// Shown when the location file does not exist.
+inline constexpr char16_t kLocationMissingText[] = u"股票软件安装位置信息不存在！";
+inline constexpr char16_t kLocationMissingCaption[] =
+    u"\"股软位置.ini\"  格式 : D:\\Orvane";
+
+// Where the two charting programs and the source text files are. Empty until
+// the location file has been read.
+struct FolderSettings {
+  std::u16string OrvaneDir;  // line 4
+  std::u16string DzhDir;     // line 6
+  std::u16string SourceDir;  // line 8, normally with its trailing backslash
+};
+
+enum class LocationStatus {
+  kRead,     // `lines` and `settings` are set
+  kMissing,  // no file at the path (a folder of that name does not count)
+  kFailed,   // `error` holds the message; settings read before it are kept
+};
+
+struct LocationFile {
+  LocationStatus status = LocationStatus::kMissing;
+  std::u16string path;
+  std::vector<std::u16string> lines;  // every line, untrimmed, in file order
+  FolderSettings settings;
+  std::u16string error;  // "List index out of bounds (5)", "Cannot open file ..."
+};
+
+// Reads the location file at `path`.
+LocationFile ReadLocationFileAt(Os& os, const std::u16string& path);
+
+// Reads "股软位置.ini" in the folder of the running executable.
+LocationFile ReadLocationFile(Os& os);
+
+// Decodes the file's bytes: by a byte-order mark (UTF-8, UTF-16 LE, UTF-16
+// BE), else as UTF-8 when the bytes are valid UTF-8 with at least one byte
+// above 7F, else in the ANSI code page.
+std::u16string DecodeLocationText(Os& os, std::string_view bytes);
+
+// Splits text into lines: CR LF, LF and a lone CR each end a line; a final
+// line end adds no empty line; a NUL ends the text.
+std::vector<std::u16string> SplitLocationLines(std::u16string_view text);
+
+// Removes every character at or below U+0020 from both ends.
+std::u16string TrimControls(std::u16string_view text);
+
+}  // namespace velmora

@@ -1,0 +1,69 @@
+// The three commands behind the window's buttons, free of any UI: the
+// Orvane import, the DZH import and the one-click install that runs both.
+// Each takes the folder settings and the OS layer and ends in one of three
+// ways, which the window (or the console installer) turns into a message
+// box, a memo notice or an error box.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/location_file.h"
+#include "import/conversions.h"
+#include "os/os.h"
+
+namespace velmora {
+
+// The completion box and the memo notices of an import.
+inline constexpr char16_t kInstalledText[] =
+    u"数据安装完毕。注意，同一日期下导入第一个数据！";
+inline constexpr char16_t kInstalledCaption[] = u"重要提示";
+inline constexpr char16_t kNoOrvaneFilesNotice[] =
+    u"没有导入的文件，请先制作Orvane自定义数据";
+inline constexpr char16_t kNoDzhFilesNotice[] =
+    u"没有导入的文件，请先制作DZH自定义数据";
+
+enum class CommandOutcome {
+  kInstalled,      // show kInstalledText captioned kInstalledCaption
+  kNoSourceFiles,  // replace the lower memo's text with the notice
+  kFailed,         // show `message` in the standard error box
+};
+
+struct CommandResult {
+  CommandOutcome outcome = CommandOutcome::kInstalled;
+  std::u16string message;      // kNoSourceFiles: the notice; kFailed: the error
+  std::u16string source_file;  // kFailed inside a source file: its name
+  int line_number = 0;         // kFailed at a source line: its number from 1
+};
+
+// Told how far a command has come; the console installer shows it.
+class ImportProgress {
+ public:
+  virtual ~ImportProgress() = default;
+  // After each source file, and every so many lines within a long one.
+  virtual void OnProgress(size_t files_done, size_t files_total,
+                          uint64_t lines_done) = 0;
+};
+
+// Installs the source files whose names begin with a digit into Orvane's
+// signal folders and writes their "DZH_" text copies into SourceDir.
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              ImportProgress* progress = nullptr);
+
+// Installs the source files whose names do not begin with a digit into
+// DZH's self-data folders.
+CommandResult RunDzhImport(const FolderSettings& folders,
+                           const ConversionSettings& conversions, Os& os,
+                           ImportProgress* progress = nullptr);
+
+// The Orvane import, then, unless it failed, the DZH import. `on_outcome`
+// is called with each command's result as soon as that command ends, so
+// the window shows the first outcome before the second command runs.
+void RunOneClickInstall(const FolderSettings& folders,
+                        const ConversionSettings& conversions, Os& os,
+                        const std::function<void(const CommandResult&)>& on_outcome,
+                        ImportProgress* progress = nullptr);
+
+}  // namespace velmora

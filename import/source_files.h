@@ -1,0 +1,95 @@
+// The source folder scan and the line helpers both imports share: listing
+// the waiting .txt files, the leading number of a file name, fixed-position
+// fields, the line gate, and the ANSI text reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/os.h"
+
+namespace velmora {
+
+// The .txt files of `folder` in enumeration order (never sorted): the
+// system's match of folder + "\*.txt", keeping only entries that are not
+// directories and whose own long name ends in ".txt" in any letter case.
+// A missing or unreadable folder gives an empty list.
+std::vector<std::u16string> ListTextFiles(Os& os, const std::u16string& folder);
+
+// The leading run of ASCII digits "0"-"9" of `text`, possibly empty.
+std::u16string LeadingDigits(std::u16string_view text);
+
+// Characters p to p+n-1 of `line`, positions from 1 (a position below 1
+// counts as 1), cut short at the end; empty when p lies beyond the end.
+std::u16string_view Slice(std::u16string_view line, int p, int n);
+
+// The last two characters of a field, or the whole field when shorter.
+std::u16string_view LastTwo(std::u16string_view field);
+
+// True for a source line either import uses: at least 8 characters and an
+// ASCII digit in position 3.
+bool PassesLineGate(std::u16string_view line);
+
+// The message of the platform's input/output error for a text file that
+// cannot be opened or created: "The specified file was not found" (2),
+// "Too many open files" (4), "File access denied" (5), else "I/O error %d".
+std::u16string InOutErrorMessage(int code);
+
+// Reads a source text file line by line. Without a byte-order mark the bytes
+// are split into lines and each line is decoded from the ANSI code page; a
+// file that begins with EF BB BF, FF FE or FE FF is decoded by that mark
+// first. Line rules: CR LF and LF end a line, a lone CR is dropped, Ctrl-Z
+// (1A) at the start of a line ends the text and inside a line ends that
+// line; a last line without a line end is delivered.
+class TextReader {
+ public:
+  // Opens `path`; on failure `error` is set and the reader delivers nothing.
+  TextReader(Os& os, const std::u16string& path);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool is_open() const;
+  const OsError& error() const { return error_; }
+
+  // The next line, decoded; false at the end of the text. A read error
+  // after opening ends the text and sets `error`.
+  bool NextLine(std::u16string& line);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+  OsError error_;
+};
+
+// Creates (or empties) a text file shared with readers only and writes lines
+// encoded to the ANSI code page, each followed by CR LF. Lines are buffered
+// and reach the disk when the buffer fills and at Close().
+class TextWriter {
+ public:
+  TextWriter(Os& os, const std::u16string& path);
+  ~TextWriter();  // closes, dropping any error
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+  const OsError& error() const { return error_; }
+
+  // False once a write has failed; `error` tells why.
+  bool WriteLine(std::u16string_view line);
+  // Writes what is buffered and closes the file; false on failure.
+  bool Close();
+
+ private:
+  bool FlushBuffer();
+
+  Os& os_;
+  std::unique_ptr<WritableFile> file_;
+  std::string buffer_;
+  OsError error_;
+};
+
+}  // namespace velmora
