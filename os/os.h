@@ -130,6 +130,11 @@ class Os {
 
   // The folder of the running executable, with its trailing separator.
   virtual std::u16string ExecutableFolder() = 0;
+
+  // True where two paths that differ only in ASCII letter case name the
+  // same file (Windows, and Wine on Linux), so the engine treats them as
+  // one record file.
+  virtual bool PathsIgnoreLetterCase() { return false; }
 };
 
 // The real operating system of this build.

@@ -1,0 +1,405 @@
+// The OS layer on POSIX (Linux). Paths are UTF-8 with "\" read as a
+// separator, so settings may point at folders such as a Wine drive. The
+// legacy code page is GBK (code page 936) through iconv. Windows' share
+// modes become non-blocking flocks, so a held file fails the same way.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "os/os.h"
+#include "os/unicode.h"
+
+namespace velmora {
+namespace {
+
+// Windows codes for the errno values the engine can meet, so that messages
+// built from codes ("I/O error 32") read the same on both platforms.
+int WindowsCodeFor(int err) {
+  switch (err) {
+    case ENOENT: return 2;     // ERROR_FILE_NOT_FOUND
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;  // ERROR_PATH_NOT_FOUND
+    case EMFILE:
+    case ENFILE: return 4;     // ERROR_TOO_MANY_OPEN_FILES
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;     // ERROR_ACCESS_DENIED
+    case EWOULDBLOCK: return 32;  // ERROR_SHARING_VIOLATION
+    case EEXIST: return 80;    // ERROR_FILE_EXISTS
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 112;    // ERROR_DISK_FULL
+    default: return 1000 + err;
+  }
+}
+
+std::u16string TrimmedText(std::string text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return Utf8ToUtf16(text);
+}
+
+// The one place where errno becomes the system's error.
+OsError ErrorFromErrno(int err) {
+  return OsError{WindowsCodeFor(err), TrimmedText(std::strerror(err))};
+}
+
+OsError LastError() { return ErrorFromErrno(errno); }
+
+std::string NativePath(const std::u16string& path) {
+  std::string utf8 = Utf16ToUtf8(path);
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';
+  }
+  return utf8;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  OsError Close() {
+    if (fd_ < 0) return {};
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? OsError{} : LastError();
+  }
+
+ private:
+  int fd_;
+};
+
+class DirHandle {
+ public:
+  explicit DirHandle(DIR* dir) : dir_(dir) {}
+  ~DirHandle() {
+    if (dir_) ::closedir(dir_);
+  }
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+OsResult<size_t> ReadSome(int fd, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return {static_cast<size_t>(n), {}};
+    if (errno != EINTR) return {0, LastError()};
+  }
+}
+
+// Opens `path` and takes a non-blocking flock of `lock` kind; a lock held by
+// anyone else fails with the sharing violation.
+OsResult<int> OpenLocked(const std::string& path, int flags, int lock) {
+  Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return {-1, LastError()};
+  struct stat info;
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return {-1, ErrorFromErrno(EISDIR)};
+  }
+  while (::flock(fd.get(), lock | LOCK_NB) != 0) {
+    if (errno != EINTR) return {-1, LastError()};
+  }
+  return {fd.release(), {}};
+}
+
+class PosixReadableFile : public ReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    return ReadSome(fd_.get(), buffer, size);
+  }
+
+ private:
+  Descriptor fd_;
+};
+
+class PosixWritableFile : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  OsError Write(const void* data, size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t n = ::write(fd_.get(), bytes, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (n == 0) return ErrorFromErrno(ENOSPC);
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    }
+    return {};
+  }
+  OsError Close() override { return fd_.Close(); }
+
+ private:
+  Descriptor fd_;
+};
+
+class PosixRecordFile : public RecordFile {
+ public:
+  explicit PosixRecordFile(int fd) : fd_(fd) {}
+
+  OsResult<uint64_t> Size() override {
+    struct stat info;
+    if (::fstat(fd_.get(), &info) != 0) return {0, LastError()};
+    return {static_cast<uint64_t>(info.st_size), {}};
+  }
+
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    return ReadSome(fd_.get(), buffer, size);
+  }
+
+  OsResult<size_t> Append(const void* data, size_t size) override {
+    if (::lseek(fd_.get(), 0, SEEK_END) < 0) return {0, LastError()};
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < size) {
+      const ssize_t n = ::write(fd_.get(), bytes + written, size - written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return {written, LastError()};
+      }
+      if (n == 0) return {written, ErrorFromErrno(ENOSPC)};
+      written += static_cast<size_t>(n);
+    }
+    return {written, {}};
+  }
+
+  OsError Truncate(uint64_t size) override {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return LastError();
+    return {};
+  }
+
+  OsError Close() override { return fd_.Close(); }
+
+ private:
+  Descriptor fd_;
+};
+
+char16_t FoldAscii(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// "*" and "?" wildcards, ASCII letters matched in either case.
+bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
+  size_t p = 0, n = 0, star = std::u16string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::u16string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+// Holds iconv descriptors for GBK; the engine is single-threaded, so one
+// pair per Os object is enough.
+class GbkConverter {
+ public:
+  GbkConverter()
+      : to_utf16_(::iconv_open("UTF-16LE", "CP936")),
+        from_utf16_(::iconv_open("CP936", "UTF-16LE")) {}
+  ~GbkConverter() {
+    if (to_utf16_ != kInvalid) ::iconv_close(to_utf16_);
+    if (from_utf16_ != kInvalid) ::iconv_close(from_utf16_);
+  }
+  GbkConverter(const GbkConverter&) = delete;
+  GbkConverter& operator=(const GbkConverter&) = delete;
+
+  std::u16string Decode(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    ::iconv(to_utf16_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    size_t in_left = bytes.size();
+    char buffer[4096];
+    while (in_left > 0) {
+      char* out_ptr = buffer;
+      size_t out_left = sizeof(buffer);
+      const size_t result = ::iconv(to_utf16_, &in, &in_left, &out_ptr, &out_left);
+      AppendUtf16Le(out, buffer, static_cast<size_t>(out_ptr - buffer));
+      if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+        // An invalid or cut-off sequence: one "?" for its first byte.
+        out.push_back(u'?');
+        ++in;
+        --in_left;
+        ::iconv(to_utf16_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+  std::string Encode(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    std::string units;
+    units.reserve(text.size() * 2);
+    for (char16_t c : text) {
+      units.push_back(static_cast<char>(c & 0xFF));
+      units.push_back(static_cast<char>(c >> 8));
+    }
+    ::iconv(from_utf16_, nullptr, nullptr, nullptr, nullptr);
+    char* in = units.data();
+    size_t in_left = units.size();
+    char buffer[4096];
+    while (in_left > 0) {
+      char* out_ptr = buffer;
+      size_t out_left = sizeof(buffer);
+      const size_t result = ::iconv(from_utf16_, &in, &in_left, &out_ptr, &out_left);
+      out.append(buffer, static_cast<size_t>(out_ptr - buffer));
+      if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+        // A character GBK cannot hold (or a lone surrogate) becomes "?".
+        const char16_t unit = static_cast<char16_t>(
+            static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && in_left >= 4;
+        const size_t skip = pair ? 4 : 2;
+        out.push_back('?');
+        in += skip;
+        in_left -= skip;
+        ::iconv(from_utf16_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+  static void AppendUtf16Le(std::u16string& out, const char* bytes, size_t size) {
+    for (size_t i = 0; i + 1 < size; i += 2) {
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+  }
+
+  iconv_t to_utf16_;
+  iconv_t from_utf16_;
+};
+
+class PosixOs : public Os {
+ public:
+  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override {
+    const size_t cut = pattern.find_last_of(u"\\/");
+    const std::u16string folder =
+        cut == std::u16string::npos ? u"." : (cut == 0 ? u"/" : pattern.substr(0, cut));
+    const std::u16string wildcard = cut == std::u16string::npos ? pattern : pattern.substr(cut + 1);
+    const std::string native_folder = NativePath(folder);
+
+    std::vector<DirEntry> entries;
+    DirHandle dir(::opendir(native_folder.c_str()));
+    if (!dir.get()) return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      std::u16string name = Utf8ToUtf16(entry->d_name);
+      if (!MatchesWildcard(wildcard, name)) continue;
+      struct stat info;
+      const std::string full = native_folder + "/" + entry->d_name;
+      const bool is_directory = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      entries.push_back(DirEntry{std::move(name), is_directory});
+    }
+    return entries;
+  }
+
+  bool FileExists(const std::u16string& path) override {
+    struct stat info;
+    return ::stat(NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  OsError CreateFolders(const std::u16string& path) override {
+    const std::string native = NativePath(path);
+    std::string partial;
+    size_t start = 0;
+    while (start <= native.size()) {
+      size_t end = native.find('/', start);
+      if (end == std::string::npos) end = native.size();
+      partial = native.substr(0, end);
+      start = end + 1;
+      if (partial.empty() || partial.back() == '/') continue;  // root or "//"
+      if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+    }
+    struct stat info;
+    if (::stat(native.c_str(), &info) != 0) return LastError();
+    if (!S_ISDIR(info.st_mode)) return ErrorFromErrno(ENOTDIR);
+    return {};
+  }
+
+  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+    auto fd = OpenLocked(NativePath(path), O_RDONLY, LOCK_SH);
+    if (!fd.ok()) return {nullptr, fd.error};
+    return {std::make_unique<PosixReadableFile>(fd.value), {}};
+  }
+
+  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
+    // Not O_TRUNC: the file is emptied only once the lock shows nobody
+    // holds it without sharing.
+    auto fd = OpenLocked(NativePath(path), O_WRONLY | O_CREAT, LOCK_SH);
+    if (!fd.ok()) return {nullptr, fd.error};
+    auto file = std::make_unique<PosixWritableFile>(fd.value);
+    if (::ftruncate(fd.value, 0) != 0) return {nullptr, LastError()};
+    return {std::move(file), {}};
+  }
+
+  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
+    auto fd = OpenLocked(NativePath(path), O_RDWR, LOCK_EX);
+    if (!fd.ok()) return {nullptr, fd.error};
+    return {std::make_unique<PosixRecordFile>(fd.value), {}};
+  }
+
+  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
+    auto fd = OpenLocked(NativePath(path), O_RDWR | O_CREAT | O_EXCL, LOCK_EX);
+    if (!fd.ok()) return {nullptr, fd.error};
+    return {std::make_unique<PosixRecordFile>(fd.value), {}};
+  }
+
+  std::u16string DecodeAnsi(std::string_view bytes) override { return gbk_.Decode(bytes); }
+  std::string EncodeAnsi(std::u16string_view text) override { return gbk_.Encode(text); }
+
+  char16_t DecimalSeparator() override { return u'.'; }
+
+  std::u16string ExecutableFolder() override {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0) return u"./";
+    buffer.resize(static_cast<size_t>(n));
+    return Utf8ToUtf16(buffer.substr(0, buffer.rfind('/') + 1));
+  }
+
+ private:
+  GbkConverter gbk_;
+};
+
+}  // namespace
+
+std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<PosixOs>(); }
+
+}  // namespace velmora
