@@ -1,0 +1,207 @@
+#include "import/import_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "import/day_record_files.h"
+#include "import/line_layouts.h"
+#include "import/source_files.h"
+
+namespace velmora {
+namespace {
+
+// How often, in lines, a long source file reports progress.
+constexpr uint64_t kProgressEveryLines = 1 << 16;
+
+CommandResult Failure(std::u16string message, std::u16string source_file = {},
+                      int line_number = 0) {
+  return CommandResult{CommandOutcome::kFailed, std::move(message), std::move(source_file),
+                       line_number};
+}
+
+// What a command knows while it runs: its inputs, and how far it has come.
+class CommandRun {
+ public:
+  CommandRun(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
+             ImportProgress* progress)
+      : folders_(folders), conversions_(conversions), os_(os), progress_(progress) {}
+
+  const FolderSettings& folders() const { return folders_; }
+  const ConversionSettings& conversions() const { return conversions_; }
+  Os& os() const { return os_; }
+
+  void CountLine(size_t files_done, size_t files_total) {
+    if (++lines_ % kProgressEveryLines == 0 && progress_) {
+      progress_->OnProgress(files_done, files_total, lines_);
+    }
+  }
+  void FileDone(size_t files_done, size_t files_total) {
+    if (progress_) progress_->OnProgress(files_done, files_total, lines_);
+  }
+
+ private:
+  const FolderSettings& folders_;
+  const ConversionSettings& conversions_;
+  Os& os_;
+  ImportProgress* progress_;
+  uint64_t lines_ = 0;
+};
+
+// The names of a command's source files, numbered ones for Orvane and the
+// others for DZH, in list order.
+std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list, bool numbered) {
+  std::vector<std::u16string> selected;
+  for (const auto& name : list) {
+    if (LeadingDigits(name).empty() != numbered) selected.push_back(name);
+  }
+  return selected;
+}
+
+// Ends a source file: every file is closed and the records of the lines
+// read so far are appended. A failure of the append outranks `failure`,
+// since line by line it would have come first.
+CommandResult EndSourceFile(DayRecordFiles& records, CommandResult failure) {
+  std::u16string error;
+  if (!records.Finish(error)) {
+    return Failure(std::move(error), std::move(failure.source_file), failure.line_number);
+  }
+  return failure;
+}
+
+CommandResult ReaderFailure(const TextReader& reader, const std::u16string& name) {
+  return Failure(InOutErrorMessage(reader.error().code), name);
+}
+
+// Installs one numbered source file; kInstalled when it went through.
+CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, size_t index,
+                                size_t total) {
+  const std::u16string user_folder =
+      OrvaneUserFolder(run.folders().OrvaneDir, LeadingDigits(name));
+  // A folder that cannot be created shows at the first record file in it.
+  run.os().CreateFolders(user_folder);
+
+  TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
+  if (!reader.is_open()) return ReaderFailure(reader, name);
+  TextWriter copy(run.os(), SourcePath(run.folders().SourceDir, u"DZH_" + name));
+  if (!copy.is_open()) return Failure(InOutErrorMessage(copy.error().code), name);
+
+  DayRecordFiles records(run.os(), run.conversions());
+  std::u16string line;
+  std::u16string error;
+  int line_number = 0;
+  while (reader.NextLine(line)) {
+    ++line_number;
+    run.CountLine(index, total);
+    if (!PassesLineGate(line)) continue;
+    const OrvaneFields fields = SplitOrvaneLine(line);
+    if (!copy.WriteLine(OrvaneCopyLine(fields))) {
+      return EndSourceFile(records, Failure(InOutErrorMessage(copy.error().code), name,
+                                            line_number));
+    }
+    if (!IsSafeFileNamePart(fields.market) || !IsSafeFileNamePart(fields.code)) {
+      const bool market = !IsSafeFileNamePart(fields.market);
+      copy.Close();
+      return EndSourceFile(
+          records, Failure(UnsafeFileNameMessage(name, line_number,
+                                                 market ? kMarketFieldLabel : kCodeFieldLabel,
+                                                 market ? fields.market : fields.code),
+                           name, line_number));
+    }
+    if (!records.AppendDayRecord(OrvaneRecordPath(user_folder, fields),
+                                 ConvertIntegerKey(fields.date), ValueOrZero(fields.value),
+                                 error)) {
+      copy.Close();
+      return EndSourceFile(records, Failure(std::move(error), name, line_number));
+    }
+  }
+  if (reader.error().code != 0) {
+    return EndSourceFile(records, ReaderFailure(reader, name));
+  }
+  if (!copy.Close()) {
+    return EndSourceFile(records, Failure(InOutErrorMessage(copy.error().code), name));
+  }
+  return EndSourceFile(records, CommandResult{});
+}
+
+// Installs one DZH source file as one data series.
+CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t index,
+                             size_t total) {
+  const std::u16string series_folder = DzhSeriesFolder(run.folders().DzhDir, name);
+  run.os().CreateFolders(series_folder);
+
+  TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
+  if (!reader.is_open()) return ReaderFailure(reader, name);
+
+  DayRecordFiles records(run.os(), run.conversions());
+  std::u16string line;
+  std::u16string error;
+  int line_number = 0;
+  while (reader.NextLine(line)) {
+    ++line_number;
+    run.CountLine(index, total);
+    if (!PassesLineGate(line)) continue;
+    const DzhFields fields = SplitDzhLine(line);
+    if (!IsSafeFileNamePart(fields.code)) {
+      return EndSourceFile(records, Failure(UnsafeFileNameMessage(name, line_number,
+                                                                  kCodeFieldLabel, fields.code),
+                                            name, line_number));
+    }
+    if (!records.AppendDayRecord(DzhRecordPath(series_folder, fields.code),
+                                 ConvertDzhDayKey(fields.date, run.conversions()),
+                                 ValueOrZero(fields.value), error)) {
+      return EndSourceFile(records, Failure(std::move(error), name, line_number));
+    }
+  }
+  if (reader.error().code != 0) {
+    return EndSourceFile(records, ReaderFailure(reader, name));
+  }
+  return EndSourceFile(records, CommandResult{});
+}
+
+using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t, size_t);
+
+CommandResult RunImport(CommandRun& run, const std::u16string& install_dir, int install_line,
+                        bool numbered, const char16_t* notice, InstallFile install) {
+  // An empty setting would build every path from the root of the drive.
+  if (install_dir.empty()) return Failure(EmptySettingMessage(install_line));
+  if (run.folders().SourceDir.empty()) return Failure(EmptySettingMessage(8));
+
+  const std::vector<std::u16string> list = ListTextFiles(run.os(), run.folders().SourceDir);
+  if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, notice, {}, 0};
+
+  // The list is taken once, before any text copy is written, so copies made
+  // in this run are not processed in it.
+  const std::vector<std::u16string> files = SelectFiles(list, numbered);
+  for (size_t i = 0; i < files.size(); ++i) {
+    CommandResult result = install(run, files[i], i, files.size());
+    if (result.outcome == CommandOutcome::kFailed) return result;
+    run.FileDone(i + 1, files.size());
+  }
+  return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
+}
+
+}  // namespace
+
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              ImportProgress* progress) {
+  CommandRun run(folders, conversions, os, progress);
+  return RunImport(run, folders.OrvaneDir, 4, true, kNoOrvaneFilesNotice, InstallOrvaneFile);
+}
+
+CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, ImportProgress* progress) {
+  CommandRun run(folders, conversions, os, progress);
+  return RunImport(run, folders.DzhDir, 6, false, kNoDzhFilesNotice, InstallDzhFile);
+}
+
+void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
+                        Os& os, const std::function<void(const CommandResult&)>& on_outcome,
+                        ImportProgress* progress) {
+  const CommandResult orvane = RunOrvaneImport(folders, conversions, os, progress);
+  on_outcome(orvane);
+  if (orvane.outcome == CommandOutcome::kFailed) return;
+  on_outcome(RunDzhImport(folders, conversions, os, progress));
+}
+
+}  // namespace velmora

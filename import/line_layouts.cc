@@ -1,0 +1,91 @@
+#include "import/line_layouts.h"
+
+#include "import/source_files.h"
+#include "os/unicode.h"
+
+namespace velmora {
+
+OrvaneFields SplitOrvaneLine(std::u16string_view line) {
+  return OrvaneFields{Slice(line, 1, 1), Slice(line, 3, 6), Slice(line, 10, 8),
+                      Slice(line, 19, 18)};
+}
+
+std::u16string OrvaneCopyLine(const OrvaneFields& fields) {
+  std::u16string line = fields.market == u"0" ? u"sz" : u"sh";
+  line += fields.code;
+  line += u'\t';
+  line += Slice(fields.date, 1, 4);
+  line += u'-';
+  line += Slice(fields.date, 5, 2);
+  line += u'-';
+  line += LastTwo(fields.date);
+  line += u'\t';
+  line += fields.value;
+  return line;
+}
+
+DzhFields SplitDzhLine(std::u16string_view line) {
+  return DzhFields{Slice(line, 1, 8), Slice(line, 10, 10), Slice(line, 21, 18)};
+}
+
+std::u16string_view ValueOrZero(std::u16string_view value) {
+  return value.empty() ? std::u16string_view(u"0") : value;
+}
+
+bool IsSafeFileNamePart(std::u16string_view part) {
+  for (char16_t c : part) {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case u'\\': case u'/': case u':': case u'*': case u'?':
+      case u'"': case u'<': case u'>': case u'|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+std::u16string UnsafeFileNameMessage(const std::u16string& source_file, int line_number,
+                                     std::u16string_view field_label,
+                                     std::u16string_view field) {
+  return u"源文件 \"" + source_file + u"\" 第 " + Utf8ToUtf16(std::to_string(line_number)) +
+         u" 行的" + std::u16string(field_label) + u" \"" + std::u16string(field) +
+         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），导入已停止";
+}
+
+std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name) {
+  std::u16string path = source_dir;
+  if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+  path += name;
+  return path;
+}
+
+std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number) {
+  return orvane_dir + u"\\t0002\\signals" + u"\\signals_user_" + std::u16string(number);
+}
+
+std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields) {
+  return user_folder + u"\\" + std::u16string(fields.market) + u"_" +
+         std::u16string(fields.code) + u".dat";
+}
+
+std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name) {
+  const size_t keep = source_name.size() > 4 ? source_name.size() - 4 : 0;
+  return dzh_dir + u"\\userdata\\selfdata\\" + std::u16string(source_name.substr(0, keep)) + u"\\";
+}
+
+std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code) {
+  return series_folder + std::u16string(code) + u".dat";
+}
+
+std::u16string EmptySettingMessage(int line_number) {
+  const char16_t* what = line_number == 4   ? u"Orvane的安装文件夹"
+                         : line_number == 6 ? u"大智慧的安装文件夹"
+                                            : u"自定义数据（源文件）所在的文件夹";
+  const std::u16string number = Utf8ToUtf16(std::to_string(line_number));
+  return std::u16string(u"\"") + kLocationFileName + u"\" 的第 " + number + u" 行是空的。请在第 " +
+         number + u" 行填写" + what + u"，然后重新启动程序。本次没有导入任何数据";
+}
+
+}  // namespace velmora

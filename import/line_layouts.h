@@ -1,0 +1,67 @@
+// The two source line layouts, the text copy line, and where each accepted
+// line's record goes: the pieces both the import commands and the console
+// installer's check use, so that a check reads lines exactly as an import
+// would.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/location_file.h"
+
+namespace velmora {
+
+// An Orvane line: market digit (1), stock code (3-8), date YYYYMMDD
+// (10-17), value (19-36).
+struct OrvaneFields {
+  std::u16string_view market;
+  std::u16string_view code;
+  std::u16string_view date;
+  std::u16string_view value;
+};
+OrvaneFields SplitOrvaneLine(std::u16string_view line);
+
+// The line of the "DZH_" text copy: "sz" for market "0", else "sh"; the
+// code; TAB; the date as its first 4 characters, "-", characters 5-6, "-",
+// its last 2; TAB; the value as read.
+std::u16string OrvaneCopyLine(const OrvaneFields& fields);
+
+// A DZH line: prefixed code (1-8), date (10-19), value (21-38).
+struct DzhFields {
+  std::u16string_view code;
+  std::u16string_view date;
+  std::u16string_view value;
+};
+DzhFields SplitDzhLine(std::u16string_view line);
+
+// The value text of a record: the field, or "0" when it is empty.
+std::u16string_view ValueOrZero(std::u16string_view value);
+
+// False when `part` holds a character Windows does not allow in a file name
+// (\ / : * ? " < > | or a control character), so that a line cannot write
+// outside its stock's folder or into an alternate data stream.
+bool IsSafeFileNamePart(std::u16string_view part);
+std::u16string UnsafeFileNameMessage(const std::u16string& source_file, int line_number,
+                                     std::u16string_view field_label,
+                                     std::u16string_view field);
+inline constexpr char16_t kMarketFieldLabel[] = u"市场代码";
+inline constexpr char16_t kCodeFieldLabel[] = u"股票代码";
+
+// SourceDir + name, with one "\" inserted when SourceDir lacks its trailing
+// separator.
+std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name);
+
+// OrvaneDir + "\t0002\signals\signals_user_" + N.
+std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number);
+// User folder + "\" + market + "_" + code + ".dat".
+std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields);
+
+// DzhDir + "\userdata\selfdata\" + the name without its last 4 characters + "\".
+std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name);
+// Series folder + code + ".dat".
+std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code);
+
+// The refusal of an empty folder setting, naming the location file's line.
+std::u16string EmptySettingMessage(int line_number);
+
+}  // namespace velmora
