@@ -1,0 +1,367 @@
+// The OS layer on Windows: the W APIs only, with the share modes the engine
+// relies on, the system's ANSI code page (CP_ACP) and the user's locale.
+// Handles live in small move-only owners. The build defines UNICODE,
+// WIN32_LEAN_AND_MEAN and NOMINMAX before windows.h is seen.
+#include <windows.h>
+
+#include <climits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "os/os.h"
+
+namespace velmora {
+namespace {
+
+// Text crosses to the W APIs by copying code units one for one.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t must be UTF-16 on Windows");
+
+std::wstring ToWide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::u16string FromWide(std::wstring_view text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The one place where a Windows error code becomes the system's error.
+OsError SystemError(DWORD code) {
+  // A few calls can fail without setting a code; 0 would read as success.
+  if (code == ERROR_SUCCESS) code = ERROR_GEN_FAILURE;
+  wchar_t buffer[1024];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, buffer, ARRAYSIZE(buffer), nullptr);
+  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
+  return OsError{static_cast<int>(code), FromWide(std::wstring_view(buffer, length))};
+}
+
+// Owns one handle that `Closer` releases; INVALID_HANDLE_VALUE is "none".
+template <BOOL(WINAPI* Closer)(HANDLE)>
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~UniqueHandle() { Close(); }
+  UniqueHandle(UniqueHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+  // Releases the handle now; false (with GetLastError set) if that failed.
+  // Closing a released handle succeeds.
+  bool Close() {
+    if (!valid()) return true;
+    return Closer(std::exchange(handle_, INVALID_HANDLE_VALUE)) != FALSE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+using FileHandle = UniqueHandle<CloseHandle>;
+using FindHandle = UniqueHandle<FindClose>;
+
+// ReadFile and WriteFile take a DWORD count.
+constexpr size_t kMaxTransfer = 1u << 30;
+
+OsResult<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
+  DWORD read = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  if (!ReadFile(file.get(), buffer, wanted, &read, nullptr)) {
+    return {0, SystemError(GetLastError())};
+  }
+  return {read, {}};
+}
+
+// Writes every byte at the current position. `value` counts the bytes that
+// reached the file, also on failure.
+OsResult<size_t> WriteAll(const FileHandle& file, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const size_t left = size - done;
+    const DWORD wanted = static_cast<DWORD>(left < kMaxTransfer ? left : kMaxTransfer);
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes + done, wanted, &written, nullptr)) {
+      const DWORD code = GetLastError();
+      return {done + written, SystemError(code)};
+    }
+    // A full disk can take a part of the data and report success; the rest
+    // is retried, and a write that then takes nothing is the full disk.
+    if (written == 0) return {done, SystemError(ERROR_DISK_FULL)};
+    done += written;
+  }
+  return {done, {}};
+}
+
+OsResult<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD share,
+                                DWORD disposition) {
+  FileHandle file(CreateFileW(ToWide(path).c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return {FileHandle(), SystemError(GetLastError())};
+  return {std::move(file), {}};
+}
+
+OsError CloseReporting(FileHandle& file) {
+  if (file.Close()) return {};
+  return SystemError(GetLastError());
+}
+
+class Win32ReadableFile : public ReadableFile {
+ public:
+  explicit Win32ReadableFile(FileHandle file) : file_(std::move(file)) {}
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    return ReadSome(file_, buffer, size);
+  }
+
+ private:
+  FileHandle file_;
+};
+
+class Win32WritableFile : public WritableFile {
+ public:
+  explicit Win32WritableFile(FileHandle file) : file_(std::move(file)) {}
+  OsError Write(const void* data, size_t size) override {
+    return WriteAll(file_, data, size).error;
+  }
+  OsError Close() override { return CloseReporting(file_); }
+
+ private:
+  FileHandle file_;
+};
+
+class Win32RecordFile : public RecordFile {
+ public:
+  explicit Win32RecordFile(FileHandle file) : file_(std::move(file)) {}
+
+  OsResult<uint64_t> Size() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.get(), &size)) return {0, SystemError(GetLastError())};
+    return {static_cast<uint64_t>(size.QuadPart), {}};
+  }
+
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    return ReadSome(file_, buffer, size);
+  }
+
+  OsResult<size_t> Append(const void* data, size_t size) override {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) {
+      return {0, SystemError(GetLastError())};
+    }
+    return WriteAll(file_, data, size);
+  }
+
+  OsError Truncate(uint64_t size) override {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(file_.get())) {
+      return SystemError(GetLastError());
+    }
+    return {};
+  }
+
+  OsError Close() override { return CloseReporting(file_); }
+
+ private:
+  FileHandle file_;
+};
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// With a UTF-8 ANSI code page (a Windows option) WideCharToMultiByte
+// refuses a default character and the no-best-fit flag.
+bool AnsiIsUtf8() {
+  const UINT code_page = GetACP();
+  return code_page == CP_UTF8 || code_page == CP_UTF7;
+}
+
+// Conversions take an int count; longer texts go in pieces that end after a
+// byte below 0x40, which no double-byte code page uses as a trail byte.
+size_t AnsiPieceEnd(std::string_view bytes, size_t start) {
+  constexpr size_t kPiece = INT_MAX / 2;
+  if (bytes.size() - start <= kPiece) return bytes.size();
+  size_t end = start + kPiece;
+  while (end > start + kPiece / 2 && static_cast<unsigned char>(bytes[end - 1]) >= 0x40) --end;
+  return end;
+}
+
+// Pieces of UTF-16 never end between the halves of a surrogate pair.
+size_t WidePieceEnd(std::u16string_view text, size_t start) {
+  constexpr size_t kPiece = INT_MAX / 4;
+  if (text.size() - start <= kPiece) return text.size();
+  size_t end = start + kPiece;
+  if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+  return end;
+}
+
+using GetLocaleInfoExFunction = int(WINAPI*)(LPCWSTR, LCTYPE, LPWSTR, int);
+
+// GetLocaleInfoEx where the system has it (resolved at run time so the
+// program also starts where it is missing).
+GetLocaleInfoExFunction FindGetLocaleInfoEx() {
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return nullptr;
+  const FARPROC proc = GetProcAddress(kernel, "GetLocaleInfoEx");
+  // Through void(*)(), the one function type that converts without a warning.
+  return reinterpret_cast<GetLocaleInfoExFunction>(reinterpret_cast<void (*)()>(proc));
+}
+
+class Win32Os : public Os {
+ public:
+  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override {
+    std::vector<DirEntry> entries;
+    WIN32_FIND_DATAW data;
+    // Basic info skips the short names; the match still goes through them.
+    FindHandle find(FindFirstFileExW(ToWide(pattern).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.valid()) return entries;
+    do {
+      const std::wstring_view name(data.cFileName);
+      if (name == L"." || name == L"..") continue;
+      entries.push_back(
+          DirEntry{FromWide(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(find.get(), &data));
+    return entries;
+  }
+
+  bool FileExists(const std::u16string& path) override {
+    const DWORD attributes = GetFileAttributesW(ToWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  OsError CreateFolders(const std::u16string& path) override {
+    size_t end = path.size();
+    while (end > 0 && IsSeparator(path[end - 1])) --end;
+    if (end == 0) return {};  // the root
+    const std::wstring folder = ToWide(std::u16string_view(path).substr(0, end));
+    if (IsFolder(folder)) return {};
+
+    size_t parent_end = end;
+    while (parent_end > 0 && !IsSeparator(path[parent_end - 1])) --parent_end;
+    if (parent_end > 0) {
+      // "C:" and "\\server\share" stop the climb, as existing folders.
+      const OsError parent = CreateFolders(path.substr(0, parent_end));
+      if (parent.code != 0) return parent;
+    }
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && IsFolder(folder)) return {};
+    return SystemError(code);
+  }
+
+  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+    auto file = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32ReadableFile>(std::move(file.value)), {}};
+  }
+
+  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
+    auto file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32WritableFile>(std::move(file.value)), {}};
+  }
+
+  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
+    auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
+  }
+
+  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
+    auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
+  }
+
+  std::u16string DecodeAnsi(std::string_view bytes) override {
+    std::u16string text;
+    for (size_t start = 0; start < bytes.size();) {
+      const size_t end = AnsiPieceEnd(bytes, start);
+      const int count = static_cast<int>(end - start);
+      const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data() + start, count, nullptr, 0);
+      std::wstring piece(static_cast<size_t>(length), L'\0');
+      MultiByteToWideChar(CP_ACP, 0, bytes.data() + start, count, piece.data(), length);
+      text += FromWide(piece);
+      start = end;
+    }
+    return text;
+  }
+
+  std::string EncodeAnsi(std::u16string_view text) override {
+    const bool utf8 = AnsiIsUtf8();
+    // No best fit: a character the code page cannot hold becomes "?", never
+    // a look-alike such as a plain "/" for a division slash.
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* default_char = utf8 ? nullptr : "?";
+    std::string bytes;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = WidePieceEnd(text, start);
+      const std::wstring piece = ToWide(text.substr(start, end - start));
+      const int count = static_cast<int>(piece.size());
+      const int length = WideCharToMultiByte(CP_ACP, flags, piece.data(), count, nullptr, 0,
+                                             default_char, nullptr);
+      std::string encoded(static_cast<size_t>(length), '\0');
+      WideCharToMultiByte(CP_ACP, flags, piece.data(), count, encoded.data(), length,
+                          default_char, nullptr);
+      bytes += encoded;
+      start = end;
+    }
+    return bytes;
+  }
+
+  char16_t DecimalSeparator() override {
+    wchar_t buffer[8] = {};
+    int length = 0;
+    if (get_locale_info_ex_) {
+      length = get_locale_info_ex_(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer,
+                                   ARRAYSIZE(buffer));
+    }
+    if (length == 0) {
+      length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, ARRAYSIZE(buffer));
+    }
+    return length > 1 ? static_cast<char16_t>(buffer[0]) : u'.';
+  }
+
+  std::u16string ExecutableFolder() override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return u".\\";
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      path.resize(path.size() * 2);  // cut short: try a larger buffer
+    }
+    std::u16string folder = FromWide(path);
+    size_t end = folder.size();
+    while (end > 0 && !IsSeparator(folder[end - 1])) --end;
+    folder.resize(end);
+    return folder;
+  }
+
+ private:
+  GetLocaleInfoExFunction get_locale_info_ex_ = FindGetLocaleInfoEx();
+};
+
+}  // namespace
+
+std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<Win32Os>(); }
+
+}  // namespace velmora

@@ -1,0 +1,351 @@
+// The contract of the OS layer, checked against the real system of each
+// build: the POSIX layer natively and the Win32 layer under Wine run this
+// same source. Paths are spelt as the engine spells them, with "\" between
+// parts and Chinese names, on both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/os.h"
+#include "os/unicode.h"
+#include "tests/support/test_folder.h"
+
+namespace velmora {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, bool>>;  // name, is a directory
+
+constexpr int kFileNotFound = 2;
+constexpr int kAccessDenied = 5;
+constexpr int kSharingViolation = 32;
+constexpr int kFileExists = 80;
+
+std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+// Reads to the end in small pieces, so that sequential reads are exercised.
+template <typename File>
+std::string ReadToEnd(File& file) {
+  std::string content;
+  char buffer[5];
+  for (;;) {
+    const OsResult<size_t> read = file.Read(buffer, sizeof(buffer));
+    EXPECT_TRUE(read.ok()) << Utf8(read.error.text);
+    if (!read.ok() || read.value == 0) return content;
+    content.append(buffer, read.value);
+  }
+}
+
+// A failure with `code` and the system's own text, trimmed as promised.
+void ExpectSystemError(const OsError& error, int code) {
+  EXPECT_EQ(error.code, code) << Utf8(error.text);
+  ASSERT_FALSE(error.text.empty());
+  const char16_t last = error.text.back();
+  EXPECT_TRUE(last > u' ' && last != u'.') << "untrimmed: " << Utf8(error.text);
+}
+
+class OsTest : public ::testing::Test {
+ protected:
+  // `relative` in the engine's spelling, "\" between parts.
+  std::u16string EnginePath(const std::string& relative) const {
+    return folder_.Root() + Utf8ToUtf16(relative);
+  }
+
+  Entries Find(const std::string& relative_pattern) const {
+    Entries found;
+    for (const DirEntry& entry : os_->FindEntries(EnginePath(relative_pattern))) {
+      found.emplace_back(Utf8(entry.name), entry.is_directory);
+    }
+    std::sort(found.begin(), found.end());  // enumeration order is the system's
+    return found;
+  }
+
+  std::unique_ptr<Os> os_ = MakeSystemOs();
+  velmora::testing::TestFolder folder_;
+};
+
+TEST_F(OsTest, FindEntriesReturnsTheMatchWithEachEntrysKind) {
+  folder_.WriteFile("源文件/a.txt", "1");
+  folder_.WriteFile("源文件/b.TXT", "2");
+  folder_.WriteFile("源文件/股软位置.txt", "3");
+  folder_.WriteFile("源文件/other.dat", "4");
+  folder_.MakeFolder("源文件/c.txt");
+
+  const struct {
+    const char* pattern;
+    Entries expected;
+  } cases[] = {
+      {"源文件\\*.txt",
+       {{"a.txt", false}, {"b.TXT", false}, {"c.txt", true}, {"股软位置.txt", false}}},
+      {"源文件\\*",
+       {{"a.txt", false},
+        {"b.TXT", false},
+        {"c.txt", true},
+        {"other.dat", false},
+        {"股软位置.txt", false}}},
+      {"源文件\\*.DAT", {{"other.dat", false}}},
+      {"源文件\\?.txt", {{"a.txt", false}, {"b.TXT", false}, {"c.txt", true}}},
+      {"源文件\\*.ini", {}},
+      {"缺少的文件夹\\*.txt", {}},
+      {"源文件\\a.txt\\*", {}},  // a file is no folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Find(c.pattern), c.expected);
+  }
+}
+
+TEST_F(OsTest, FileExistsOnlyForFiles) {
+  folder_.WriteFile("股软位置.ini", "x");
+  folder_.WriteFile("源文件/a.txt", "");
+  folder_.MakeFolder("源文件/c.txt");
+
+  const struct {
+    const char* path;
+    bool exists;
+  } cases[] = {
+      {"股软位置.ini", true},
+      {"源文件\\a.txt", true},  // empty, still a file
+      {"源文件\\c.txt", false},  // a folder
+      {"源文件", false},
+      {"源文件\\none.txt", false},
+      {"缺少的文件夹\\a.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(os_->FileExists(EnginePath(c.path)), c.exists);
+  }
+}
+
+TEST_F(OsTest, CreateFoldersMakesEveryMissingParent) {
+  const struct {
+    const char* path;
+    const char* created;  // as TestFolder spells it
+  } cases[] = {
+      {"新建\\一\\二\\三", "新建/一/二/三"},
+      {"signals\\signals_user_5\\", "signals/signals_user_5"},
+      {"mixed/a\\b/c", "mixed/a/b/c"},
+      {"doubled\\\\x", "doubled/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const OsError first = os_->CreateFolders(EnginePath(c.path));
+    EXPECT_EQ(first.code, 0) << Utf8(first.text);
+    EXPECT_TRUE(folder_.IsDirectory(c.created));
+    const OsError again = os_->CreateFolders(EnginePath(c.path));
+    EXPECT_EQ(again.code, 0) << "an existing folder is success: " << Utf8(again.text);
+  }
+}
+
+TEST_F(OsTest, CreateFoldersFailsWhereAFileIsInTheWay) {
+  folder_.WriteFile("blocker", "keep");
+  for (const char* path : {"blocker", "blocker\\sub", "blocker\\sub\\deeper"}) {
+    SCOPED_TRACE(path);
+    const OsError error = os_->CreateFolders(EnginePath(path));
+    EXPECT_NE(error.code, 0);
+    EXPECT_FALSE(error.text.empty());
+  }
+  EXPECT_EQ(folder_.ReadFile("blocker"), "keep");
+}
+
+TEST_F(OsTest, OpenForReadingFailsWithTheSystemsError) {
+  folder_.MakeFolder("源文件");
+  ExpectSystemError(os_->OpenForReading(EnginePath("源文件\\none.txt")).error, kFileNotFound);
+  ExpectSystemError(os_->OpenForReading(EnginePath("源文件")).error, kAccessDenied);
+}
+
+TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
+  const std::string content = "\xB9\xC9\xC8\xED\r\nsecond line\r\n";
+  folder_.WriteFile("源文件/股软位置.txt", content);
+  const std::u16string path = EnginePath("源文件\\股软位置.txt");
+
+  auto first = os_->OpenForReading(path);
+  ASSERT_TRUE(first.ok()) << Utf8(first.error.text);
+  auto second = os_->OpenForReading(path);
+  ASSERT_TRUE(second.ok()) << Utf8(second.error.text);
+  EXPECT_EQ(ReadToEnd(*first.value), content);
+  EXPECT_EQ(ReadToEnd(*second.value), content);
+}
+
+TEST_F(OsTest, CreateTextFileEmptiesAndLetsOthersOnlyRead) {
+  folder_.WriteFile("源文件/DZH_5abc.txt", "an older copy, longer than the new one");
+  const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
+
+  auto file = os_->CreateTextFile(path);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "");
+  ASSERT_EQ(file.value->Write("sh600000\r\n", 10).code, 0);
+  // Another program reads what has been written so far.
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
+  ExpectSystemError(os_->OpenRecordFile(path).error, kSharingViolation);
+
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
+  EXPECT_TRUE(os_->OpenRecordFile(path).ok()) << "closing releases the file";
+}
+
+TEST_F(OsTest, CreateTextFileMakesANewFileButNoFolder) {
+  folder_.MakeFolder("源文件");
+  auto file = os_->CreateTextFile(EnginePath("源文件\\新.txt"));
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  EXPECT_EQ(file.value->Write("1", 1).code, 0);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("源文件/新.txt"), "1");
+
+  const auto missing = os_->CreateTextFile(EnginePath("缺少的文件夹\\新.txt"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.error.text.empty());
+  EXPECT_FALSE(folder_.Exists("缺少的文件夹"));
+}
+
+class RecordFileTest : public OsTest {
+ protected:
+  RecordFileTest() { folder_.MakeFolder("信号"); }
+
+  const std::u16string path_ = EnginePath("信号\\1_600000.dat");
+  // Two records, then a third, as whole 8-byte groups.
+  const std::string two_records_ = std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8) +
+                                   std::string("\x38\xC8\x33\x01\x00\x00\x80\x3F", 8);
+  const std::string third_record_ = std::string("\x39\xC8\x33\x01\x00\x00\x00\x40", 8);
+};
+
+TEST_F(RecordFileTest, CreatedFileStartsEmptyAndTakesAppends) {
+  auto file = os_->CreateRecordFile(path_);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  EXPECT_EQ(file.value->Size().value, 0u);
+  EXPECT_EQ(ReadToEnd(*file.value), "");
+
+  const OsResult<size_t> appended = file.value->Append(two_records_.data(), two_records_.size());
+  EXPECT_TRUE(appended.ok()) << Utf8(appended.error.text);
+  EXPECT_EQ(appended.value, 16u);
+  EXPECT_EQ(file.value->Size().value, 16u);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_);
+}
+
+TEST_F(RecordFileTest, ReadsFromTheStartAndAppendsAtTheEnd) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  auto file = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  EXPECT_EQ(file.value->Size().value, 16u);
+  char head[3];
+  ASSERT_EQ(file.value->Read(head, sizeof(head)).value, 3u);
+  EXPECT_EQ(std::string(head, 3), two_records_.substr(0, 3));
+
+  // Mid-file position: the append still goes to the end.
+  EXPECT_EQ(file.value->Append(third_record_.data(), third_record_.size()).value, 8u);
+  EXPECT_EQ(file.value->Size().value, 24u);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_ + third_record_);
+
+  auto again = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(again.ok()) << Utf8(again.error.text);
+  EXPECT_EQ(ReadToEnd(*again.value), two_records_ + third_record_);
+}
+
+TEST_F(RecordFileTest, TruncateCutsBackAndLaterAppendsFollowTheCut) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_ + "\x01\x02\x03");  // a torn record
+  auto file = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  EXPECT_EQ(ReadToEnd(*file.value).size(), 19u);
+
+  EXPECT_EQ(file.value->Truncate(16).code, 0);
+  EXPECT_EQ(file.value->Size().value, 16u);
+  EXPECT_EQ(file.value->Append(third_record_.data(), third_record_.size()).value, 8u);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_ + third_record_);
+}
+
+TEST_F(RecordFileTest, CreateRecordFileNeverEmptiesAnExistingFile) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  ExpectSystemError(os_->CreateRecordFile(path_).error, kFileExists);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_);
+}
+
+TEST_F(RecordFileTest, MissingFileOrFolderFails) {
+  ExpectSystemError(os_->OpenRecordFile(path_).error, kFileNotFound);
+  const auto created = os_->CreateRecordFile(EnginePath("缺少的文件夹\\1_600000.dat"));
+  EXPECT_FALSE(created.ok());
+  EXPECT_FALSE(created.error.text.empty());
+  EXPECT_FALSE(folder_.Exists("缺少的文件夹"));
+}
+
+TEST_F(RecordFileTest, HeldFileRefusesEveryOtherOpenAndKeepsItsBytes) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  for (const bool created : {false, true}) {
+    SCOPED_TRACE(created ? "held since CreateRecordFile" : "held since OpenRecordFile");
+    const std::u16string path = created ? EnginePath("信号\\new.dat") : path_;
+    const std::string expected = created ? "" : two_records_;
+    auto holder = created ? os_->CreateRecordFile(path) : os_->OpenRecordFile(path);
+    ASSERT_TRUE(holder.ok()) << Utf8(holder.error.text);
+
+    ExpectSystemError(os_->OpenRecordFile(path).error, kSharingViolation);
+    ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
+    ExpectSystemError(os_->CreateTextFile(path).error, kSharingViolation);
+    ExpectSystemError(os_->CreateRecordFile(path).error, kFileExists);
+    EXPECT_EQ(folder_.ReadFile(created ? "信号/new.dat" : "信号/1_600000.dat"), expected);
+
+    EXPECT_EQ(holder.value->Close().code, 0);
+    EXPECT_TRUE(os_->OpenRecordFile(path).ok()) << "closing releases the file";
+  }
+}
+
+TEST_F(OsTest, AnsiIsCodePage936BothWays) {
+  const struct {
+    const char* text;  // UTF-8
+    std::string bytes;
+  } cases[] = {
+      {"股软位置", "\xB9\xC9\xC8\xED\xCE\xBB\xD6\xC3"},
+      {"sh600000\t2017-08-07\t1.25", "sh600000\t2017-08-07\t1.25"},
+      {"", ""},
+      {"é", "\xA8\xA6"},  // pinyin letters are in the code page
+      {"€", "\x80"},
+      {"１", "\xA3\xB1"},  // a full-width digit stays full-width
+      {"\xE3\x80\x80", "\xA1\xA1"},  // U+3000, the ideographic space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(os_->EncodeAnsi(Utf8ToUtf16(c.text)), c.bytes);
+    EXPECT_EQ(Utf8(os_->DecodeAnsi(c.bytes)), c.text);
+  }
+}
+
+TEST_F(OsTest, EncodeAnsiTurnsWhatTheCodePageCannotHoldIntoQuestionMarks) {
+  const struct {
+    const char* text;  // UTF-8
+    std::string bytes;
+  } cases[] = {
+      {"\xC4\x80", "?"},                      // U+0100: only the small letter is in it
+      {"a\xC4\x80\xC4\x81", "a?\xA8\xA1"},
+      {"x\xF0\x9F\x98\x80y", "x?y"},          // an emoji, outside the BMP
+      {"\xE0\xB8\x81", "?"},                  // U+0E01, a Thai letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(os_->EncodeAnsi(Utf8ToUtf16(c.text)), c.bytes);
+  }
+}
+
+TEST_F(OsTest, DecimalSeparatorIsAPointUnderChineseSettings) {
+  EXPECT_EQ(os_->DecimalSeparator(), u'.');
+}
+
+TEST_F(OsTest, ExecutableFolderHoldsTheRunningProgram) {
+  const std::u16string folder = os_->ExecutableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(folder.back() == u'\\' || folder.back() == u'/') << Utf8(folder);
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder))) << Utf8(folder);
+
+  bool found = false;
+  for (const DirEntry& entry : os_->FindEntries(folder + u"velmora_tests*")) {
+    found = found || (!entry.is_directory && entry.name.rfind(u"velmora_tests", 0) == 0);
+  }
+  EXPECT_TRUE(found) << Utf8(folder);
+}
+
+}  // namespace
+}  // namespace velmora
