@@ -1,0 +1,212 @@
+#include "tests/support/fake_os.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace velmora::testing {
+namespace {
+
+constexpr int kFileNotFound = 2;
+constexpr int kFileExists = 80;
+
+OsError NotFound() { return OsError{kFileNotFound, u"The system cannot find the file specified"}; }
+
+class FakeReadable : public ReadableFile {
+ public:
+  FakeReadable(const std::string& bytes, size_t max_read, const FakeOs::Faults* faults)
+      : bytes_(bytes), max_read_(max_read), faults_(faults) {}
+
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    OsResult<size_t> result;
+    size_t limit = bytes_.size();
+    if (faults_ != nullptr && faults_->read.code != 0) {
+      if (pos_ >= faults_->read_after) {
+        result.error = faults_->read;
+        return result;
+      }
+      limit = std::min(limit, faults_->read_after);
+    }
+    size_t count = std::min(size, limit - std::min(limit, pos_));
+    if (max_read_ != 0) count = std::min(count, max_read_);
+    std::memcpy(buffer, bytes_.data() + pos_, count);
+    pos_ += count;
+    result.value = count;
+    return result;
+  }
+
+ private:
+  const std::string& bytes_;
+  size_t max_read_;
+  const FakeOs::Faults* faults_;
+  size_t pos_ = 0;
+};
+
+class FakeWritable : public WritableFile {
+ public:
+  FakeWritable(std::string& bytes, const FakeOs::Faults* faults)
+      : bytes_(bytes), faults_(faults) {}
+
+  OsError Write(const void* data, size_t size) override {
+    if (faults_ != nullptr && faults_->write.code != 0) return faults_->write;
+    bytes_.append(static_cast<const char*>(data), size);
+    return {};
+  }
+  OsError Close() override { return {}; }
+
+ private:
+  std::string& bytes_;
+  const FakeOs::Faults* faults_;
+};
+
+class FakeRecord : public RecordFile {
+ public:
+  FakeRecord(std::string& bytes, const FakeOs::Faults* faults)
+      : bytes_(bytes), faults_(faults) {}
+
+  OsResult<uint64_t> Size() override {
+    OsResult<uint64_t> result;
+    result.value = bytes_.size();
+    return result;
+  }
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    OsResult<size_t> result;
+    if (faults_ != nullptr && faults_->read.code != 0 && pos_ >= faults_->read_after) {
+      result.error = faults_->read;
+      return result;
+    }
+    const size_t count = std::min(size, bytes_.size() - std::min(bytes_.size(), pos_));
+    std::memcpy(buffer, bytes_.data() + pos_, count);
+    pos_ += count;
+    result.value = count;
+    return result;
+  }
+  OsResult<size_t> Append(const void* data, size_t size) override {
+    OsResult<size_t> result;
+    if (faults_ != nullptr && faults_->write.code != 0) {
+      result.error = faults_->write;
+      return result;
+    }
+    bytes_.append(static_cast<const char*>(data), size);
+    result.value = size;
+    return result;
+  }
+  OsError Truncate(uint64_t size) override {
+    if (size < bytes_.size()) bytes_.resize(static_cast<size_t>(size));
+    return {};
+  }
+  OsError Close() override { return {}; }
+
+ private:
+  std::string& bytes_;
+  const FakeOs::Faults* faults_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+FakeOs::FakeOs() : system_(MakeSystemOs()) {}
+
+void FakeOs::AddFile(const std::u16string& path, std::string bytes) {
+  files_[path] = std::move(bytes);
+}
+
+bool FakeOs::HasFile(const std::u16string& path) const { return files_.count(path) != 0; }
+
+std::string FakeOs::FileBytes(const std::u16string& path) const {
+  const auto found = files_.find(path);
+  return found == files_.end() ? std::string() : found->second;
+}
+
+void FakeOs::FailOpen(const std::u16string& path, OsError error) {
+  faults_[path].open = std::move(error);
+}
+
+void FakeOs::FailRead(const std::u16string& path, size_t after, OsError error) {
+  faults_[path].read_after = after;
+  faults_[path].read = std::move(error);
+}
+
+void FakeOs::FailWrite(const std::u16string& path, OsError error) {
+  faults_[path].write = std::move(error);
+}
+
+void FakeOs::SetListing(const std::u16string& pattern, std::vector<DirEntry> entries) {
+  listings_[pattern] = std::move(entries);
+}
+
+const FakeOs::Faults* FakeOs::FaultsOf(const std::u16string& path) const {
+  const auto found = faults_.find(path);
+  return found == faults_.end() ? nullptr : &found->second;
+}
+
+std::vector<DirEntry> FakeOs::FindEntries(const std::u16string& pattern) {
+  patterns_.push_back(pattern);
+  const auto found = listings_.find(pattern);
+  return found == listings_.end() ? std::vector<DirEntry>() : found->second;
+}
+
+bool FakeOs::FileExists(const std::u16string& path) { return HasFile(path); }
+
+OsError FakeOs::CreateFolders(const std::u16string& path) {
+  created_folders_.push_back(path);
+  return {};
+}
+
+OsResult<std::unique_ptr<ReadableFile>> FakeOs::OpenForReading(const std::u16string& path) {
+  OsResult<std::unique_ptr<ReadableFile>> result;
+  const Faults* faults = FaultsOf(path);
+  if (faults != nullptr && faults->open.code != 0) {
+    result.error = faults->open;
+  } else if (!HasFile(path)) {
+    result.error = NotFound();
+  } else {
+    result.value = std::make_unique<FakeReadable>(files_[path], max_read_size_, faults);
+  }
+  return result;
+}
+
+OsResult<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16string& path) {
+  OsResult<std::unique_ptr<WritableFile>> result;
+  const Faults* faults = FaultsOf(path);
+  if (faults != nullptr && faults->open.code != 0) {
+    result.error = faults->open;
+    return result;
+  }
+  std::string& bytes = files_[path];
+  bytes.clear();
+  result.value = std::make_unique<FakeWritable>(bytes, faults);
+  return result;
+}
+
+OsResult<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {
+  OsResult<std::unique_ptr<RecordFile>> result;
+  const Faults* faults = FaultsOf(path);
+  if (faults != nullptr && faults->open.code != 0) {
+    result.error = faults->open;
+  } else if (!HasFile(path)) {
+    result.error = NotFound();
+  } else {
+    result.value = std::make_unique<FakeRecord>(files_[path], faults);
+  }
+  return result;
+}
+
+OsResult<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16string& path) {
+  OsResult<std::unique_ptr<RecordFile>> result;
+  const Faults* faults = FaultsOf(path);
+  if (faults != nullptr && faults->open.code != 0) {
+    result.error = faults->open;
+  } else if (HasFile(path)) {
+    result.error = OsError{kFileExists, u"The file exists"};
+  } else {
+    result.value = std::make_unique<FakeRecord>(files_[path], faults);
+  }
+  return result;
+}
+
+std::u16string FakeOs::DecodeAnsi(std::string_view bytes) { return system_->DecodeAnsi(bytes); }
+
+std::string FakeOs::EncodeAnsi(std::u16string_view text) { return system_->EncodeAnsi(text); }
+
+}  // namespace velmora::testing

@@ -1,0 +1,85 @@
+// An in-memory `Os` for tests that need what a real disk cannot easily
+// give: a listing with a chosen order and chosen entries (as the system's
+// own wildcard match would return them), a file that exists but cannot be
+// opened, short reads, or a read or write that fails midway. The ANSI code
+// page is the real system's, so encodings match the build's own layer.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/os.h"
+
+namespace velmora::testing {
+
+class FakeOs : public Os {
+ public:
+  FakeOs();
+
+  // Files are keyed by their full path exactly as the engine spells it.
+  void AddFile(const std::u16string& path, std::string bytes);
+  bool HasFile(const std::u16string& path) const;
+  // The bytes of a file; empty when there is none.
+  std::string FileBytes(const std::u16string& path) const;
+
+  // Every open or create of `path` fails with `error` (the file still
+  // exists for FileExists).
+  void FailOpen(const std::u16string& path, OsError error);
+  // Reading `path` fails with `error` once `after` bytes have been read.
+  void FailRead(const std::u16string& path, size_t after, OsError error);
+  // Every write to `path` fails with `error`, and nothing reaches the file.
+  void FailWrite(const std::u16string& path, OsError error);
+  // Each read returns at most this many bytes (0: as many as asked).
+  void SetMaxReadSize(size_t size) { max_read_size_ = size; }
+
+  // What FindEntries returns for exactly this pattern; any other pattern
+  // gives an empty list.
+  void SetListing(const std::u16string& pattern, std::vector<DirEntry> entries);
+  // Every pattern asked for, in order.
+  const std::vector<std::u16string>& patterns() const { return patterns_; }
+
+  void SetExecutableFolder(std::u16string folder) { executable_folder_ = std::move(folder); }
+  void SetDecimalSeparator(char16_t separator) { decimal_separator_ = separator; }
+
+  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override;
+  bool FileExists(const std::u16string& path) override;
+  OsError CreateFolders(const std::u16string& path) override;
+  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
+  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  std::u16string DecodeAnsi(std::string_view bytes) override;
+  std::string EncodeAnsi(std::u16string_view text) override;
+  char16_t DecimalSeparator() override { return decimal_separator_; }
+  std::u16string ExecutableFolder() override { return executable_folder_; }
+
+  // The folders CreateFolders was asked for, in order.
+  const std::vector<std::u16string>& created_folders() const { return created_folders_; }
+
+  struct Faults {
+    OsError open;
+    size_t read_after = static_cast<size_t>(-1);
+    OsError read;
+    OsError write;
+  };
+
+ private:
+  const Faults* FaultsOf(const std::u16string& path) const;
+
+  std::unique_ptr<Os> system_;  // only for the ANSI code page
+  std::map<std::u16string, std::string> files_;
+  std::map<std::u16string, Faults> faults_;
+  std::map<std::u16string, std::vector<DirEntry>> listings_;
+  std::vector<std::u16string> patterns_;
+  std::vector<std::u16string> created_folders_;
+  std::u16string executable_folder_ = u"C:\\Velmora\\";
+  char16_t decimal_separator_ = u'.';
+  size_t max_read_size_ = 0;
+};
+
+}  // namespace velmora::testing
