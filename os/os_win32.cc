@@ -209,6 +209,20 @@ size_t WidePieceEnd(std::u16string_view text, size_t start) {
   return end;
 }
 
+// No ANSI code page but UTF-8 holds a character beyond U+FFFF. Such a
+// character becomes one "?", where the system may give one per half.
+std::wstring PairsAsQuestionMarks(std::wstring text) {
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i, ++out) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    text[out] = pair ? L'?' : text[i];
+    if (pair) ++i;
+  }
+  text.resize(out);
+  return text;
+}
+
 using GetLocaleInfoExFunction = int(WINAPI*)(LPCWSTR, LCTYPE, LPWSTR, int);
 
 // GetLocaleInfoEx where the system has it (resolved at run time so the
@@ -311,7 +325,8 @@ class Win32Os : public Os {
     std::string bytes;
     for (size_t start = 0; start < text.size();) {
       const size_t end = WidePieceEnd(text, start);
-      const std::wstring piece = ToWide(text.substr(start, end - start));
+      std::wstring piece = ToWide(text.substr(start, end - start));
+      if (!utf8) piece = PairsAsQuestionMarks(std::move(piece));
       const int count = static_cast<int>(piece.size());
       const int length = WideCharToMultiByte(CP_ACP, flags, piece.data(), count, nullptr, 0,
                                              default_char, nullptr);

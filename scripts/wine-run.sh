@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine as a Chinese Windows would: ANSI code
-# page 936, short dates yyyy/M/d, in the private prefix of the build folder
-# (VELMORA_WINEPREFIX, else ./wineprefix of the current build folder).
+# page 936, short dates yyyy/M/d, in the private prefix of the build folder:
+# VELMORA_WINEPREFIX, else WINEPREFIX, else the wineprefix folder of the
+# build folder (the nearest folder above the current one with a
+# CMakeCache.txt, since ctest runs each test in its own subfolder), else
+# ./wineprefix. scripts/test-windows.sh makes the prefix.
 set -euo pipefail
 export LC_ALL=zh_CN.UTF-8
 export WINEDEBUG=-all
-export WINEPREFIX="${VELMORA_WINEPREFIX:-${WINEPREFIX:-$PWD/wineprefix}}"
+
+prefix="${VELMORA_WINEPREFIX:-${WINEPREFIX:-}}"
+if [ -z "$prefix" ]; then
+  dir="$PWD"
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir="$(dirname "$dir")"; done
+  if [ -f "$dir/CMakeCache.txt" ]; then prefix="$dir/wineprefix"; else prefix="$PWD/wineprefix"; fi
+fi
+export WINEPREFIX="$prefix"
 exec wine "$@"

@@ -287,9 +287,9 @@ TEST_F(RecordFileTest, HeldFileRefusesEveryOtherOpenAndKeepsItsBytes) {
     ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
     ExpectSystemError(os_->CreateTextFile(path).error, kSharingViolation);
     ExpectSystemError(os_->CreateRecordFile(path).error, kFileExists);
-    EXPECT_EQ(folder_.ReadFile(created ? "信号/new.dat" : "信号/1_600000.dat"), expected);
 
     EXPECT_EQ(holder.value->Close().code, 0);
+    EXPECT_EQ(folder_.ReadFile(created ? "信号/new.dat" : "信号/1_600000.dat"), expected);
     EXPECT_TRUE(os_->OpenRecordFile(path).ok()) << "closing releases the file";
   }
 }
