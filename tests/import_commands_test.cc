@@ -1,0 +1,493 @@
+// The three install commands on real folders: where each value goes, which
+// value wins, what a failure leaves behind, the mended faults, and the
+// one-pass engine against a line-by-line reference on generated folders.
+#include "import/import_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/day_records.h"
+#include "import/source_files.h"
+#include "os/unicode.h"
+#include "tests/support/reference_install.h"
+#include "tests/support/test_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::TestFolder;
+
+std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
+  std::string bytes;
+  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
+  return bytes;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
+constexpr char kSelfData[] = "dzh/userdata/selfdata/";
+
+class InstallTest : public ::testing::Test {
+ protected:
+  InstallTest() : os_(MakeSystemOs()) {
+    folder_.MakeFolder("src");
+    folders_.OrvaneDir = folder_.Path("orvane");
+    folders_.DzhDir = folder_.Path("dzh");
+    folders_.SourceDir = folder_.Path("src") + u"\\";
+  }
+
+  void Source(const std::string& name, const std::vector<std::string>& lines) {
+    folder_.WriteFile("src/" + name, Lines(lines));
+  }
+  CommandResult Orvane() { return RunOrvaneImport(folders_, conversions_, *os_); }
+  CommandResult Dzh() { return RunDzhImport(folders_, conversions_, *os_); }
+  std::vector<CommandResult> OneClick() {
+    std::vector<CommandResult> outcomes;
+    RunOneClickInstall(folders_, conversions_, *os_,
+                       [&](const CommandResult& r) { outcomes.push_back(r); });
+    return outcomes;
+  }
+  std::string Read(const std::string& relative) { return folder_.ReadFile(relative); }
+  // A record file of signals_user_5 as the engine spells its path.
+  std::u16string User5Path(const char16_t* name) const {
+    return folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\" + name;
+  }
+
+  TestFolder folder_;
+  std::unique_ptr<Os> os_;
+  FolderSettings folders_;
+  ConversionSettings conversions_;
+};
+
+TEST_F(InstallTest, OneValueTravelsToBothPrograms) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 2u);
+  for (const auto& outcome : outcomes) {
+    EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf8(outcome.message);
+  }
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"),
+            std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8));
+  EXPECT_EQ(Read("src/DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
+  EXPECT_EQ(Read(std::string(kSelfData) + "DZH_5abc/sh600000.dat"),
+            std::string("\x80\xAD\x87\x59\x00\x00\xA0\x3F", 8));
+}
+
+TEST_F(InstallTest, FirstValueOfADayWinsWithinARunAndAcrossRuns) {
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170807 2.5",
+                      "1 600000 20170808 3"});
+  ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  const std::string expected = Records({{20170807, 1.25f}, {20170808, 3.0f}});
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), expected);
+
+  Source("5abc.txt", {"1 600000 20170807 9", "1 600000 20170808 9"});
+  ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), expected);
+}
+
+TEST_F(InstallTest, FileListedFirstWinsBetweenTwoSourceFilesForOneFolder) {
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  Source("5xyz.txt", {"1 600000 20170807 2", "1 600000 20170809 4"});
+  const auto list = ListTextFiles(*os_, folders_.SourceDir);
+  ASSERT_EQ(list.size(), 2u);
+  const float first = list[0] == u"5abc.txt" ? 1.0f : 2.0f;
+  ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  const std::string content = Read(std::string(kUser5) + "1_600000.dat");
+  ASSERT_EQ(content.size(), 16u);
+  EXPECT_EQ(content.substr(0, 8), Records({{20170807, first}}));
+  EXPECT_EQ(content.substr(8), Records({{20170809, 4.0f}}));
+}
+
+TEST_F(InstallTest, LinesBecomeFilesAndCopyLinesByTheirFields) {
+  struct Case {
+    const char* source_name;
+    const char* line;
+    const char* record_file;
+    std::string record;
+    const char* copy_line;
+  };
+  const Case cases[] = {
+      {"12a.txt", "0 000001 20170807 1.25", "orvane/t0002/signals/signals_user_12/0_000001.dat",
+       Records({{20170807, 1.25f}}), "sz000001\t2017-08-07\t1.25"},
+      {"007b.txt", "1 600000 20170807 -2", "orvane/t0002/signals/signals_user_007/1_600000.dat",
+       Records({{20170807, -2.0f}}), "sh600000\t2017-08-07\t-2"},
+      {"3m.txt", "2 600000 20170807 1", "orvane/t0002/signals/signals_user_3/2_600000.dat",
+       Records({{20170807, 1.0f}}), "sh600000\t2017-08-07\t1"},
+      // A 13-character line: the date field is "2017" and so is the key.
+      {"4d.txt", "1 600000 2017", "orvane/t0002/signals/signals_user_4/1_600000.dat",
+       Records({{2017, 0.0f}}), "sh600000\t2017--17\t"},
+      // An empty value is stored as 0.
+      {"6e.txt", "1 600000 20170807", "orvane/t0002/signals/signals_user_6/1_600000.dat",
+       Records({{20170807, 0.0f}}), "sh600000\t2017-08-07\t"},
+      // Characters after position 36 are not read.
+      {"8f.txt", "1 600000 20170807 123456789012345678999",
+       "orvane/t0002/signals/signals_user_8/1_600000.dat",
+       Records({{20170807, 123456789012345678.0f}}), "sh600000\t2017-08-07\t123456789012345678"},
+  };
+  for (const Case& c : cases) Source(c.source_name, {c.line});
+  ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_name);
+    EXPECT_EQ(Read(c.record_file), c.record);
+    EXPECT_EQ(Read(std::string("src/DZH_") + c.source_name), std::string(c.copy_line) + "\r\n");
+  }
+}
+
+TEST_F(InstallTest, FilesWithoutAcceptedLinesStillGetTheirFolderAndCopy) {
+  Source("9none.txt", {"short", "ab.cdefghij", "", "1 x"});
+  Source("readme.txt", {"just words"});
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[1].outcome, CommandOutcome::kInstalled);
+  EXPECT_TRUE(folder_.IsDirectory("orvane/t0002/signals/signals_user_9"));
+  EXPECT_EQ(Read("src/DZH_9none.txt"), "");
+  EXPECT_TRUE(folder_.IsDirectory(std::string(kSelfData) + "readme"));
+  EXPECT_TRUE(folder_.IsDirectory(std::string(kSelfData) + "DZH_9none"));
+}
+
+TEST_F(InstallTest, EmptySourceFolderGivesEachCommandsNotice) {
+  EXPECT_EQ(Orvane().outcome, CommandOutcome::kNoSourceFiles);
+  EXPECT_EQ(Orvane().message, kNoOrvaneFilesNotice);
+  const CommandResult dzh = Dzh();
+  EXPECT_EQ(dzh.outcome, CommandOutcome::kNoSourceFiles);
+  EXPECT_EQ(dzh.message, kNoDzhFilesNotice);
+}
+
+TEST_F(InstallTest, OrvaneImportWithOnlyOtherFilesInstallsNothingAndCompletes) {
+  Source("readme.txt", {"sh600000\t2017-08-07\t1"});
+  EXPECT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  EXPECT_FALSE(folder_.Exists("orvane"));
+  EXPECT_FALSE(folder_.Exists("src/DZH_readme.txt"));
+}
+
+TEST_F(InstallTest, DzhDatesWithAnySeparatorGiveTheSameDay) {
+  Source("series.txt", {"sh600000 2017-08-07 1", "sh600000 2017/08/07 2",
+                        "sz000001 2017.08.07 3"});
+  ASSERT_EQ(Dzh().outcome, CommandOutcome::kInstalled);
+  EXPECT_EQ(Read(std::string(kSelfData) + "series/sh600000.dat"), Records({{1502064000u, 1.0f}}));
+  EXPECT_EQ(Read(std::string(kSelfData) + "series/sz000001.dat"), Records({{1502064000u, 3.0f}}));
+}
+
+TEST_F(InstallTest, RepeatedOneClickChangesNothing) {
+  Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170808 2"});
+  Source("plain.txt", {"sh600001 2017-08-09 3"});
+  OneClick();
+  const auto first = folder_.Snapshot();
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[1].outcome, CommandOutcome::kInstalled);
+  EXPECT_EQ(folder_.Snapshot(), first);
+}
+
+TEST_F(InstallTest, FailureMidwayKeepsEarlierRecordsAndCopyLinesOnly) {
+  Source("5abc.txt", {"1 600000 20170807 1", "0 000001 20170807 2", "1 600002 20170807 x1",
+                      "1 600003 20170807 4"});
+  const CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+  EXPECT_EQ(result.message, u"'x1' is not a valid floating point value");
+  EXPECT_EQ(result.source_file, u"5abc.txt");
+  EXPECT_EQ(result.line_number, 3);
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), Records({{20170807, 1.0f}}));
+  EXPECT_EQ(Read(std::string(kUser5) + "0_000001.dat"), Records({{20170807, 2.0f}}));
+  // The failing line's record file was created before its value was read.
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600002.dat"), "");
+  EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "1_600003.dat"));
+  EXPECT_EQ(Read("src/DZH_5abc.txt"),
+            Lines({"sh600000\t2017-08-07\t1", "sz000001\t2017-08-07\t2", "sh600002\t2017-08-07\tx1"}));
+}
+
+TEST_F(InstallTest, BadFieldsFailWithTheirMessages) {
+  struct Case {
+    const char* source_name;
+    const char* line;
+    std::u16string message;
+  };
+  const Case cases[] = {
+      {"5a.txt", "1 600000 2017O807 1", u"'2017O807' is not a valid integer value"},
+      {"5b.txt", "1 600000 20170807    ", u"'   ' is not a valid floating point value"},
+      {"5c.txt", "1 600000 20170807 1E39", u"Floating point overflow"},
+      {"5d.txt", "1 600000", u"'' is not a valid integer value"},
+      {"e.txt", "sh600000 2017-02-30 1", u"'2017/02/30' is not a valid date"},
+      {"f.txt", "sh600000", u"'//' is not a valid date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_name);
+    folder_.Remove("src");
+    Source(c.source_name, {c.line});
+    const CommandResult result = std::isdigit(c.source_name[0]) ? Orvane() : Dzh();
+    EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.line_number, 1);
+  }
+}
+
+TEST_F(InstallTest, HeldRecordFileFailsAndKeepsEarlierRecords) {
+  folder_.WriteFile(std::string(kUser5) + "1_600001.dat", Records({{20170101, 7.0f}}));
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 2"});
+  const std::u16string held_path = User5Path(u"1_600001.dat");
+  auto holder = os_->OpenRecordFile(held_path);
+  ASSERT_TRUE(holder.ok());
+  const CommandResult result = Orvane();
+  holder.value.reset();
+  ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+  const std::u16string prefix = u"Cannot open file \"" + held_path + u"\". ";
+  EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
+  EXPECT_GT(result.message.size(), prefix.size());
+  EXPECT_EQ(result.line_number, 2);
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), Records({{20170807, 1.0f}}));
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600001.dat"), Records({{20170101, 7.0f}}));
+}
+
+TEST_F(InstallTest, FolderThatCannotBeCreatedFailsAtTheFirstRecord) {
+  folder_.WriteFile("orvane", "a file where a folder should be");
+  Source("5abc.txt", {"not a line", "1 600000 20170807 1"});
+  const CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+  const std::u16string prefix = u"Cannot create file \"" + User5Path(u"1_600000.dat") + u"\". ";
+  EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
+  EXPECT_EQ(result.line_number, 2);
+  // The text copy was written up to the failing line.
+  EXPECT_EQ(Read("src/DZH_5abc.txt"), Lines({"sh600000\t2017-08-07\t1"}));
+}
+
+TEST_F(InstallTest, OneClickDoesNotRunDzhAfterAnOrvaneFailure) {
+  Source("5abc.txt", {"1 600000 2017080X 1"});
+  Source("plain.txt", {"sh600001 2017-08-09 3"});
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
+  EXPECT_FALSE(folder_.Exists("dzh"));
+}
+
+// The day test reads the keys of whole records only: a key's bytes inside a
+// value or across two records do not make a day look present.
+TEST_F(InstallTest, KeyBytesInsideValuesDoNotHideADay) {
+  float value_with_key_bytes;
+  const uint32_t bits = 20170807;  // 37 C8 33 01, the key text of the new day
+  std::memcpy(&value_with_key_bytes, &bits, sizeof bits);
+  const std::string across = std::string("\x00\x00\x00\x00\x00\x00\x00\x37", 8) +
+                             std::string("\xC8\x33\x01\x00\x00\x00\x00\x00", 8);
+  struct Case {
+    const char* name;
+    std::string existing;
+  };
+  const Case cases[] = {
+      {"inside a value", Records({{20170101, value_with_key_bytes}})},
+      {"across two records", across},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile(std::string(kUser5) + "1_600000.dat", c.existing);
+    Source("5abc.txt", {"1 600000 20170807 1.25"});
+    ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+    EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"),
+              c.existing + Records({{20170807, 1.25f}}));
+  }
+}
+
+TEST_F(InstallTest, RecordFileOfBrokenLengthIsLeftUntouched) {
+  const std::string torn = Records({{20170101, 1.0f}}) + "\x01\x02\x03\x04\x05";
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", torn);
+  Source("5abc.txt", {"0 000001 20170807 2", "1 600000 20170807 1"});
+  const CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+  EXPECT_NE(result.message.find(User5Path(u"1_600000.dat")), std::u16string::npos);
+  EXPECT_NE(result.message.find(u"13"), std::u16string::npos);
+  EXPECT_EQ(result.line_number, 2);
+  EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), torn);
+  EXPECT_EQ(Read(std::string(kUser5) + "0_000001.dat"), Records({{20170807, 2.0f}}));
+}
+
+TEST_F(InstallTest, FileNameCharactersFromLinesAreChecked) {
+  struct Case {
+    const char* source_name;
+    const char* line;
+    const char16_t* field;
+  };
+  const Case cases[] = {
+      {"5a.txt", "1 6\\..\\x 20170807 1", u"6\\..\\x"},
+      {"5b.txt", "1 60:000 20170807 1", u"60:000"},
+      {"5c.txt", "/ 600000 20170807 1", u"/"},
+      {"5d.txt", "1 60*00? 20170807 1", u"60*00?"},
+      {"e.txt", "sh6/../x 2017-08-07 1", u"sh6/../x"},
+      {"f.txt", "sh60|\"<> 2017-08-07 1", u"sh60|\"<>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_name);
+    folder_.Remove("src");
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    const bool orvane = std::isdigit(c.source_name[0]);
+    Source(c.source_name, {orvane ? "0 000001 20170807 1" : "sz000001 2017-08-07 1",
+                           "a line the gate skips", c.line});
+    const CommandResult result = orvane ? Orvane() : Dzh();
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.line_number, 3);
+    EXPECT_NE(result.message.find(c.field), std::u16string::npos) << Utf8(result.message);
+    EXPECT_NE(result.message.find(Utf8ToUtf16(c.source_name)), std::u16string::npos);
+    // Only the first line's stock got a record file.
+    const auto tree = folder_.Snapshot();
+    int record_files = 0;
+    for (const auto& entry : tree) {
+      if (entry.first.size() > 4 && entry.first.substr(entry.first.size() - 4) == ".dat") {
+        ++record_files;
+      }
+    }
+    EXPECT_EQ(record_files, 1);
+  }
+}
+
+TEST_F(InstallTest, EmptyFolderSettingStopsTheCommandBeforeWritingAnything) {
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  Source("plain.txt", {"sh600001 2017-08-09 3"});
+  const auto before = folder_.Snapshot();
+  struct Case {
+    const char* name;
+    std::u16string FolderSettings::*setting;
+    bool orvane;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {"OrvaneDir", &FolderSettings::OrvaneDir, true, u"第 4 行"},
+      {"SourceDir for Orvane", &FolderSettings::SourceDir, true, u"第 8 行"},
+      {"DzhDir", &FolderSettings::DzhDir, false, u"第 6 行"},
+      {"SourceDir for DZH", &FolderSettings::SourceDir, false, u"第 8 行"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderSettings folders = folders_;
+    folders.*c.setting = u"";
+    const CommandResult result = c.orvane ? RunOrvaneImport(folders, conversions_, *os_)
+                                          : RunDzhImport(folders, conversions_, *os_);
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_NE(result.message.find(kLocationFileName), std::u16string::npos);
+    EXPECT_NE(result.message.find(c.line), std::u16string::npos) << Utf8(result.message);
+    EXPECT_EQ(folder_.Snapshot(), before);
+  }
+}
+
+TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
+  folders_.SourceDir = folder_.Path("src");
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[1].outcome, CommandOutcome::kInstalled) << Utf8(outcomes[1].message);
+  EXPECT_EQ(Read("src/DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
+  EXPECT_EQ(Read(std::string(kSelfData) + "DZH_5abc/sh600000.dat"),
+            Records({{1502064000u, 1.25f}}));
+}
+
+// Generated source folders, installed by the engine and by the line-by-line
+// reference from the same starting tree: the trees and results must match,
+// also when a bad line stops the command midway.
+class EngineMatchesReference : public InstallTest {
+ protected:
+  using Tree = std::map<std::string, std::string>;
+
+  void Generate(std::mt19937& random, bool with_failure) {
+    std::uniform_int_distribution<int> stock(0, 11), day(1, 20), coin(0, 9);
+    const char* names[] = {"5abc.txt", "5xyz.txt", "12q.txt", "series.txt", "DZH_old.txt"};
+    const int files = 2 + static_cast<int>(random() % 4);
+    const int failing_file = with_failure ? static_cast<int>(random() % files) : -1;
+    for (int f = 0; f < files; ++f) {
+      const bool dzh = !std::isdigit(names[f][0]);
+      std::vector<std::string> lines;
+      const int count = 5 + static_cast<int>(random() % 40);
+      const int failing_line = f == failing_file ? static_cast<int>(random() % count) : -1;
+      for (int i = 0; i < count; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "6%05d", stock(random));
+        char date[16];
+        const int d = day(random);
+        std::string value = std::to_string(random() % 1000) + "." + std::to_string(coin(random));
+        if (i == failing_line) value = coin(random) < 5 ? "bad" : "1E39";
+        std::string line;
+        if (dzh) {
+          std::snprintf(date, sizeof date, "2017-08-%02d", d);
+          line = std::string(coin(random) < 5 ? "sh" : "sz") + code + " " + date + " " + value;
+        } else {
+          std::snprintf(date, sizeof date, "201708%02d", d);
+          line = std::string(1, static_cast<char>('0' + coin(random) % 2)) + " " + code + " " +
+                 date + " " + value;
+        }
+        if (coin(random) == 0) line = "# a comment line";
+        lines.push_back(line);
+      }
+      Source(names[f], lines);
+    }
+    // Some record files exist already, holding some of the days.
+    for (int s = 0; s < 6; ++s) {
+      char name[32];
+      std::snprintf(name, sizeof name, "1_6%05d.dat", s);
+      folder_.WriteFile(std::string(kUser5) + name, Records({{20170801u + s, 1.0f}}));
+    }
+  }
+
+  void Restore(const Tree& tree) {
+    for (const char* top : {"src", "orvane", "dzh"}) folder_.Remove(top);
+    for (const auto& [path, bytes] : tree) {
+      if (path.back() == '/') {
+        folder_.MakeFolder(path);
+      } else {
+        folder_.WriteFile(path, bytes);
+      }
+    }
+  }
+
+  std::u16string Relative(std::u16string message) {
+    const std::u16string root = folder_.Root();
+    for (size_t at; (at = message.find(root)) != std::u16string::npos;) message.erase(at, root.size());
+    return message;
+  }
+};
+
+TEST_F(EngineMatchesReference, OnGeneratedFolders) {
+  std::mt19937 random(20170807);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    folder_.Remove("src");
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    folder_.MakeFolder("src");
+    Generate(random, round % 2 == 1);
+    const Tree start = folder_.Snapshot();
+
+    std::vector<CommandResult> engine = OneClick();
+    const Tree engine_tree = folder_.Snapshot();
+
+    Restore(start);
+    std::vector<CommandResult> reference{
+        testing::ReferenceOrvaneImport(folders_, conversions_, *os_)};
+    if (reference[0].outcome != CommandOutcome::kFailed) {
+      reference.push_back(testing::ReferenceDzhImport(folders_, conversions_, *os_));
+    }
+    const Tree reference_tree = folder_.Snapshot();
+
+    ASSERT_EQ(engine.size(), reference.size());
+    for (size_t i = 0; i < engine.size(); ++i) {
+      EXPECT_EQ(engine[i].outcome, reference[i].outcome);
+      EXPECT_EQ(Utf8(Relative(engine[i].message)), Utf8(Relative(reference[i].message)));
+      EXPECT_EQ(engine[i].source_file, reference[i].source_file);
+      EXPECT_EQ(engine[i].line_number, reference[i].line_number);
+    }
+    EXPECT_EQ(engine_tree, reference_tree);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
