@@ -111,10 +111,8 @@ std::optional<uint32_t> ParseIntegerKey(std::u16string_view text) {
 struct DecimalNumber {
   bool negative = false;
   bool is_zero = true;
-  std::u16string_view digits_int;
-  std::u16string_view digits_frac;
-  size_t frac_skip = 0;  // leading zeros of digits_frac that are not kept
-  size_t frac_keep = 0;
+  std::u16string_view int_digits;   // the significant part of each
+  std::u16string_view frac_digits;
   int64_t exponent10 = 0;
 };
 
@@ -164,26 +162,26 @@ bool ParseDecimalNumber(std::u16string_view text, char16_t separator,
   }
   if (SkipBlanks(text, pos) != text.size()) return false;
 
-  std::u16string_view int_digits = text.substr(int_begin, int_end - int_begin);
-  std::u16string_view frac_digits =
+  constexpr auto npos = std::u16string_view::npos;
+  const std::u16string_view int_digits =
+      text.substr(int_begin, int_end - int_begin);
+  const std::u16string_view frac_digits =
       text.substr(frac_begin, frac_end - frac_begin);
   const size_t int_lead = int_digits.find_first_not_of(u'0');
   const size_t frac_last = frac_digits.find_last_not_of(u'0');
-  const int64_t int_count = static_cast<int64_t>(int_digits.size());
-  number.digits_frac = frac_digits;
-  if (int_lead != std::u16string_view::npos) {
-    number.digits_int = int_digits.substr(int_lead);
-    number.frac_keep = frac_last == std::u16string_view::npos ? 0 : frac_last + 1;
-    if (number.frac_keep == 0) {
-      number.digits_int =
-          number.digits_int.substr(0, number.digits_int.find_last_not_of(u'0') + 1);
+  if (int_lead != npos) {
+    number.int_digits = int_digits.substr(int_lead);
+    number.frac_digits = frac_digits.substr(0, frac_last + 1);  // npos + 1 is 0
+    if (number.frac_digits.empty()) {
+      number.int_digits = number.int_digits.substr(
+          0, number.int_digits.find_last_not_of(u'0') + 1);
     }
-    number.exponent10 = exponent + int_count - static_cast<int64_t>(int_lead) - 1;
+    number.exponent10 =
+        exponent + static_cast<int64_t>(int_digits.size() - int_lead) - 1;
     number.is_zero = false;
-  } else if (frac_last != std::u16string_view::npos) {
+  } else if (frac_last != npos) {
     const size_t frac_lead = frac_digits.find_first_not_of(u'0');
-    number.frac_skip = frac_lead;
-    number.frac_keep = frac_last + 1 - frac_lead;
+    number.frac_digits = frac_digits.substr(frac_lead, frac_last + 1 - frac_lead);
     number.exponent10 = exponent - static_cast<int64_t>(frac_lead) - 1;
     number.is_zero = false;
   }
@@ -220,8 +218,8 @@ std::optional<double> ToDouble(const DecimalNumber& number) {
       if (++written == 1) buffer[length++] = '.';
     }
   };
-  put_digits(number.digits_int);
-  put_digits(number.digits_frac.substr(number.frac_skip, number.frac_keep));
+  put_digits(number.int_digits);
+  put_digits(number.frac_digits);
   if (truncated) buffer[length++] = '1';
   buffer[length++] = 'e';
   const auto exp_result = std::to_chars(buffer + length, buffer + sizeof buffer,
