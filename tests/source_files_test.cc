@@ -370,7 +370,9 @@ TEST_F(TextWriterTest, WritesEverythingAcrossBufferFillsAndAtDestruction) {
       expected += line + "\r\n";
     }
   }  // no Close(): the destructor closes
-  EXPECT_EQ(folder_.ReadFile("DZH_5abc.txt"), expected);
+  const std::string written = folder_.ReadFile("DZH_5abc.txt");
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
 }
 
 TEST_F(TextWriterTest, FileThatCannotBeCreatedReportsTheError) {

@@ -10,7 +10,7 @@ namespace {
 constexpr int kFileNotFound = 2;
 constexpr int kFileExists = 80;
 
-OsError NotFound() { return OsError{kFileNotFound, u"The system cannot find the file specified"}; }
+OsError NotFound() { return OsError{kFileNotFound, u"The system cannot find the file"}; }
 
 class FakeReadable : public ReadableFile {
  public:
