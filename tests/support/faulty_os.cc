@@ -1,0 +1,244 @@
+#include "tests/support/faulty_os.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora::testing {
+namespace {
+
+OsError ErrorOf(const Fault& fault) {
+  return fault.error.code != 0 ? fault.error : DefaultError(fault.call);
+}
+
+// Keeps the layer's count of open files right for the wrapper's lifetime.
+class OpenFileToken {
+ public:
+  explicit OpenFileToken(FaultyOs& os) : os_(os) { os_.FileOpened(); }
+  ~OpenFileToken() { os_.FileDestroyed(); }
+  OpenFileToken(const OpenFileToken&) = delete;
+  OpenFileToken& operator=(const OpenFileToken&) = delete;
+
+ private:
+  FaultyOs& os_;
+};
+
+class FaultyReadableFile : public ReadableFile {
+ public:
+  FaultyReadableFile(FaultyOs& os, std::u16string path, std::unique_ptr<ReadableFile> inner)
+      : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
+
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
+    return inner_->Read(buffer, size);
+  }
+
+ private:
+  FaultyOs& os_;
+  OpenFileToken token_;
+  std::u16string path_;
+  std::unique_ptr<ReadableFile> inner_;
+};
+
+class FaultyWritableFile : public WritableFile {
+ public:
+  FaultyWritableFile(FaultyOs& os, std::u16string path, std::unique_ptr<WritableFile> inner)
+      : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
+
+  OsError Write(const void* data, size_t size) override {
+    const Fault* fault = os_.Enter(OsCall::kWrite, path_, false);
+    if (fault == nullptr) return inner_->Write(data, size);
+    if (fault->effect == FaultEffect::kFail) return ErrorOf(*fault);
+    inner_->Write(data, TornPart(size));
+    // A text file's write tells no count, so a short write told as success
+    // is simply success.
+    return fault->effect == FaultEffect::kFailAfterPart ? ErrorOf(*fault) : OsError{};
+  }
+
+  OsError Close() override {
+    // A failed close leaves the real handle to the destructor.
+    if (const Fault* fault = os_.Enter(OsCall::kFlush, path_, false)) return ErrorOf(*fault);
+    return inner_->Close();
+  }
+
+ private:
+  FaultyOs& os_;
+  OpenFileToken token_;
+  std::u16string path_;
+  std::unique_ptr<WritableFile> inner_;
+};
+
+class FaultyRecordFile : public RecordFile {
+ public:
+  FaultyRecordFile(FaultyOs& os, std::u16string path, std::unique_ptr<RecordFile> inner)
+      : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
+
+  OsResult<uint64_t> Size() override {
+    if (const Fault* fault = os_.Enter(OsCall::kSize, path_, true)) return {0, ErrorOf(*fault)};
+    return inner_->Size();
+  }
+
+  OsResult<size_t> Read(void* buffer, size_t size) override {
+    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, true)) return {0, ErrorOf(*fault)};
+    return inner_->Read(buffer, size);
+  }
+
+  OsResult<size_t> Append(const void* data, size_t size) override {
+    appended_ = true;
+    const Fault* fault = os_.Enter(OsCall::kWrite, path_, true);
+    if (fault == nullptr) return inner_->Append(data, size);
+    if (fault->effect == FaultEffect::kFail) return {0, ErrorOf(*fault)};
+    const OsResult<size_t> part = inner_->Append(data, TornPart(size));
+    switch (fault->effect) {
+      case FaultEffect::kFailAfterPart:
+        return {part.value, ErrorOf(*fault)};
+      case FaultEffect::kShortWriteOk:
+        return {part.value, {}};
+      default:
+        return {size, {}};
+    }
+  }
+
+  OsError Truncate(uint64_t size) override {
+    if (const Fault* fault = os_.Enter(OsCall::kTruncate, path_, true)) return ErrorOf(*fault);
+    return inner_->Truncate(size);
+  }
+
+  OsError Close() override {
+    const OsCall call = appended_ ? OsCall::kFlush : OsCall::kClose;
+    if (const Fault* fault = os_.Enter(call, path_, true)) return ErrorOf(*fault);
+    return inner_->Close();
+  }
+
+ private:
+  FaultyOs& os_;
+  OpenFileToken token_;
+  std::u16string path_;
+  std::unique_ptr<RecordFile> inner_;
+  bool appended_ = false;
+};
+
+}  // namespace
+
+const char* OsCallName(OsCall call) {
+  switch (call) {
+    case OsCall::kOpen: return "open";
+    case OsCall::kCreate: return "create";
+    case OsCall::kRead: return "read";
+    case OsCall::kWrite: return "write";
+    case OsCall::kSize: return "size";
+    case OsCall::kTruncate: return "truncate";
+    case OsCall::kClose: return "close";
+    case OsCall::kFlush: return "flush";
+    case OsCall::kCreateFolders: return "create folders";
+    case OsCall::kList: return "list";
+    case OsCall::kExists: return "exists";
+  }
+  return "?";
+}
+
+OsError DefaultError(OsCall call) {
+  switch (call) {
+    case OsCall::kOpen:
+      return {32, u"The process cannot access the file because it is being used by another process"};
+    case OsCall::kCreate:
+    case OsCall::kCreateFolders:
+      return {5, u"Access is denied"};
+    case OsCall::kRead:
+      return {23, u"Data error (cyclic redundancy check)"};
+    case OsCall::kWrite:
+      return {112, u"There is not enough space on the disk"};
+    default:
+      return {1117, u"The request could not be performed because of an I/O device error"};
+  }
+}
+
+OsError CrashError() { return {1067, u"The process terminated unexpectedly"}; }
+
+size_t TornPart(size_t size) { return size < 2 ? 0 : std::min(size - 1, size / 2 + 3); }
+
+FaultyOs::FaultyOs(Os& real) : real_(real) {
+  crash_fault_.persistent = true;
+  crash_fault_.error = CrashError();
+}
+
+FaultyOs::~FaultyOs() = default;
+
+void FaultyOs::AddFault(const Fault& fault) {
+  rules_.push_back(Rule{fault, 0});
+  if (fault.error.code == 0) rules_.back().fault.error = DefaultError(fault.call);
+}
+
+void FaultyOs::CrashAfter(int total_calls) { crash_after_ = total_calls; }
+
+const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool record_file) {
+  ++counts_[static_cast<size_t>(call)];
+  ++total_;
+  if (crashed_) return &crash_fault_;
+  if (crash_after_ > 0 && total_ == crash_after_) crashed_ = true;  // this call still completes
+  for (Rule& rule : rules_) {
+    const Fault& fault = rule.fault;
+    if (fault.call != call) continue;
+    if (fault.files == FileScope::kRecordFiles && !record_file) continue;
+    if (fault.files == FileScope::kTextFiles && record_file) continue;
+    const int count = ++rule.seen;
+    if (count == fault.nth || (fault.persistent && count > fault.nth)) {
+      const bool told_as_success = fault.effect == FaultEffect::kShortWriteOk ||
+                                   fault.effect == FaultEffect::kShortWriteClaimingAll;
+      fired_.push_back(FiredFault{call, fault.effect, path, record_file,
+                                  told_as_success ? OsError{} : fault.error});
+      return &fault;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<DirEntry> FaultyOs::FindEntries(const std::u16string& pattern) {
+  if (Enter(OsCall::kList, pattern, false)) return {};
+  return real_.FindEntries(pattern);
+}
+
+bool FaultyOs::FileExists(const std::u16string& path) {
+  if (Enter(OsCall::kExists, path, false)) return false;
+  return real_.FileExists(path);
+}
+
+OsError FaultyOs::CreateFolders(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kCreateFolders, path, false)) return ErrorOf(*fault);
+  return real_.CreateFolders(path);
+}
+
+OsResult<std::unique_ptr<ReadableFile>> FaultyOs::OpenForReading(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kOpen, path, false)) return {nullptr, ErrorOf(*fault)};
+  auto opened = real_.OpenForReading(path);
+  if (!opened.ok()) return {nullptr, opened.error};
+  return {std::make_unique<FaultyReadableFile>(*this, path, std::move(opened.value)), {}};
+}
+
+OsResult<std::unique_ptr<WritableFile>> FaultyOs::CreateTextFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kCreate, path, false)) return {nullptr, ErrorOf(*fault)};
+  auto created = real_.CreateTextFile(path);
+  if (!created.ok()) return {nullptr, created.error};
+  return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
+}
+
+OsResult<std::unique_ptr<RecordFile>> FaultyOs::OpenRecordFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kOpen, path, true)) return {nullptr, ErrorOf(*fault)};
+  auto opened = real_.OpenRecordFile(path);
+  if (!opened.ok()) return {nullptr, opened.error};
+  return {std::make_unique<FaultyRecordFile>(*this, path, std::move(opened.value)), {}};
+}
+
+OsResult<std::unique_ptr<RecordFile>> FaultyOs::CreateRecordFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kCreate, path, true)) return {nullptr, ErrorOf(*fault)};
+  auto created = real_.CreateRecordFile(path);
+  if (!created.ok()) return {nullptr, created.error};
+  return {std::make_unique<FaultyRecordFile>(*this, path, std::move(created.value)), {}};
+}
+
+std::u16string FaultyOs::DecodeAnsi(std::string_view bytes) { return real_.DecodeAnsi(bytes); }
+std::string FaultyOs::EncodeAnsi(std::u16string_view text) { return real_.EncodeAnsi(text); }
+char16_t FaultyOs::DecimalSeparator() { return real_.DecimalSeparator(); }
+std::u16string FaultyOs::ExecutableFolder() { return real_.ExecutableFolder(); }
+bool FaultyOs::PathsIgnoreLetterCase() { return real_.PathsIgnoreLetterCase(); }
+
+}  // namespace velmora::testing

@@ -1,0 +1,135 @@
+// An `Os` that wraps a real one and makes chosen calls fail, for proving
+// that an import loses nothing when the disk or the system lets it down.
+//
+// Calls are counted per kind. A fault names a kind and the Nth call of it,
+// and fails that call once or from then on; a write can also let a part of
+// the data reach the disk first, or report such a short write as success.
+// A simulated crash lets the Nth call of any kind go through and then fails
+// every later call without touching the disk, as if the process had died
+// there: the files stay exactly as they are. Files that are not faulted go
+// to the real layer unchanged. Plain C++, so it runs natively and under Wine.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/os.h"
+
+namespace velmora::testing {
+
+// The kinds of calls that are counted and can fail.
+enum class OsCall {
+  kOpen,           // OpenForReading, OpenRecordFile
+  kCreate,         // CreateTextFile, CreateRecordFile
+  kRead,           // Read of any file
+  kWrite,          // WritableFile::Write, RecordFile::Append
+  kSize,           // RecordFile::Size
+  kTruncate,       // RecordFile::Truncate
+  kClose,          // Close of a record file nothing was appended to
+  kFlush,          // Close of a text file, or of a record file appended to
+  kCreateFolders,  // CreateFolders
+  kList,           // FindEntries (counted; fails only after a crash)
+  kExists,         // FileExists (counted; fails only after a crash)
+};
+inline constexpr size_t kOsCallKinds = 11;
+
+const char* OsCallName(OsCall call);
+
+// What a faulted call does.
+enum class FaultEffect {
+  kFail,                   // fails; nothing reaches the disk
+  kFailAfterPart,          // write: a part reaches the disk, then it fails (the count is told)
+  kShortWriteOk,           // Append: a part reaches the disk; success with the smaller count
+  kShortWriteClaimingAll,  // Append: a part reaches the disk; success with the full count
+};
+
+// Which files a fault concerns; calls on other files go through uncounted.
+enum class FileScope { kAll, kRecordFiles, kTextFiles };
+
+struct Fault {
+  OsCall call = OsCall::kOpen;
+  int nth = 1;              // the Nth call of that kind, from 1
+  bool persistent = false;  // false: only that call; true: it and every later one
+  FaultEffect effect = FaultEffect::kFail;
+  OsError error;            // code 0: the usual error for the kind (DefaultError)
+  FileScope files = FileScope::kAll;  // the calls that count and fail
+};
+
+// A realistic system error for a failing call of `call`'s kind.
+OsError DefaultError(OsCall call);
+// The error every call gets after a simulated crash.
+OsError CrashError();
+
+// One fault that struck: which call, on which path, with what error.
+struct FiredFault {
+  OsCall call = OsCall::kOpen;
+  FaultEffect effect = FaultEffect::kFail;
+  std::u16string path;  // the file or folder of the call
+  bool record_file = false;  // the call concerned a day-record file
+  OsError error;             // what the call reported (code 0 for a short write told as success)
+};
+
+// How much of `size` bytes a write lets through before it tears: never a
+// whole number of 8-byte records, never all of it.
+size_t TornPart(size_t size);
+
+class FaultyOs : public Os {
+ public:
+  explicit FaultyOs(Os& real);
+  ~FaultyOs() override;
+  FaultyOs(const FaultyOs&) = delete;
+  FaultyOs& operator=(const FaultyOs&) = delete;
+
+  void AddFault(const Fault& fault);
+  // The Nth call of any kind goes through; every call after it fails.
+  void CrashAfter(int total_calls);
+
+  int calls(OsCall call) const { return counts_[static_cast<size_t>(call)]; }
+  int total_calls() const { return total_; }
+  bool crashed() const { return crashed_; }
+  // Every fault that struck, in order (a crash is not listed).
+  const std::vector<FiredFault>& fired() const { return fired_; }
+  // Files opened or created through this layer and not yet destroyed.
+  int open_files() const { return open_files_; }
+
+  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override;
+  bool FileExists(const std::u16string& path) override;
+  OsError CreateFolders(const std::u16string& path) override;
+  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
+  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  std::u16string DecodeAnsi(std::string_view bytes) override;
+  std::string EncodeAnsi(std::u16string_view text) override;
+  char16_t DecimalSeparator() override;
+  std::u16string ExecutableFolder() override;
+  bool PathsIgnoreLetterCase() override;
+
+  // Used by the file wrappers. Counts the call and returns the fault that
+  // strikes it (recorded in fired()), the crash's own fault after a crash,
+  // or nullptr.
+  const Fault* Enter(OsCall call, const std::u16string& path, bool record_file);
+  void FileOpened() { ++open_files_; }
+  void FileDestroyed() { --open_files_; }
+
+ private:
+  Os& real_;
+  struct Rule {
+    Fault fault;
+    int seen = 0;  // calls this rule applies to, so far
+  };
+  std::vector<Rule> rules_;
+  std::array<int, kOsCallKinds> counts_{};
+  int total_ = 0;
+  int crash_after_ = 0;  // 0: no crash
+  bool crashed_ = false;
+  Fault crash_fault_;
+  std::vector<FiredFault> fired_;
+  int open_files_ = 0;
+};
+
+}  // namespace velmora::testing
