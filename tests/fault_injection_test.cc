@@ -434,57 +434,123 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
   EXPECT_EQ(folder_.Snapshot(), CleanTree(kImports[0]));
 }
 
-// The counts the loops rely on: each kind is counted, a rule for record
-// files only lets text files through, and a crash fails every later call
-// without touching the disk.
-TEST_F(FaultInjection, LayerCountsAndStrikesAsTold) {
-  LayOut();
-  for (const char* other : {"5xyz.txt", "12a.txt", "alpha.txt", "beta.txt"}) {
-    folder_.Remove(std::string("case/src/") + other);
-  }
-  FaultyOs counting(*real_);
-  EXPECT_EQ(RunOrvaneImport(Folders(), conversions_, counting).outcome,
-            CommandOutcome::kInstalled);
-  // 5abc.txt: the old 1_600000.dat is opened and read, 0_000001.dat is
-  // created; both are closed, opened again, measured, appended to, closed.
-  EXPECT_EQ(counting.calls(OsCall::kList), 1);
-  EXPECT_EQ(counting.calls(OsCall::kCreateFolders), 1);
-  EXPECT_EQ(counting.calls(OsCall::kOpen), 1 + 1 + 2);  // source, old file, two appends
-  EXPECT_EQ(counting.calls(OsCall::kCreate), 1 + 1);    // the copy, the new file
-  EXPECT_EQ(counting.calls(OsCall::kClose), 2);
-  EXPECT_EQ(counting.calls(OsCall::kSize), 2);
-  EXPECT_EQ(counting.calls(OsCall::kWrite), 1 + 2);  // the copy's buffer, two appends
-  EXPECT_EQ(counting.calls(OsCall::kFlush), 1 + 2);
-  EXPECT_EQ(counting.calls(OsCall::kTruncate), 0);
-  EXPECT_EQ(counting.open_files(), 0);
+// The wrapper itself, called directly: what the loops rely on.
+TEST_F(FaultInjection, LayerCountsEachKindAndKeepsToItsFiles) {
+  folder_.MakeFolder("layer");
+  FaultyOs os(*real_);
+  Fault text_close;
+  text_close.call = OsCall::kFlush;
+  text_close.files = FileScope::kTextFiles;
+  os.AddFault(text_close);
+  Fault second_append;
+  second_append.call = OsCall::kWrite;
+  second_append.nth = 2;
+  second_append.files = FileScope::kRecordFiles;
+  os.AddFault(second_append);
 
-  // A rule for record files only skips the copy's write: its 1st is the
-  // first append.
-  LayOut();
-  for (const char* other : {"5xyz.txt", "12a.txt", "alpha.txt", "beta.txt"}) {
-    folder_.Remove(std::string("case/src/") + other);
+  {
+    auto text = os.CreateTextFile(folder_.Path("layer/copy.txt"));
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text.value->Write("line\r\n", 6).code, 0);  // not a record file: not counted
+    EXPECT_EQ(text.value->Close().code, 1117);
+    EXPECT_EQ(os.open_files(), 1);
   }
-  FaultyOs striking(*real_);
-  Fault append;
-  append.call = OsCall::kWrite;
-  append.files = FileScope::kRecordFiles;
-  striking.AddFault(append);
-  EXPECT_EQ(RunOrvaneImport(Folders(), conversions_, striking).outcome, CommandOutcome::kFailed);
-  ASSERT_EQ(striking.fired().size(), 1u);
-  EXPECT_TRUE(striking.fired()[0].record_file);
-  EXPECT_EQ(striking.fired()[0].error.code, 112);
-  EXPECT_TRUE(folder_.Exists("case/src/DZH_5abc.txt"));
+  EXPECT_EQ(os.open_files(), 0);
+  const std::string record = Records({{1u, 1.0f}});
+  {
+    auto file = os.CreateRecordFile(folder_.Path("layer/a.dat"));
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file.value->Append(record.data(), record.size()).ok());
+    EXPECT_EQ(file.value->Append(record.data(), record.size()).error.code, 112);
+    EXPECT_EQ(file.value->Close().code, 0);  // a flush, and the flush rule is for text files
+  }
+  {
+    auto file = os.OpenRecordFile(folder_.Path("layer/a.dat"));
+    ASSERT_TRUE(file.ok());
+    char buffer[64];
+    EXPECT_EQ(file.value->Read(buffer, sizeof buffer).value, record.size());
+    EXPECT_EQ(file.value->Close().code, 0);
+  }
+  EXPECT_EQ(os.calls(OsCall::kCreate), 2);
+  EXPECT_EQ(os.calls(OsCall::kOpen), 1);
+  EXPECT_EQ(os.calls(OsCall::kWrite), 3);
+  EXPECT_EQ(os.calls(OsCall::kFlush), 2);
+  EXPECT_EQ(os.calls(OsCall::kClose), 1);
+  EXPECT_EQ(os.calls(OsCall::kRead), 1);
+  EXPECT_EQ(os.total_calls(), 10);
+  ASSERT_EQ(os.fired().size(), 2u);
+  EXPECT_EQ(os.fired()[0].call, OsCall::kFlush);
+  EXPECT_FALSE(os.fired()[0].record_file);
+  EXPECT_EQ(os.fired()[1].call, OsCall::kWrite);
+  EXPECT_TRUE(os.fired()[1].record_file);
+  EXPECT_EQ(os.fired()[1].path, folder_.Path("layer/a.dat"));
+  EXPECT_EQ(folder_.ReadFile("layer/a.dat"), record) << "a failed append wrote";
+}
 
-  LayOut();
-  FaultyOs crashing(*real_);
-  crashing.CrashAfter(1);  // the listing goes through, nothing after it
-  RunOrvaneImport(Folders(), conversions_, crashing);
-  EXPECT_TRUE(crashing.crashed());
-  EXPECT_TRUE(crashing.fired().empty());
-  EXPECT_GT(crashing.total_calls(), 1);
-  EXPECT_FALSE(folder_.Exists("case/src/DZH_5abc.txt"));
-  EXPECT_FALSE(folder_.Exists("case/orvane/t0002/signals/signals_user_12"));
-  EXPECT_EQ(CrashError().code, 1067);
+TEST_F(FaultInjection, LayerTearsAppendsAsTold) {
+  struct Case {
+    FaultEffect effect;
+    size_t told;  // the count Append returns
+    int code;     // its error code
+    size_t on_disk;
+  };
+  const std::string records = Records({{1u, 1.0f}, {2u, 2.0f}});  // 16 bytes
+  const size_t part = testing::TornPart(records.size());
+  ASSERT_EQ(part, 11u);
+  const Case cases[] = {
+      {FaultEffect::kFail, 0, 112, 0},
+      {FaultEffect::kFailAfterPart, part, 112, part},
+      {FaultEffect::kShortWriteOk, part, 0, part},
+      {FaultEffect::kShortWriteClaimingAll, records.size(), 0, part},
+  };
+  folder_.MakeFolder("layer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.effect));
+    folder_.Remove("layer/a.dat");
+    FaultyOs os(*real_);
+    Fault fault;
+    fault.call = OsCall::kWrite;
+    fault.effect = c.effect;
+    os.AddFault(fault);
+    auto file = os.CreateRecordFile(folder_.Path("layer/a.dat"));
+    ASSERT_TRUE(file.ok());
+    const auto written = file.value->Append(records.data(), records.size());
+    EXPECT_EQ(written.value, c.told);
+    EXPECT_EQ(written.error.code, c.code);
+    file.value.reset();
+    EXPECT_EQ(folder_.ReadFile("layer/a.dat"), records.substr(0, c.on_disk));
+    ASSERT_EQ(os.fired().size(), 1u);
+    EXPECT_EQ(os.fired()[0].error.code, c.code);
+  }
+  for (size_t size : {8u, 16u, 24u, 800u}) {
+    SCOPED_TRACE(size);
+    EXPECT_NE(testing::TornPart(size) % kDayRecordSize, 0u);
+    EXPECT_LT(testing::TornPart(size), size);
+  }
+}
+
+TEST_F(FaultInjection, LayerCrashLeavesTheDiskAsItIs) {
+  const std::string records = Records({{1u, 1.0f}});
+  folder_.WriteFile("layer/a.dat", records);
+  FaultyOs os(*real_);
+  os.CrashAfter(2);
+  EXPECT_TRUE(os.FileExists(folder_.Path("layer/a.dat")));  // call 1
+  auto file = os.OpenRecordFile(folder_.Path("layer/a.dat"));  // call 2 goes through
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(os.crashed());
+  EXPECT_EQ(file.value->Append(records.data(), records.size()).error.code, CrashError().code);
+  EXPECT_EQ(file.value->Truncate(0).code, CrashError().code);
+  EXPECT_EQ(file.value->Close().code, CrashError().code);
+  EXPECT_FALSE(os.FileExists(folder_.Path("layer/a.dat")));
+  EXPECT_TRUE(os.FindEntries(folder_.Path("layer") + folder_.Root().back() + u"*").empty());
+  EXPECT_EQ(os.CreateFolders(folder_.Path("layer/b")).code, CrashError().code);
+  file.value.reset();
+  EXPECT_EQ(os.open_files(), 0);
+  EXPECT_TRUE(os.fired().empty());
+  EXPECT_EQ(os.total_calls(), 8);
+  EXPECT_EQ(folder_.ReadFile("layer/a.dat"), records);
+  EXPECT_FALSE(folder_.Exists("layer/b"));
+  EXPECT_TRUE(real_->OpenRecordFile(folder_.Path("layer/a.dat")).ok()) << "still held";
 }
 
 }  // namespace
