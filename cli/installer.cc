@@ -1,0 +1,317 @@
+#include "cli/installer.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "config/location_file.h"
+#include "import/import_commands.h"
+#include "import/source_check.h"
+#include "import/source_files.h"
+#include "os/unicode.h"
+
+#ifndef VELMORA_VERSION
+#error "the build defines VELMORA_VERSION"
+#endif
+
+namespace velmora::cli {
+namespace {
+
+// The captions of the window's buttons, so that both programs name the
+// commands alike.
+constexpr char16_t kOrvaneLabel[] = u"Orvane";
+constexpr char16_t kDzhLabel[] = u"大智慧";
+
+enum class Command { kOrvane, kDzh, kAll, kCheck, kHelp, kVersion };
+
+struct Invocation {
+  Command command = Command::kHelp;
+  std::optional<std::u16string> location;
+};
+
+struct Parsed {
+  std::optional<Invocation> invocation;
+  std::u16string error;  // one line, when `invocation` is empty
+};
+
+std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
+
+std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+
+std::optional<Command> CommandOfWord(std::u16string_view word) {
+  if (word == u"orvane") return Command::kOrvane;
+  if (word == u"dzh") return Command::kDzh;
+  if (word == u"all") return Command::kAll;
+  if (word == u"check") return Command::kCheck;
+  return std::nullopt;
+}
+
+Parsed Failed(std::u16string error) { return Parsed{std::nullopt, std::move(error)}; }
+
+Parsed Parse(const std::vector<std::u16string>& args) {
+  for (const auto& arg : args) {
+    if (arg == u"--help") return Parsed{Invocation{Command::kHelp, {}}, {}};
+    if (arg == u"--version") return Parsed{Invocation{Command::kVersion, {}}, {}};
+  }
+  Invocation invocation;
+  bool have_command = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::u16string& arg = args[i];
+    if (arg == u"--location") {
+      if (invocation.location) return Failed(u"--location 只能给一次");
+      if (i + 1 == args.size()) return Failed(u"--location 后面缺少位置文件的路径");
+      invocation.location = args[++i];
+      continue;
+    }
+    if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
+    const std::optional<Command> command = CommandOfWord(arg);
+    if (!command) return Failed(u"未知的命令 " + Quoted(arg));
+    if (have_command) return Failed(u"只能给一个命令，多余的是 " + Quoted(arg));
+    invocation.command = *command;
+    have_command = true;
+  }
+  if (!have_command) return Failed(u"缺少命令（orvane、dzh、all 或 check）");
+  return Parsed{std::move(invocation), {}};
+}
+
+// The locale settings as they are now; the year places two-digit years.
+ConversionSettings CurrentConversions(Os& os) {
+  ConversionSettings settings;
+  settings.decimal_separator = os.DecimalSeparator();
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now)) settings.current_year = local->tm_year + 1900;
+  return settings;
+}
+
+// The progress line on a terminal's stderr: files done of files and lines
+// per second, redrawn in place at most four times a second.
+class TerminalProgress : public ImportProgress {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kInterval = std::chrono::milliseconds(250);
+
+  TerminalProgress(Console& console, std::u16string doing)
+      : console_(console), doing_(std::move(doing)) {}
+
+  void OnProgress(size_t files_done, size_t files_total, uint64_t lines_done) override {
+    const Clock::time_point now = Clock::now();
+    if (now - last_shown_ < kInterval) return;
+    last_shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const uint64_t rate = seconds > 0 ? static_cast<uint64_t>(lines_done / seconds) : 0;
+    Show(doing_ + u"：文件 " + Number(files_done) + u"/" + Number(files_total) + u"，每秒 " +
+         Number(rate) + u" 行");
+  }
+
+  // Erases the line, so that other output starts on a clean line.
+  void Clear() {
+    if (shown_columns_ == 0) return;
+    console_.Write(Stream::kErr, u"\r" + std::u16string(shown_columns_, u' ') + u"\r");
+    shown_columns_ = 0;
+  }
+
+  // A new command counts its lines from 0.
+  void Restart() {
+    Clear();
+    started_ = last_shown_ = Clock::now();
+  }
+
+ private:
+  void Show(const std::u16string& text) {
+    size_t columns = 0;
+    for (const char16_t c : text) columns += c >= 0x2E80 ? 2 : 1;  // CJK takes two cells
+    std::u16string line = u"\r" + text;
+    if (columns < shown_columns_) line += std::u16string(shown_columns_ - columns, u' ');
+    console_.Write(Stream::kErr, line);
+    shown_columns_ = columns;
+  }
+
+  Console& console_;
+  std::u16string doing_;
+  Clock::time_point started_ = Clock::now();
+  Clock::time_point last_shown_ = started_;
+  size_t shown_columns_ = 0;
+};
+
+class Installer {
+ public:
+  Installer(Os& os, Console& console) : os_(os), console_(console) {}
+
+  int Run(const Invocation& invocation);
+
+ private:
+  bool ReadLocation(const std::optional<std::u16string>& path);
+  void ListSourceFiles();
+  int RunCheck();
+  int RunCommands(Command command);
+  bool ShowOutcome(std::u16string_view label, const CommandResult& result);
+  void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
+  void Err(std::u16string_view text) { console_.Write(Stream::kErr, std::u16string(text) + u"\n"); }
+  void ClearProgress() {
+    if (progress_) progress_->Clear();
+  }
+
+  Os& os_;
+  Console& console_;
+  FolderSettings folders_;
+  ConversionSettings conversions_;
+  std::unique_ptr<TerminalProgress> progress_;
+};
+
+int Installer::Run(const Invocation& invocation) {
+  if (invocation.command == Command::kHelp) {
+    console_.Write(Stream::kOut, UsageText());
+    return kExitDone;
+  }
+  if (invocation.command == Command::kVersion) {
+    Out(std::u16string(kProgramName) + u" " + Utf8ToUtf16(VELMORA_VERSION));
+    return kExitDone;
+  }
+  if (!ReadLocation(invocation.location)) return kExitFailed;
+  conversions_ = CurrentConversions(os_);
+  if (console_.IsTerminal(Stream::kErr)) {
+    progress_ = std::make_unique<TerminalProgress>(
+        console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装");
+  }
+  ListSourceFiles();
+  return invocation.command == Command::kCheck ? RunCheck() : RunCommands(invocation.command);
+}
+
+bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
+  const LocationFile location = path ? ReadLocationFileAt(os_, *path) : ReadLocationFile(os_);
+  switch (location.status) {
+    case LocationStatus::kRead:
+      folders_ = location.settings;
+      return true;
+    case LocationStatus::kMissing:
+      Err(location.path + u": " + kLocationMissingText);
+      Err(kLocationMissingCaption);
+      return false;
+    case LocationStatus::kFailed:
+      // "Cannot open file ..." names the file itself; "List index ..." does not.
+      if (location.error.find(location.path) == std::u16string::npos) {
+        Err(location.path + u": " + location.error);
+      } else {
+        Err(location.error);
+      }
+      return false;
+  }
+  return false;
+}
+
+// The waiting source files, as the window lists them at start-up.
+void Installer::ListSourceFiles() {
+  // An empty setting would list the root of the drive; the commands refuse it.
+  if (folders_.SourceDir.empty()) return;
+  const std::vector<std::u16string> names = ListTextFiles(os_, folders_.SourceDir);
+  if (names.empty()) return;
+  Out(u"待导入的文件（" + folders_.SourceDir + u"）：");
+  for (const auto& name : names) Out(name);
+}
+
+int Installer::RunCheck() {
+  const CheckSummary summary = CheckSourceFiles(
+      folders_, conversions_, os_,
+      [this](const CheckProblem& problem) {
+        ClearProgress();
+        std::u16string line;
+        if (!problem.source_file.empty()) {
+          line = problem.source_file + u":";
+          if (problem.line_number > 0) line += Number(problem.line_number) + u":";
+          line += u" ";
+        }
+        Out(line + problem.message);
+      },
+      progress_.get());
+  ClearProgress();
+  Out(u"检查完毕：源文件 " + Number(summary.files) + u" 个，接受 " +
+      Number(summary.accepted_lines) + u" 行，跳过 " + Number(summary.skipped_lines) +
+      u" 行（不足8个字符或第3个字符不是数字），发现 " + Number(summary.problems) + u" 个问题");
+  return summary.problems == 0 ? kExitDone : kExitFailed;
+}
+
+int Installer::RunCommands(Command command) {
+  bool ok = true;
+  switch (command) {
+    case Command::kOrvane:
+      ok = ShowOutcome(kOrvaneLabel,
+                       RunOrvaneImport(folders_, conversions_, os_, progress_.get()));
+      break;
+    case Command::kDzh:
+      ok = ShowOutcome(kDzhLabel, RunDzhImport(folders_, conversions_, os_, progress_.get()));
+      break;
+    default: {
+      bool first = true;
+      RunOneClickInstall(
+          folders_, conversions_, os_,
+          [&](const CommandResult& result) {
+            ok = ShowOutcome(first ? kOrvaneLabel : kDzhLabel, result) && ok;
+            first = false;
+            // The DZH import counts its own lines.
+            if (progress_) progress_->Restart();
+          },
+          progress_.get());
+      break;
+    }
+  }
+  ClearProgress();
+  return ok ? kExitDone : kExitFailed;
+}
+
+// Prints one command's outcome; false when it failed.
+bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& result) {
+  ClearProgress();
+  switch (result.outcome) {
+    case CommandOutcome::kInstalled:
+      Out(std::u16string(label) + u": " + kInstalledText);
+      return true;
+    case CommandOutcome::kNoSourceFiles:
+      Out(std::u16string(label) + u": " + result.message);
+      return true;
+    case CommandOutcome::kFailed:
+      break;
+  }
+  std::u16string where;
+  if (!result.source_file.empty()) {
+    where = result.source_file + u":";
+    if (result.line_number > 0) where += Number(result.line_number) + u":";
+    where += u" ";
+  }
+  Err(where + result.message);
+  return false;
+}
+
+}  // namespace
+
+std::u16string UsageText() {
+  return u"用法：\n"
+         u"  velmora-install orvane | dzh | all [--location 文件]\n"
+         u"  velmora-install check [--location 文件]\n"
+         u"  velmora-install --help | --version\n"
+         u"\n"
+         u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
+         u"  dzh       安装其余的源文件到大智慧\n"
+         u"  all       一键安装：先 orvane，再 dzh\n"
+         u"  check     按两种导入的方式读每个源文件，逐行报告问题（文件:行: 说明），\n"
+         u"            不创建也不写入任何文件\n"
+         u"  --location 文件\n"
+         u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
+         u"\n"
+         u"退出码：0 安装完毕或没有要安装的文件，1 导入失败或检查发现问题，2 用法错误\n";
+}
+
+int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {
+  const Parsed parsed = Parse(args);
+  if (!parsed.invocation) {
+    console.Write(Stream::kErr,
+                  std::u16string(kProgramName) + u": " + parsed.error + u"\n" + UsageText());
+    return kExitUsage;
+  }
+  return Installer(os, console).Run(*parsed.invocation);
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,250 @@
+#include "import/source_check.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "import/day_records.h"
+#include "import/line_layouts.h"
+#include "import/source_files.h"
+#include "os/unicode.h"
+
+namespace velmora {
+namespace {
+
+// The same cadence as the imports' own progress.
+constexpr uint64_t kProgressEveryLines = 1 << 16;
+
+bool IsAscii(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
+}
+
+// The problems of one source line; a message found by both sides of a
+// numbered line (the same value, say) is told once.
+class LineProblems {
+ public:
+  void Add(std::u16string message) {
+    for (const auto& known : messages_) {
+      if (known == message) return;
+    }
+    messages_.push_back(std::move(message));
+  }
+  const std::vector<std::u16string>& messages() const { return messages_; }
+
+ private:
+  std::vector<std::u16string> messages_;
+};
+
+class SourceCheck {
+ public:
+  SourceCheck(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
+              const std::function<void(const CheckProblem&)>& on_problem,
+              ImportProgress* progress)
+      : folders_(folders),
+        conversions_(conversions),
+        os_(os),
+        on_problem_(on_problem),
+        progress_(progress),
+        fold_case_(os.PathsIgnoreLetterCase()) {}
+
+  CheckSummary Run();
+
+ private:
+  void CheckFile(const std::u16string& name, size_t index, size_t total);
+  void CheckOrvaneLine(const std::u16string& name, int line_number, std::u16string_view line,
+                       const std::u16string& user_folder, const std::u16string& copy_series);
+  void CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
+                    bool code_refused, LineProblems& problems);
+  void LookAtRecordFile(const std::u16string& path, LineProblems& problems);
+  std::u16string ThroughCopyFile(std::u16string line);
+  std::u16string FoldedName(std::u16string name) const;
+  void Report(const std::u16string& source_file, int line_number, std::u16string message);
+  void CountLine(size_t files_done, size_t files_total);
+
+  const FolderSettings& folders_;
+  const ConversionSettings& conversions_;
+  Os& os_;
+  const std::function<void(const CheckProblem&)>& on_problem_;
+  ImportProgress* progress_;
+  const bool fold_case_;
+
+  CheckSummary summary_;
+  uint64_t lines_ = 0;
+  std::unordered_set<std::u16string> looked_at_;  // record files, folded like the imports
+};
+
+CheckSummary SourceCheck::Run() {
+  if (folders_.OrvaneDir.empty()) Report({}, 0, EmptySettingMessage(4));
+  if (folders_.DzhDir.empty()) Report({}, 0, EmptySettingMessage(6));
+  if (folders_.SourceDir.empty()) {
+    Report({}, 0, EmptySettingMessage(8));
+    return summary_;
+  }
+
+  const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
+  summary_.files = list.size();
+
+  // The text copies that the Orvane half of the install will rewrite.
+  std::unordered_set<std::u16string> rewritten_copies;
+  for (const auto& name : list) {
+    if (!LeadingDigits(name).empty()) rewritten_copies.insert(FoldedName(u"DZH_" + name));
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const bool numbered = !LeadingDigits(list[i]).empty();
+    if (numbered || rewritten_copies.count(FoldedName(list[i])) == 0) {
+      CheckFile(list[i], i, list.size());
+    }
+    if (progress_) progress_->OnProgress(i + 1, list.size(), lines_);
+  }
+  return summary_;
+}
+
+void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t total) {
+  const std::u16string number = LeadingDigits(name);
+  const bool numbered = !number.empty();
+  const std::u16string user_folder =
+      numbered ? OrvaneUserFolder(folders_.OrvaneDir, number) : std::u16string();
+  const std::u16string series_folder =
+      DzhSeriesFolder(folders_.DzhDir, numbered ? u"DZH_" + name : name);
+
+  TextReader reader(os_, SourcePath(folders_.SourceDir, name));
+  if (!reader.is_open()) {
+    Report(name, 0, InOutErrorMessage(reader.error().code));
+    return;
+  }
+  std::u16string line;
+  int line_number = 0;
+  while (reader.NextLine(line)) {
+    ++line_number;
+    CountLine(index, total);
+    if (!PassesLineGate(line)) {
+      ++summary_.skipped_lines;
+      continue;
+    }
+    ++summary_.accepted_lines;
+    if (numbered) {
+      CheckOrvaneLine(name, line_number, line, user_folder, series_folder);
+    } else {
+      LineProblems problems;
+      CheckDzhLine(line, series_folder, false, problems);
+      for (auto& message : problems.messages()) Report(name, line_number, message);
+    }
+  }
+  if (reader.error().code != 0) Report(name, 0, InOutErrorMessage(reader.error().code));
+}
+
+void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
+                                  std::u16string_view line, const std::u16string& user_folder,
+                                  const std::u16string& copy_series) {
+  LineProblems problems;
+  const OrvaneFields fields = SplitOrvaneLine(line);
+  const bool market_safe = IsSafeFileNamePart(fields.market);
+  const bool code_safe = IsSafeFileNamePart(fields.code);
+  if (!market_safe) problems.Add(CheckUnsafeFileNameMessage(kMarketFieldLabel, fields.market));
+  if (!code_safe) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, fields.code));
+  if (market_safe && code_safe && !folders_.OrvaneDir.empty()) {
+    LookAtRecordFile(OrvaneRecordPath(user_folder, fields), problems);
+  }
+  if (auto key = ConvertIntegerKey(fields.date); !key.ok()) problems.Add(key.error.message);
+  if (auto value = ConvertValue(ValueOrZero(fields.value), conversions_); !value.ok()) {
+    problems.Add(value.error.message);
+  }
+
+  // The DZH import reads the line again from the text copy, in its own
+  // layout, so a short date shifts the fields it sees.
+  const std::u16string copy_line = ThroughCopyFile(OrvaneCopyLine(fields));
+  if (PassesLineGate(copy_line)) CheckDzhLine(copy_line, copy_series, !code_safe, problems);
+
+  for (auto& message : problems.messages()) Report(name, line_number, message);
+}
+
+void SourceCheck::CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
+                               bool code_refused, LineProblems& problems) {
+  const DzhFields fields = SplitDzhLine(line);
+  if (!IsSafeFileNamePart(fields.code)) {
+    // Already told for the numbered line's own code.
+    if (!code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, fields.code));
+  } else if (!folders_.DzhDir.empty()) {
+    LookAtRecordFile(DzhRecordPath(series_folder, fields.code), problems);
+  }
+  if (auto key = ConvertDzhDayKey(fields.date, conversions_); !key.ok()) {
+    problems.Add(key.error.message);
+  }
+  if (auto value = ConvertValue(ValueOrZero(fields.value), conversions_); !value.ok()) {
+    problems.Add(value.error.message);
+  }
+}
+
+// Looks at each record file once, at the first line that names it.
+void SourceCheck::LookAtRecordFile(const std::u16string& path, LineProblems& problems) {
+  if (!looked_at_.insert(FoldedName(path)).second) return;
+  if (!os_.FileExists(path)) return;
+  // Opened the way the import opens it, so a file another program holds
+  // fails here as it would there; closed again at once.
+  auto opened = os_.OpenRecordFile(path);
+  if (!opened.ok()) {
+    problems.Add(u"Cannot open file \"" + path + u"\". " + opened.error.text);
+    return;
+  }
+  const OsResult<uint64_t> size = opened.value->Size();
+  if (!size.ok()) {
+    problems.Add(u"Cannot open file \"" + path + u"\". " + size.error.text);
+  } else if (size.value % kDayRecordSize != 0) {
+    problems.Add(CheckBrokenRecordFileMessage(path, size.value));
+  }
+}
+
+// The line as the DZH import reads it back from the text copy: written in
+// the ANSI code page, so a character the code page lacks comes back as "?".
+std::u16string SourceCheck::ThroughCopyFile(std::u16string line) {
+  if (IsAscii(line)) return line;
+  return os_.DecodeAnsi(os_.EncodeAnsi(line));
+}
+
+std::u16string SourceCheck::FoldedName(std::u16string name) const {
+  if (fold_case_) {
+    for (char16_t& c : name) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+  }
+  return name;
+}
+
+void SourceCheck::Report(const std::u16string& source_file, int line_number,
+                         std::u16string message) {
+  ++summary_.problems;
+  on_problem_(CheckProblem{source_file, line_number, std::move(message)});
+}
+
+void SourceCheck::CountLine(size_t files_done, size_t files_total) {
+  if (++lines_ % kProgressEveryLines == 0 && progress_) {
+    progress_->OnProgress(files_done, files_total, lines_);
+  }
+}
+
+}  // namespace
+
+CheckSummary CheckSourceFiles(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              const std::function<void(const CheckProblem&)>& on_problem,
+                              ImportProgress* progress) {
+  return SourceCheck(folders, conversions, os, on_problem, progress).Run();
+}
+
+std::u16string CheckBrokenRecordFileMessage(const std::u16string& path, uint64_t size) {
+  return u"记录文件 \"" + path + u"\" 的长度为 " + Utf8ToUtf16(std::to_string(size)) +
+         u" 字节，不是8的整数倍，文件可能已损坏，安装会在此文件停止";
+}
+
+std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
+                                          std::u16string_view field) {
+  return std::u16string(field_label) + u" \"" + std::u16string(field) +
+         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止";
+}
+
+}  // namespace velmora

@@ -1,0 +1,432 @@
+// velmora-install run as a real program (natively, or the .exe under Wine)
+// on prepared folders: the same record files as the engine's commands, the
+// exit codes and messages, check's FILE:LINE: lines, that check leaves the
+// whole tree as it was, and usage errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/location_file.h"
+#include "import/day_records.h"
+#include "import/import_commands.h"
+#include "import/line_layouts.h"
+#include "import/source_check.h"
+#include "os/os.h"
+#include "os/unicode.h"
+#include "tests/cli/run_program.h"
+#include "tests/support/test_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::ProgramRun;
+using testing::TestFolder;
+
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
+  std::string bytes;
+  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
+  return bytes;
+}
+
+// The program's text with Windows' CR LF turned back into LF.
+std::string Unix(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
+constexpr char kSelfData[] = "dzh/userdata/selfdata/";
+
+// A user's folders: the source folder and the two programs' folders in
+// `data`, the location file apart in `config`, so that comparing `data`
+// compares what an install wrote.
+struct Tree {
+  Tree() {
+    data.MakeFolder("src");
+    settings.OrvaneDir = data.Path("orvane");
+    settings.DzhDir = data.Path("dzh");
+    settings.SourceDir = data.Path("src") + data.Root().back();
+    WriteLocation(settings);
+  }
+
+  void WriteLocation(const FolderSettings& folders, int lines = 8) {
+    std::vector<std::string> text = {"股软位置", "", "Orvane 安装文件夹：", Utf8(folders.OrvaneDir),
+                                     "大智慧安装文件夹：", Utf8(folders.DzhDir), "源文件夹：",
+                                     Utf8(folders.SourceDir)};
+    text.resize(static_cast<size_t>(lines));
+    config.WriteFile("location.ini", "\xEF\xBB\xBF" + Lines(text));
+  }
+  std::u16string Location() const { return config.Path("location.ini"); }
+  void Source(const std::string& name, const std::vector<std::string>& lines) const {
+    data.WriteFile("src/" + name, Lines(lines));
+  }
+
+  TestFolder data;
+  TestFolder config;
+  FolderSettings settings;
+};
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  InstallerTest() : os_(MakeSystemOs()) {
+    conversions_.decimal_separator = os_->DecimalSeparator();
+    const std::time_t now = std::time(nullptr);
+    conversions_.current_year = std::localtime(&now)->tm_year + 1900;
+  }
+
+  ProgramRun Run(const std::vector<std::u16string>& args) {
+    ProgramRun run = testing::RunProgram(testing::InstallerProgram(), args, scratch_.Root());
+    run.out = Unix(run.out);
+    run.err = Unix(run.err);
+    return run;
+  }
+  ProgramRun Run(const char16_t* command, const Tree& tree) {
+    return Run({command, u"--location", tree.Location()});
+  }
+
+  std::unique_ptr<Os> os_;
+  ConversionSettings conversions_;
+  TestFolder scratch_;
+};
+
+// One of each: both layouts, a day given twice, a record already present,
+// a stale text copy, a line the gate skips, two user folders.
+void LayOutSources(const Tree& tree) {
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 -3",
+                           "1 600000 20170807 9", "short", "1 600000 20170808 2.5E1"});
+  tree.Source("12b.txt", {"1 600000 20170807 7"});
+  tree.Source("sig.txt", {"sh600000\t2017-08-07\t1.25", "sz000001\t2017-08-09\t"});
+  tree.Source("DZH_5abc.txt", {"sh600000\t2017-01-01\t99"});
+  tree.data.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170808, 4.0f}}));
+}
+
+TEST_F(InstallerTest, InstallsTheSameFilesAsTheEngine) {
+  struct Case {
+    const char16_t* command;
+    std::function<void(const FolderSettings&, const ConversionSettings&, Os&)> engine;
+    const char* landmark;  // a file whose bytes the command must produce
+    std::string landmark_bytes;
+    std::vector<std::string> outcomes;
+  };
+  const std::string installed = Utf8(kInstalledText);
+  const Case cases[] = {
+      {u"orvane",
+       [](auto& f, auto& c, Os& os) { RunOrvaneImport(f, c, os); },
+       "orvane/t0002/signals/signals_user_5/1_600000.dat",
+       Records({{20170808, 4.0f}, {20170807, 1.25f}}),
+       {"Orvane: " + installed}},
+      {u"dzh",
+       [](auto& f, auto& c, Os& os) { RunDzhImport(f, c, os); },
+       "dzh/userdata/selfdata/sig/sh600000.dat",
+       Records({{1502064000u, 1.25f}}),
+       {"大智慧: " + installed}},
+      {u"all",
+       [](auto& f, auto& c, Os& os) { RunOneClickInstall(f, c, os, [](auto&) {}); },
+       "dzh/userdata/selfdata/DZH_5abc/sh600000.dat",
+       Records({{1502064000u, 1.25f}, {1502150400u, 25.0f}}),
+       {"Orvane: " + installed, "大智慧: " + installed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.command));
+    Tree by_program;
+    Tree by_engine;
+    LayOutSources(by_program);
+    LayOutSources(by_engine);
+    const auto before = by_program.data.Snapshot();
+
+    const ProgramRun run = Run(c.command, by_program);
+    c.engine(by_engine.settings, conversions_, *os_);
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");  // no progress either: stderr is not a terminal
+    const std::vector<std::string> out = SplitLines(run.out);
+    for (const char* name : {"5abc.txt", "12b.txt", "sig.txt", "DZH_5abc.txt"}) {
+      EXPECT_NE(std::find(out.begin(), out.end(), name), out.end()) << name;
+    }
+    ASSERT_GE(out.size(), c.outcomes.size());
+    EXPECT_EQ(std::vector<std::string>(out.end() - c.outcomes.size(), out.end()), c.outcomes);
+
+    EXPECT_EQ(by_program.data.ReadFile(c.landmark), c.landmark_bytes);
+    const auto after = by_program.data.Snapshot();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, by_engine.data.Snapshot());
+  }
+}
+
+TEST_F(InstallerTest, ExitCodesAndMessages) {
+  struct Case {
+    const char* name;
+    std::function<void(Tree&)> prepare;
+    const char16_t* command;
+    int exit_code;
+    std::vector<std::string> out_has;
+    std::vector<std::string> out_lacks;
+    std::function<std::string(const Tree&)> err;  // the whole of stderr
+  };
+  const std::string installed = Utf8(kInstalledText);
+  const auto no_err = [](const Tree&) { return std::string(); };
+  const Case cases[] = {
+      {"nothing to install", [](Tree&) {}, u"all", 0,
+       {"Orvane: " + Utf8(kNoOrvaneFilesNotice), "大智慧: " + Utf8(kNoDzhFilesNotice)},
+       {},
+       no_err},
+      {"only other files for orvane", [](Tree& t) { t.Source("sig.txt", {"sh600000"}); },
+       u"orvane", 0, {"Orvane: " + installed}, {}, no_err},
+      {"bad date stops the one-click install before dzh",
+       [](Tree& t) {
+         t.Source("5abc.txt", {"1 600000 20170807 1", "1 600000 2017x807 2"});
+         t.Source("sig.txt", {"sh600000\t2017-08-07\t1"});
+       },
+       u"all", 1, {}, {installed, "大智慧:"},
+       [](const Tree&) { return std::string("5abc.txt:2: '2017x807' is not a valid integer value\n"); }},
+      {"bad dzh date", [](Tree& t) { t.Source("sig.txt", {"x", "sh600000\t2017-02-30\t1"}); },
+       u"dzh", 1, {}, {installed},
+       [](const Tree&) { return std::string("sig.txt:2: '2017/02/30' is not a valid date\n"); }},
+      {"empty setting",
+       [](Tree& t) {
+         FolderSettings folders = t.settings;
+         folders.DzhDir.clear();
+         t.WriteLocation(folders);
+       },
+       u"dzh", 1, {}, {installed},
+       [](const Tree&) { return Utf8(EmptySettingMessage(6)) + "\n"; }},
+      {"short location file", [](Tree& t) { t.WriteLocation(t.settings, 5); }, u"all", 1, {},
+       {installed},
+       [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (5)\n"; }},
+      {"missing location file", [](Tree& t) { t.config.Remove("location.ini"); }, u"check", 1,
+       {}, {"检查完毕"},
+       [](const Tree& t) {
+         return Utf8(t.Location()) + ": " + Utf8(kLocationMissingText) + "\n" +
+                Utf8(kLocationMissingCaption) + "\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    c.prepare(tree);
+    const ProgramRun run = Run(c.command, tree);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    for (const auto& part : c.out_has) EXPECT_TRUE(Contains(run.out, part)) << run.out;
+    for (const auto& part : c.out_lacks) EXPECT_FALSE(Contains(run.out, part)) << run.out;
+    EXPECT_EQ(run.err, c.err(tree));
+  }
+}
+
+TEST_F(InstallerTest, HeldRecordFileStopsTheInstallAtItsLine) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 2"});
+  const std::string held_file = std::string(kUser5) + "1_600001.dat";
+  tree.data.WriteFile(held_file, Records({{20170101, 1.0f}}));
+  const std::u16string held_path =
+      tree.settings.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600001.dat";
+  {
+    auto held = os_->OpenRecordFile(held_path);
+    ASSERT_TRUE(held.ok());
+    const ProgramRun run = Run(u"orvane", tree);
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string expected = "5abc.txt:2: Cannot open file \"" + Utf8(held_path) + "\". ";
+    EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
+    EXPECT_EQ(SplitLines(run.err).size(), 1u);
+  }
+  EXPECT_EQ(tree.data.ReadFile(held_file), Records({{20170101, 1.0f}}));
+  // Records of the lines before the failure stay.
+  EXPECT_EQ(tree.data.ReadFile(std::string(kUser5) + "1_600000.dat"),
+            Records({{20170807, 1.0f}}));
+}
+
+TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
+  Tree tree;
+  tree.Source("5abc.txt", {
+                              "1 600000 20170807 1.5",  // fine
+                              "1 6000",                 // skipped by the gate
+                              "1 600000 2017x807 1",    // date, for both imports
+                              "1 600001 20170807 abc",  // value, told once
+                              "1 60/000 20170807 1",    // file name
+                              "1 600002 2017",          // only the DZH import fails
+                              "1 600003 20170807 1",    // held record file
+                              "1 600004 20170807 1",    // record file of 5 bytes
+                              "1 600004 20170809 1",    // the same file: told once
+                          });
+  tree.Source("sig.txt", {
+                             "sh600000\t2017-08-07\t1.25",  // record file of 12 bytes
+                             "sh600000\t2017-13-07\t1",
+                             "sh60|000\t2017-08-07\t1",
+                             "short",
+                         });
+  // Rewritten from 5abc.txt by the install, so its own lines do not count.
+  tree.Source("DZH_5abc.txt", {"sh600000\tbad-date\tworse"});
+  tree.data.WriteFile(std::string(kUser5) + "1_600003.dat", Records({{20170101, 1.0f}}));
+  tree.data.WriteFile(std::string(kUser5) + "1_600004.dat", "12345");
+  tree.data.WriteFile(std::string(kSelfData) + "sig/sh600000.dat", std::string(12, '\x01'));
+  const std::u16string user5 = tree.settings.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\";
+  const std::u16string held_path = user5 + u"1_600003.dat";
+  const std::u16string sig_path = tree.settings.DzhDir + u"\\userdata\\selfdata\\sig\\sh600000.dat";
+  const auto before = tree.data.Snapshot();
+
+  ProgramRun run;
+  std::string held_text;
+  {
+    auto held = os_->OpenRecordFile(held_path);
+    ASSERT_TRUE(held.ok());
+    // A second handle in this process meets the same refusal as the program.
+    held_text = Utf8(os_->OpenRecordFile(held_path).error.text);
+    run = Run(u"check", tree);
+  }
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");
+
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"5abc.txt",
+       {
+           "5abc.txt:3: '2017x807' is not a valid integer value",
+           "5abc.txt:3: '2017/x8/07' is not a valid date",
+           "5abc.txt:4: 'abc' is not a valid floating point value",
+           "5abc.txt:5: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"60/000")),
+           "5abc.txt:6: '2017/-1/7\t' is not a valid date",
+           "5abc.txt:7: Cannot open file \"" + Utf8(held_path) + "\". " + held_text,
+           "5abc.txt:8: " + Utf8(CheckBrokenRecordFileMessage(user5 + u"1_600004.dat", 5)),
+       }},
+      {"sig.txt",
+       {
+           "sig.txt:1: " + Utf8(CheckBrokenRecordFileMessage(sig_path, 12)),
+           "sig.txt:2: '2017/13/07' is not a valid date",
+           "sig.txt:3: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60|000")),
+       }},
+      {"DZH_5abc.txt", {}},
+  };
+  const std::vector<std::string> out = SplitLines(run.out);
+  for (const auto& [file, lines] : expected) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> told;
+    for (const auto& line : out) {
+      if (line.rfind(file + ":", 0) == 0) told.push_back(line);
+    }
+    EXPECT_EQ(told, lines);
+  }
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(),
+            "检查完毕：源文件 3 个，接受 11 行，跳过 2 行（不足8个字符或第3个字符不是数字），"
+            "发现 10 个问题");
+  EXPECT_EQ(tree.data.Snapshot(), before);
+}
+
+TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25", "header"});
+  tree.Source("sig.txt", {"sh600000\t2017-08-07\t1.25"});
+  const auto before = tree.data.Snapshot();
+
+  const ProgramRun run = Run(u"check", tree);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> out = SplitLines(run.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(),
+            "检查完毕：源文件 2 个，接受 2 行，跳过 1 行（不足8个字符或第3个字符不是数字），"
+            "发现 0 个问题");
+  // Neither the programs' folders nor the text copy exist afterwards.
+  EXPECT_EQ(tree.data.Snapshot(), before);
+  EXPECT_FALSE(tree.data.Exists("orvane"));
+  EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
+}
+
+TEST_F(InstallerTest, ReadsTheLocationFileBesideTheProgram) {
+  namespace fs = std::filesystem;
+  Tree tree;
+  tree.Source("sig.txt", {"sh600000\t2017-08-07\t1.25"});
+  const fs::path program(testing::InstallerProgram());
+  tree.config.MakeFolder("bin");
+  const fs::path copy = fs::path(tree.config.Path("bin")) / program.filename();
+  fs::copy_file(program, copy);
+  tree.config.WriteFile("bin/股软位置.ini", tree.config.ReadFile("location.ini"));
+
+  const ProgramRun found = testing::RunProgram(copy.u16string(), {u"check"}, scratch_.Root());
+  EXPECT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_TRUE(Contains(found.out, "源文件 1 个")) << found.out;
+
+  tree.config.Remove("bin/股软位置.ini");
+  const ProgramRun missing = testing::RunProgram(copy.u16string(), {u"dzh"}, scratch_.Root());
+  EXPECT_EQ(missing.exit_code, 1);
+  const std::string expected =
+      Utf8(tree.config.Path("bin/股软位置.ini")) + ": " + Utf8(kLocationMissingText);
+  EXPECT_EQ(Unix(missing.err).substr(0, expected.size()), expected) << missing.err;
+  EXPECT_FALSE(tree.data.Exists("dzh"));
+}
+
+TEST_F(InstallerTest, HelpAndVersion) {
+  const ProgramRun help = Run({u"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* usage : {"velmora-install orvane | dzh | all [--location 文件]",
+                            "velmora-install check [--location 文件]",
+                            "velmora-install --help | --version"}) {
+    EXPECT_TRUE(Contains(help.out, usage)) << usage;
+  }
+  const ProgramRun version = Run({u"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("velmora-install ") + VELMORA_VERSION + "\n");
+}
+
+TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
+  const std::string usage = Run({u"--help"}).out;
+  ASSERT_FALSE(usage.empty());
+  struct Case {
+    std::vector<std::u16string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "缺少命令（orvane、dzh、all 或 check）"},
+      {{u"install"}, "未知的命令 \"install\""},
+      {{u"ORVANE"}, "未知的命令 \"ORVANE\""},
+      {{u"all", u"--force"}, "未知的选项 \"--force\""},
+      {{u"orvane", u"--location"}, "--location 后面缺少位置文件的路径"},
+      {{u"orvane", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
+      {{u"check", u"--location", u"a.ini", u"--location", u"b.ini"}, "--location 只能给一次"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("velmora-install: ") + c.message + "\n" + usage);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
