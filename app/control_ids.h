@@ -1,0 +1,16 @@
+// The child-window ids of TForm1's six controls. The GUI test driver finds
+// the controls of the running program by these ids too.
+#pragma once
+
+namespace velmora {
+
+enum ControlId : int {
+  kImage1Id = 1001,
+  kButton1Id,
+  kMemo1Id,
+  kButton2Id,
+  kMemo2Id,
+  kButton3Id,
+};
+
+}  // namespace velmora

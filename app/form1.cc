@@ -1,0 +1,470 @@
+#include "app/form1.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
+
+#include <ctime>
+#include <exception>
+#include <iterator>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/message_boxes.h"
+#include "app/resource_ids.h"
+#include "app/window_rules.h"
+#include "import/source_files.h"
+#include "os/unicode.h"
+
+namespace velmora {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kCaption[] = L"Velmora5.0";
+// A single fixed border with only the system menu and the close button.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
+
+// Geometry at 96 dpi; ApplyDpi scales it to the monitor.
+struct Place {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+constexpr int kClientWidth = 301;
+constexpr int kClientHeight = 523;
+constexpr Place kImage1Place{0, 0, kClientWidth, kClientHeight};
+constexpr Place kButton1Place{38, 470, 75, 24};
+constexpr Place kMemo1Place{8, 9, 281, 127};
+constexpr Place kButton2Place{188, 470, 75, 24};
+constexpr Place kMemo2Place{8, 135, 281, 313};
+constexpr Place kButton3Place{122, 470, 57, 25};
+
+constexpr wchar_t kFontFace[] = L"Tahoma";
+constexpr int kWindowFontHeight = 11;   // 8 points
+constexpr int kButtonFontHeight = 13;   // Button1 and Button2
+constexpr int kButton3FontHeight = 11;
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Memo2 at start-up when no file waits.
+const std::u16string kNoWaitingFilesRule = std::u16string(19, u' ') + std::u16string(35, u'-');
+constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文件，请制作自定义数据 ";
+
+UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
+  return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
+                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+}
+
+// Lines as a memo holds them: each one ended by CR LF.
+std::u16string MemoText(const std::vector<std::u16string>& lines) {
+  std::u16string text;
+  for (const std::u16string& line : lines) {
+    text += line;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+void SetText(HWND control, const std::u16string& text) {
+  SetWindowTextW(control, WideText(text));
+}
+
+// Runs a handler so that no exception leaves it into the system's window
+// code: whatever escapes is shown in the standard error box instead.
+template <typename Action>
+void ReportingErrors(Action&& action) {
+  try {
+    action();
+  } catch (const std::bad_alloc&) {
+    ShowStandardErrorBox(u"Out of memory");
+  } catch (const std::exception& error) {
+    ShowStandardErrorBox(Utf8ToUtf16(error.what()));
+  }
+}
+
+// The theme state of a push button from its custom-draw item state.
+int PushButtonState(UINT item_state) {
+  if (item_state & CDIS_DISABLED) return PBS_DISABLED;
+  if (item_state & CDIS_SELECTED) return PBS_PRESSED;
+  if (item_state & CDIS_HOT) return PBS_HOT;
+  if (item_state & (CDIS_FOCUS | CDIS_DEFAULT)) return PBS_DEFAULTED;
+  return PBS_NORMAL;
+}
+
+// Closes a theme handle.
+struct ThemeCloser {
+  void operator()(HTHEME theme) const { CloseThemeData(theme); }
+};
+using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance, Os& os) : instance_(instance), os_(os) {}
+
+TForm1::~TForm1() {
+  if (window_) DestroyWindow(window_);
+}
+
+bool TForm1::Create(int show_command) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &TForm1::WindowProc;
+  window_class.hInstance = instance_;
+  window_class.hIcon = static_cast<HICON>(
+      LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
+                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(
+      LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
+                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kClassName;
+  if (!RegisterClassExW(&window_class)) return false;
+
+  // Created hidden; OnCreate gives it its size for the monitor's DPI.
+  CreateWindowExW(kWindowExStyle, kClassName, kCaption, kWindowStyle, CW_USEDEFAULT,
+                  CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
+  if (!window_) return false;
+
+  ReportingErrors([this] { FormCreate(); });
+  if (!window_) return false;  // closed while a start-up box was shown
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+  return true;
+}
+
+bool TForm1::PreTranslateMessage(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !window_) return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  const HWND tab_order[] = {button1_, memo1_, button2_, memo2_, button3_};
+  const int count = static_cast<int>(std::size(tab_order));
+  const HWND focus = GetFocus();
+  int current = -1;
+  for (int i = 0; i < count; ++i) {
+    if (tab_order[i] == focus) current = i;
+  }
+  const bool backward = GetKeyState(VK_SHIFT) < 0;
+  int next = 0;
+  if (current < 0) {
+    next = backward ? count - 1 : 0;
+  } else {
+    next = (current + (backward ? count - 1 : 1)) % count;
+  }
+  SetFocus(tab_order[next]);
+  return true;
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    auto* form = static_cast<TForm1*>(create->lpCreateParams);
+    form->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->window_ = nullptr;
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  return form->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate() ? 0 : -1;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_DRAWITEM:
+      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT: {
+      // Image1 covers the client area; themed buttons ask the parent for
+      // what lies behind their rounded corners, which is the picture too.
+      RECT client{};
+      GetClientRect(window_, &client);
+      picture_.Draw(reinterpret_cast<HDC>(wparam), client);
+      return 1;
+    }
+    case WM_ACTIVATE:
+      OnActivate(wparam);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_SETTINGCHANGE:
+      OnSettingChange(reinterpret_cast<const wchar_t*>(lparam));
+      return 0;
+    case WM_CLOSE:
+      FormClose();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+bool TForm1::OnCreate() {
+  decimal_separator_ = os_.DecimalSeparator();
+  dpi_ = DpiForWindow(window_);
+  CreateControls();
+  if (!image1_ || !button1_ || !memo1_ || !button2_ || !memo2_ || !button3_) return false;
+  picture_.Load(instance_, IDR_BACKGROUND);  // decoration: the window works without it
+  const SIZE outer = ApplyDpi();
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
+                           DWORD ex_style) {
+  return CreateWindowExW(ex_style, class_name, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                         0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         instance_, nullptr);
+}
+
+void TForm1::CreateControls() {
+  constexpr DWORD kMemoStyle = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+  image1_ = CreateControl(kImage1Id, WC_STATICW, L"", SS_OWNERDRAW, 0);
+  button1_ = CreateControl(kButton1Id, WC_BUTTONW, L"Orvane", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  memo1_ = CreateControl(kMemo1Id, WC_EDITW, L"", kMemoStyle, WS_EX_CLIENTEDGE);
+  button2_ = CreateControl(kButton2Id, WC_BUTTONW, L"大智慧", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  memo2_ = CreateControl(kMemo2Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
+  button3_ = CreateControl(kButton3Id, WC_BUTTONW, L"一键安装", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  // Stacking order from bottom to top; raising each in turn leaves Image1
+  // at the bottom and Button3 on top.
+  for (HWND control : {image1_, button1_, memo1_, button2_, memo2_, button3_}) {
+    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  // No length limit on either memo (the default would stop at 32767).
+  SendMessageW(memo1_, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(memo2_, EM_SETLIMITTEXT, 0, 0);
+}
+
+SIZE TForm1::ApplyDpi() {
+  UniqueFont window_font = CreateUiFont(kWindowFontHeight, FW_NORMAL, dpi_);
+  UniqueFont button_font = CreateUiFont(kButtonFontHeight, FW_BOLD, dpi_);
+  UniqueFont button3_font = CreateUiFont(kButton3FontHeight, FW_BOLD, dpi_);
+  const auto set_font = [](HWND control, const UniqueFont& font) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  };
+  set_font(memo1_, window_font);
+  set_font(memo2_, window_font);
+  set_font(button1_, button_font);
+  set_font(button2_, button_font);
+  set_font(button3_, button3_font);
+  // The controls now use the new fonts, so the old ones can go.
+  window_font_ = std::move(window_font);
+  button_font_ = std::move(button_font);
+  button3_font_ = std::move(button3_font);
+
+  const std::pair<HWND, Place> places[] = {
+      {image1_, kImage1Place}, {button1_, kButton1Place}, {memo1_, kMemo1Place},
+      {button2_, kButton2Place}, {memo2_, kMemo2Place},   {button3_, kButton3Place},
+  };
+  for (const auto& [control, place] : places) {
+    SetWindowPos(control, nullptr, ScaleForDpi(place.left, dpi_), ScaleForDpi(place.top, dpi_),
+                 ScaleForDpi(place.width, dpi_), ScaleForDpi(place.height, dpi_),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(window_, nullptr, TRUE);
+  return OuterSizeForClient(ScaleForDpi(kClientWidth, dpi_), ScaleForDpi(kClientHeight, dpi_),
+                            kWindowStyle, kWindowExStyle, dpi_);
+}
+
+void TForm1::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kButton1Id:
+      ReportingErrors([this] { Button1Click(); });
+      break;
+    case kButton2Id:
+      ReportingErrors([this] { Button2Click(); });
+      break;
+    case kButton3Id:
+      ReportingErrors([this] { Button3Click(); });
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& header) {
+  if (header.code != NM_CUSTOMDRAW) return 0;
+  const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
+  switch (header.idFrom) {
+    case kButton1Id:
+      return DrawButton(draw, kBlack);
+    case kButton2Id:
+      return DrawButton(draw, GetSysColor(COLOR_WINDOWTEXT));
+    case kButton3Id:
+      return DrawButton(draw, kRed);
+    default:
+      return CDRF_DODEFAULT;
+  }
+}
+
+// Push buttons draw their text in the theme's colour whatever the DC says,
+// so the buttons are drawn here: the themed face first, then the text in
+// the button's own colour.
+LRESULT TForm1::DrawButton(const NMCUSTOMDRAW& draw, COLORREF text_colour) {
+  if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+  HWND button = draw.hdr.hwndFrom;
+  HDC dc = draw.hdc;
+  RECT face = draw.rc;
+  RECT content = face;
+  UniqueTheme theme(IsThemeActive() ? OpenThemeData(button, L"Button") : nullptr);
+  const int state = PushButtonState(draw.uItemState);
+  if (theme) {
+    if (IsThemeBackgroundPartiallyTransparent(theme.get(), BP_PUSHBUTTON, state)) {
+      DrawThemeParentBackground(button, dc, &face);
+    }
+    DrawThemeBackground(theme.get(), dc, BP_PUSHBUTTON, state, &face, nullptr);
+    GetThemeBackgroundContentRect(theme.get(), dc, BP_PUSHBUTTON, state, &face, &content);
+  } else {
+    DrawFrameControl(dc, &face, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (state == PBS_PRESSED ? DFCS_PUSHED : 0));
+    InflateRect(&content, -3, -3);
+  }
+
+  const std::u16string text = WindowText(button);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+  ScopedSelect select_font(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, state == PBS_DISABLED ? GetSysColor(COLOR_GRAYTEXT) : text_colour);
+  const LRESULT ui_state = SendMessageW(button, WM_QUERYUISTATE, 0, 0);
+  RECT text_rect = content;
+  DrawTextW(dc, WideText(text), static_cast<int>(text.size()), &text_rect,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE |
+                ((ui_state & UISF_HIDEACCEL) ? DT_HIDEPREFIX : 0));
+  if ((draw.uItemState & CDIS_FOCUS) && !(ui_state & UISF_HIDEFOCUS)) {
+    DrawFocusRect(dc, &content);
+  }
+  return CDRF_SKIPDEFAULT;
+}
+
+void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  if (item.CtlID == static_cast<UINT>(kImage1Id)) picture_.Draw(item.hDC, item.rcItem);
+}
+
+void TForm1::OnActivate(WPARAM wparam) {
+  if (LOWORD(wparam) == WA_INACTIVE) {
+    const HWND focus = GetFocus();
+    if (focus && IsChild(window_, focus)) last_focus_ = focus;
+    return;
+  }
+  // The first control in tab order has the focus until the user moves it.
+  SetFocus(last_focus_ && IsWindow(last_focus_) ? last_focus_ : button1_);
+}
+
+void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  const SIZE outer = ApplyDpi();
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::OnSettingChange(const wchar_t* area) {
+  if (IsLocaleSettingArea(Utf16View(area))) decimal_separator_ = os_.DecimalSeparator();
+}
+
+void TForm1::FormCreate() {
+  RECT work_area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
+  RECT outer{};
+  GetWindowRect(window_, &outer);
+  const ScreenPoint corner =
+      StartupPosition(ScreenRect{work_area.left, work_area.top, work_area.right, work_area.bottom},
+                      outer.right - outer.left, outer.bottom - outer.top);
+  SetWindowPos(window_, nullptr, corner.x, corner.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  SetWindowTextW(memo1_, L"");
+  SetWindowTextW(memo2_, L"");  // Memo2 has had its vertical scroll bar since creation
+
+  const LocationFile location = ReadLocationFile(os_);
+  switch (location.status) {
+    case LocationStatus::kMissing:
+      ShowInformationBox(nullptr, kLocationMissingText, kLocationMissingCaption);
+      return;
+    case LocationStatus::kFailed:
+      folders_ = location.settings;  // what was read before the failure stays
+      ShowStandardErrorBox(location.error);
+      return;
+    case LocationStatus::kRead:
+      folders_ = location.settings;
+      break;
+  }
+  ShowLocationLines(location);
+  ShowWaitingFiles();
+}
+
+void TForm1::ShowLocationLines(const LocationFile& location) {
+  SetText(memo1_, MemoText(location.lines));
+}
+
+void TForm1::ShowWaitingFiles() {
+  // An empty SourceDir would list the root of the current drive; it lists
+  // nothing, as the imports refuse an empty folder setting too.
+  std::vector<std::u16string> names;
+  if (!folders_.SourceDir.empty()) names = ListTextFiles(os_, folders_.SourceDir);
+  if (names.empty()) names = {kNoWaitingFilesRule, kNoWaitingFilesNotice};
+  SetText(memo2_, MemoText(names));
+}
+
+void TForm1::FormClose() {
+  DestroyWindow(window_);
+}
+
+ConversionSettings TForm1::CurrentConversions() const {
+  ConversionSettings settings;
+  settings.decimal_separator = decimal_separator_;
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now)) settings.current_year = local->tm_year + 1900;
+  return settings;
+}
+
+void TForm1::Button1Click() {
+  ShowOutcome(RunOrvaneImport(folders_, CurrentConversions(), os_));
+}
+
+void TForm1::Button2Click() {
+  ShowOutcome(RunDzhImport(folders_, CurrentConversions(), os_));
+}
+
+void TForm1::Button3Click() {
+  RunOneClickInstall(folders_, CurrentConversions(), os_,
+                     [this](const CommandResult& result) { ShowOutcome(result); });
+}
+
+void TForm1::ShowOutcome(const CommandResult& result) {
+  switch (result.outcome) {
+    case CommandOutcome::kInstalled:
+      ShowInformationBox(window_, kInstalledText, kInstalledCaption);
+      break;
+    case CommandOutcome::kNoSourceFiles:
+      SetText(memo2_, result.message);
+      break;
+    case CommandOutcome::kFailed:
+      ShowStandardErrorBox(result.message);
+      break;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+// TForm1, Velmora's one main window: the six controls laid out for the
+// monitor's DPI, the start-up sequence FormCreate, and the three buttons,
+// which run the engine's import commands on this thread and show how each
+// ended. The window holds no engine logic; it only turns results into
+// memo text and message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/background_picture.h"
+#include "app/win32_support.h"
+#include "config/location_file.h"
+#include "import/conversions.h"
+#include "import/import_commands.h"
+#include "os/os.h"
+
+namespace velmora {
+
+class TForm1 {
+ public:
+  TForm1(HINSTANCE instance, Os& os);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Creates the window hidden with its controls, runs FormCreate, then shows
+  // the window with `show_command`. False when the window cannot be created.
+  bool Create(int show_command);
+
+  // Called for every queued message before it is dispatched. Moves the focus
+  // along the controls' tab order on Tab and Shift+Tab, which the window
+  // handles itself because its tab order differs from its stacking order.
+  // True when the message was used up.
+  bool PreTranslateMessage(const MSG& message);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  bool OnCreate();
+  void OnCommand(int id, int code);
+  LRESULT OnNotify(const NMHDR& header);
+  void OnDrawItem(const DRAWITEMSTRUCT& item);
+  void OnActivate(WPARAM wparam);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnSettingChange(const wchar_t* area);
+
+  // The handlers of the window's own design.
+  void FormCreate();
+  void FormClose();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+  void ShowOutcome(const CommandResult& result);
+  ConversionSettings CurrentConversions() const;
+  void ShowLocationLines(const LocationFile& location);
+  void ShowWaitingFiles();
+
+  HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
+                     DWORD ex_style);
+  void CreateControls();
+  // Sets the fonts and control rectangles for dpi_; gives the window's outer
+  // size at that DPI.
+  SIZE ApplyDpi();
+  LRESULT DrawButton(const NMCUSTOMDRAW& draw, COLORREF text_colour);
+
+  HINSTANCE instance_;
+  Os& os_;
+  HWND window_ = nullptr;
+  HWND image1_ = nullptr;
+  HWND button1_ = nullptr;
+  HWND memo1_ = nullptr;
+  HWND button2_ = nullptr;
+  HWND memo2_ = nullptr;
+  HWND button3_ = nullptr;
+  HWND last_focus_ = nullptr;  // restored when the window is activated again
+  UINT dpi_ = 96;
+  UniqueFont window_font_;
+  UniqueFont button_font_;
+  UniqueFont button3_font_;
+  BackgroundPicture picture_;
+  FolderSettings folders_;  // from the location file, set once by FormCreate
+  char16_t decimal_separator_ = u'.';
+};
+
+}  // namespace velmora

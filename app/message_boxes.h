@@ -1,0 +1,28 @@
+// The program's message boxes: the information box of the start-up and of
+// a finished import, and the standard error box that reports every failure.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// A modal box with the information icon and one OK button. `owner` may be
+// null: the box then belongs to no window.
+void ShowInformationBox(HWND owner, std::u16string_view text,
+                        std::u16string_view caption);
+
+// The standard error box: error icon, OK, owned by the thread's active
+// window, captioned with ApplicationTitle(), the text from ErrorBoxText().
+// With no active window the box is task-modal, so that the program's other
+// windows are disabled while it is shown all the same.
+void ShowStandardErrorBox(std::u16string_view message);
+
+// The application's title: the executable's file name up to its first
+// ".", the first character kept and the rest in lower case ("Velmora" for
+// Velmora.exe).
+std::u16string ApplicationTitle();
+
+}  // namespace velmora

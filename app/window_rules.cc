@@ -1,0 +1,36 @@
+#include "app/window_rules.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
+                            int outer_height) {
+  const int work_width = work_area.right - work_area.left;
+  const int work_height = work_area.bottom - work_area.top;
+  ScreenPoint corner;
+  corner.x = work_width - outer_width - 1115;
+  corner.y = work_height - outer_height - 600;
+  corner.x = std::max(corner.x, work_area.left);
+  corner.y = std::max(corner.y, work_area.top);
+  return corner;
+}
+
+std::u16string ErrorBoxText(std::u16string_view message) {
+  std::u16string text(message);
+  if (!text.empty() && text.back() > u'.') text += u'.';
+  return text;
+}
+
+bool IsLocaleSettingArea(std::u16string_view area) {
+  constexpr std::u16string_view kIntl = u"intl";
+  if (area.size() != kIntl.size()) return false;
+  for (size_t i = 0; i < area.size(); ++i) {
+    char16_t c = area[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kIntl[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+// The few rules of the main window that need no window at all: where it
+// opens, how the standard error box words a message, and which settings
+// change concerns the user's locale. Plain C++, so they are unit-tested on
+// their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// The top-left corner of the window's outer rectangle at start-up.
+// The window's own formula: top = work-area height - outer height - 600,
+// left = work-area width - outer width - 1115 (the work area's origin is not
+// added). The corner is then moved down and right, never up or left, as far
+// as needed to lie inside the work area, so that the title bar stays within
+// reach on screens smaller than about 1430 x 1160.
+ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
+                            int outer_height);
+
+// The text of the standard error box: the message, with "." appended unless
+// its last character's code is at or below that of "." (so a message ending
+// in ")" or "." keeps its ending). An empty message stays empty.
+std::u16string ErrorBoxText(std::u16string_view message);
+
+// True when a WM_SETTINGCHANGE names the user's regional settings: the area
+// "intl", in any letter case.
+bool IsLocaleSettingArea(std::u16string_view area);
+
+}  // namespace velmora

@@ -1,0 +1,106 @@
+// The Win32 side of the GUI tests: lays out a case folder the way a user
+// would (Velmora.exe, 股软位置.ini beside it, a source folder and empty
+// install folders), starts the real program, and drives it from outside as a
+// user would: it finds the window and its message boxes, reads what they
+// show, clicks buttons and presses OK. Nothing here knows the program's
+// insides beyond its control ids.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::gui {
+
+// Where the driver finds the program and puts its work, from the
+// environment: VELMORA_EXE (the built Velmora.exe), VELMORA_GUI_WORK (a
+// folder for the case folders), VELMORA_SCREENSHOT (the .bmp to write, may
+// be unset). Windows paths.
+struct DriverPaths {
+  std::wstring velmora_exe;
+  std::wstring work_root;
+  std::wstring screenshot;
+};
+DriverPaths PathsFromEnvironment();
+
+// File helpers on Windows paths; they report failure by their result.
+bool RemoveTree(const std::wstring& path);
+bool MakeFolders(const std::wstring& path);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+std::optional<std::string> ReadBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+// Text in the system's ANSI code page, as a user's editor would save it.
+std::string AnsiBytes(const std::wstring& text);
+
+// Names of the entries of a folder (files and folders, "." and ".." left
+// out), sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+// The icon a message box shows, told apart by its pixels.
+enum class BoxIcon { kNone, kError, kInformation, kWarning, kQuestion, kUnrecognised };
+const char* BoxIconName(BoxIcon icon);
+
+struct MessageBoxInfo {
+  HWND box = nullptr;
+  HWND owner = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  BoxIcon icon = BoxIcon::kNone;
+};
+
+// One run of the program. The destructor ends it if the test has not.
+class VelmoraProcess {
+ public:
+  VelmoraProcess() = default;
+  ~VelmoraProcess();
+  VelmoraProcess(const VelmoraProcess&) = delete;
+  VelmoraProcess& operator=(const VelmoraProcess&) = delete;
+
+  // Starts `exe` with `folder` as its current folder. False if it cannot.
+  bool Start(const std::wstring& exe, const std::wstring& folder);
+
+  // The program's main window (class TForm1, caption "Velmora5.0"), once it
+  // exists and, with `visible`, is shown; null after the time-out.
+  HWND WaitForMainWindow(bool visible, DWORD timeout_ms = 10000);
+  // The main window now, shown or not; null if there is none.
+  HWND MainWindow() const;
+
+  // The next visible message box of the program, with what it shows; none
+  // after the time-out.
+  std::optional<MessageBoxInfo> WaitForMessageBox(DWORD timeout_ms = 10000);
+  // Presses the box's OK button and waits until the box is gone.
+  bool PressOk(const MessageBoxInfo& box, DWORD timeout_ms = 5000);
+
+  // Clicks a control of the main window by its id, as a mouse click would;
+  // posted, since the click handler's own box holds up the program's thread.
+  bool Click(int control_id);
+  // The text of a control of the main window, through WM_GETTEXT.
+  std::optional<std::wstring> ControlText(int control_id);
+
+  // The thread's focus window and active window, seen from outside.
+  HWND FocusWindow() const;
+  HWND ActiveWindow() const;
+
+  // Closes the main window and waits for the process to end; its exit
+  // code, or none if it did not end in time.
+  std::optional<DWORD> CloseAndWait(DWORD timeout_ms = 10000);
+
+  DWORD process_id() const { return process_id_; }
+  DWORD thread_id() const { return thread_id_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD process_id_ = 0;
+  DWORD thread_id_ = 0;
+};
+
+// The top-left corner of the box's icon as drawn on screen, compared with
+// each standard icon drawn on the same background.
+BoxIcon IdentifyBoxIcon(HWND box);
+
+// Saves the on-screen pixels of `window`'s outer rectangle as a 24-bit BMP.
+bool SaveWindowScreenshot(HWND window, const std::wstring& bmp_path);
+
+}  // namespace velmora::gui

@@ -1,0 +1,73 @@
+// The window's rules that need no window: the start-up corner, the error
+// box's text and the locale settings' area name.
+#include "app/window_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(StartupPositionTest, KeepsTheFormulaAndMovesOnlyDownAndRightIntoTheWorkArea) {
+  struct Case {
+    const char* name;
+    ScreenRect work_area;
+    int outer_width;
+    int outer_height;
+    ScreenPoint expected;
+  };
+  const Case cases[] = {
+      // 1600 - 307 - 1115 = 178, 1200 - 552 - 600 = 48: the formula as it is.
+      {"large screen", {0, 0, 1600, 1200}, 307, 552, {178, 48}},
+      // 1040 - 552 - 600 < 0: the title bar would lie above the screen.
+      {"1920 x 1080 with a taskbar below", {0, 0, 1920, 1040}, 307, 552, {498, 0}},
+      {"1920 x 1080 at 125 %", {0, 0, 1920, 1040}, 383, 687, {422, 0}},
+      {"small screen", {0, 0, 800, 600}, 307, 552, {0, 0}},
+      // The formula ignores the work area's origin; the corner still ends
+      // inside the work area.
+      {"taskbar on the left", {60, 0, 1920, 1080}, 307, 552, {438, 0}},
+      {"taskbar at the top, small screen", {0, 40, 1024, 768}, 307, 552, {0, 40}},
+      {"far-off work area", {2000, 100, 2800, 700}, 307, 552, {2000, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenPoint corner = StartupPosition(c.work_area, c.outer_width, c.outer_height);
+    EXPECT_EQ(corner.x, c.expected.x);
+    EXPECT_EQ(corner.y, c.expected.y);
+  }
+}
+
+TEST(ErrorBoxTextTest, AppendsAFullStopOnlyAfterCharactersAboveIt) {
+  struct Case {
+    std::u16string message;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"'abc' is not a valid floating point value", u"'abc' is not a valid floating point value."},
+      {u"List index out of bounds (5)", u"List index out of bounds (5)"},
+      {u"Floating point overflow.", u"Floating point overflow."},
+      {u"ends in a dash -", u"ends in a dash -"},     // '-' is below '.'
+      {u"ends in a slash /", u"ends in a slash /."},  // '/' is above '.'
+      {u"I/O error 32", u"I/O error 32."},
+      {u"文件被占用", u"文件被占用."},
+      {u"trailing blank ", u"trailing blank "},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
+    EXPECT_EQ(ErrorBoxText(c.message), c.expected);
+  }
+}
+
+TEST(IsLocaleSettingAreaTest, MatchesIntlInAnyLetterCaseOnly) {
+  EXPECT_TRUE(IsLocaleSettingArea(u"intl"));
+  EXPECT_TRUE(IsLocaleSettingArea(u"Intl"));
+  EXPECT_TRUE(IsLocaleSettingArea(u"INTL"));
+  EXPECT_FALSE(IsLocaleSettingArea(u""));
+  EXPECT_FALSE(IsLocaleSettingArea(u"intl2"));
+  EXPECT_FALSE(IsLocaleSettingArea(u"int"));
+  EXPECT_FALSE(IsLocaleSettingArea(u"Environment"));
+  EXPECT_FALSE(IsLocaleSettingArea(u"ｉｎｔｌ"));  // full-width letters are other characters
+}
+
+}  // namespace
+}  // namespace velmora
