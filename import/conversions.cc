@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <system_error>
 
+#include "import/source_files.h"
+
 namespace velmora {
 namespace {
 
@@ -325,19 +327,13 @@ int64_t DaysFromCivil(int year, int month, int day) {
 }
 
 std::u16string DzhDayText(std::u16string_view field) {
-  auto slice = [field](size_t position, size_t count) {
-    return position - 1 < field.size() ? field.substr(position - 1, count)
-                                       : std::u16string_view();
-  };
-  const std::u16string_view last_two =
-      field.size() < 2 ? field : field.substr(field.size() - 2);
   std::u16string text;
   text.reserve(10);
-  text += slice(1, 4);
+  text += Slice(field, 1, 4);
   text += u'/';
-  text += slice(6, 2);
+  text += Slice(field, 6, 2);
   text += u'/';
-  text += last_two;
+  text += LastTwo(field);
   return text;
 }
 
