@@ -21,6 +21,11 @@ std::u16string TornRecordFileMessage(const std::u16string& path, const OsError& 
          u"）。请检查磁盘后重新导入";
 }
 
+std::u16string UnclosedRecordFileMessage(const std::u16string& path, const OsError& error) {
+  return u"记录文件 \"" + path + u"\" 写入后未能正常关闭（" + error.text +
+         u"），新记录可能没有完整保存。请检查磁盘后重新导入";
+}
+
 std::u16string ChangedRecordFileMessage(const std::u16string& path) {
   return u"记录文件 \"" + path +
          u"\" 在导入期间被其他程序改动，本次新记录没有写入此文件。请关闭其他程序后重新导入";
@@ -134,7 +139,15 @@ bool DayRecordFiles::Flush(Target& target, std::u16string& error) {
     return false;
   }
   auto written = file.Append(target.pending.data(), target.pending.size());
-  if (!written.ok() || written.value != target.pending.size()) {
+  // A full disk can take part of a write and still report all of it, so
+  // the file's new length is what tells.
+  const auto grown = written.ok() ? file.Size() : OsResult<uint64_t>{};
+  const bool complete = written.ok() && written.value == target.pending.size() && grown.ok() &&
+                        grown.value == target.size + target.pending.size();
+  if (!complete) {
+    if (written.ok()) {
+      written.error = grown.ok() ? OsError{112, u"写入的字节数少于应写的字节数，磁盘可能已满"} : grown.error;
+    }
     // No partial record may stay behind.
     const OsError cut = file.Truncate(target.size);
     error = cut.code == 0 ? IncompleteWriteMessage(target.path, written.error)
@@ -143,7 +156,7 @@ bool DayRecordFiles::Flush(Target& target, std::u16string& error) {
   }
   const OsError closed = file.Close();
   if (closed.code != 0) {
-    error = IncompleteWriteMessage(target.path, closed);
+    error = UnclosedRecordFileMessage(target.path, closed);
     return false;
   }
   return true;

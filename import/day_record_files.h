@@ -28,6 +28,7 @@ namespace velmora {
 std::u16string BrokenRecordFileMessage(const std::u16string& path, uint64_t size);
 std::u16string IncompleteWriteMessage(const std::u16string& path, const OsError& error);
 std::u16string TornRecordFileMessage(const std::u16string& path, const OsError& error);
+std::u16string UnclosedRecordFileMessage(const std::u16string& path, const OsError& error);
 std::u16string ChangedRecordFileMessage(const std::u16string& path);
 
 class DayRecordFiles {
