@@ -1,0 +1,276 @@
+// The check before an install, on real folders: every kind of line problem
+// at its line, both imports' view of a numbered line, record files looked at
+// once, the counts, that nothing is created or written, and that it agrees
+// with the one-click install on where that install would stop.
+#include "import/source_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/day_records.h"
+#include "import/line_layouts.h"
+#include "import/source_files.h"
+#include "os/unicode.h"
+#include "tests/support/test_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::TestFolder;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
+  std::string bytes;
+  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
+  return bytes;
+}
+
+// A problem as "FILE:LINE: message", easy to compare and to read in a failure.
+std::string Told(const CheckProblem& problem) {
+  return Utf16ToUtf8(problem.source_file) + ":" + std::to_string(problem.line_number) + ": " +
+         Utf16ToUtf8(problem.message);
+}
+std::string Told(const std::string& file, int line, const std::u16string& message) {
+  return file + ":" + std::to_string(line) + ": " + Utf16ToUtf8(message);
+}
+
+constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
+constexpr char kSelfData[] = "dzh/userdata/selfdata/";
+
+class SourceCheckTest : public ::testing::Test {
+ protected:
+  SourceCheckTest() : os_(MakeSystemOs()) {
+    folder_.MakeFolder("src");
+    folders_.OrvaneDir = folder_.Path("orvane");
+    folders_.DzhDir = folder_.Path("dzh");
+    folders_.SourceDir = folder_.Path("src") + u"\\";
+  }
+
+  void Source(const std::string& name, const std::vector<std::string>& lines) {
+    folder_.WriteFile("src/" + name, Lines(lines));
+  }
+  std::vector<std::string> Check() {
+    std::vector<std::string> told;
+    summary_ = CheckSourceFiles(folders_, conversions_, *os_,
+                                [&](const CheckProblem& p) { told.push_back(Told(p)); });
+    return told;
+  }
+  std::u16string User5(const std::u16string& file) const {
+    return folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\" + file;
+  }
+  std::u16string SelfData(const std::u16string& file) const {
+    return folders_.DzhDir + u"\\userdata\\selfdata\\" + file;
+  }
+
+  TestFolder folder_;
+  std::unique_ptr<Os> os_;
+  FolderSettings folders_;
+  ConversionSettings conversions_;
+  CheckSummary summary_;
+};
+
+TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string line;  // becomes line 2, after a good line
+    std::vector<std::u16string> messages;
+  };
+  const Case cases[] = {
+      {"date not an integer, and so not a DZH day either", "5abc.txt", "1 600000 2017x807 1",
+       {u"'2017x807' is not a valid integer value", u"'2017/x8/07' is not a valid date"}},
+      {"value: one message for both imports", "5abc.txt", "1 600000 20170807 1,5",
+       {u"'1,5' is not a valid floating point value"}},
+      {"value beyond single precision", "5abc.txt", "1 600000 20170807 1E39",
+       {u"Floating point overflow"}},
+      {"short date: the key passes, its copy line shifts the DZH fields", "5abc.txt",
+       "1 600000 2017", {u"'2017/-1/7\t' is not a valid date"}},
+      {"eight characters: no date at all", "5abc.txt", "1 600000",
+       {u"'' is not a valid integer value", u"'--\t//-\t' is not a valid date"}},
+      {"market digit not a file-name part", "5abc.txt", "/ 600000 20170807 1",
+       {CheckUnsafeFileNameMessage(kMarketFieldLabel, u"/")}},
+      {"code not a file-name part: told once, not again for its copy", "5abc.txt",
+       "1 60:000 20170807 1", {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"60:000")}},
+      {"a code character the code page lacks turns into ? in the copy", "5abc.txt",
+       "1 60\xE0\xB8\x81" "000 20170807 1",
+       {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60?000")}},
+      {"DZH date that does not exist", "sig.txt", "sh600000\t2017-02-30\t1",
+       {u"'2017/02/30' is not a valid date"}},
+      {"DZH code not a file-name part", "sig.txt", "sh60*000\t2017-08-07\t1",
+       {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60*000")}},
+      {"DZH value out of range", "sig.txt", "sh600000\t2017-08-07\t1e400",
+       {u"'1e400' is not a valid floating point value"}},
+      {"line the gate skips", "5abc.txt", "ab-600000 x", {}},
+      {"good Orvane line", "5abc.txt", "0 000001 20170809 -2.5", {}},
+      {"good DZH line", "sig.txt", "sz000001\t2017/08/09\t", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    const std::string good = std::string(c.file) == "sig.txt" ? "sh600000\t2017-08-07\t1.25"
+                                                              : "1 600000 20170807 1.25";
+    // A UTF-8 mark lets a line hold a character the ANSI code page lacks.
+    folder_.WriteFile("src/" + std::string(c.file), "\xEF\xBB\xBF" + Lines({good, c.line}));
+    std::vector<std::string> expected;
+    for (const auto& message : c.messages) expected.push_back(Told(c.file, 2, message));
+    EXPECT_EQ(Check(), expected);
+    EXPECT_EQ(summary_.problems, c.messages.size());
+  }
+}
+
+TEST_F(SourceCheckTest, CountsFilesAndLinesAcceptedAndSkipped) {
+  Source("5abc.txt", {"1 600000 20170807 1", "", "1 6000", "header line", "1 600000 2017x807 1"});
+  Source("sig.txt", {"sh600000\t2017-08-07\t1", "sh"});
+  Source("empty.txt", {});
+  folder_.MakeFolder("src/folder.txt");  // not a source file
+  EXPECT_EQ(Check().size(), 2u);
+  EXPECT_EQ(summary_.files, 3u);
+  EXPECT_EQ(summary_.accepted_lines, 3u);
+  EXPECT_EQ(summary_.skipped_lines, 4u);
+  EXPECT_EQ(summary_.problems, 2u);
+}
+
+TEST_F(SourceCheckTest, RecordFileProblemsAreToldOnceAtTheFirstLineThatNamesIt) {
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600000 20170808 1", "1 600001 20170807 1",
+                      "1 600001 20170808 1", "1 600002 20170808 1"});
+  Source("sig.txt", {"sz000001\t2017-08-07\t1", "sz000001\t2017-08-08\t1"});
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101, 1.0f}}));
+  folder_.WriteFile(std::string(kUser5) + "1_600001.dat", Records({{20170101, 1.0f}}) + "xyz");
+  // The DZH series that the text copy of 5abc.txt installs into.
+  folder_.WriteFile(std::string(kSelfData) + "DZH_5abc/sh600002.dat", "1234567");
+  folder_.WriteFile(std::string(kSelfData) + "sig/sz000001.dat", std::string(9, '\0'));
+
+  auto held = os_->OpenRecordFile(User5(u"1_600000.dat"));
+  ASSERT_TRUE(held.ok());
+  const std::u16string held_text = os_->OpenRecordFile(User5(u"1_600000.dat")).error.text;
+  ASSERT_FALSE(held_text.empty());
+
+  std::vector<std::string> told = Check();
+  const std::vector<std::string> expected_5abc = {
+      Told("5abc.txt", 1, u"Cannot open file \"" + User5(u"1_600000.dat") + u"\". " + held_text),
+      Told("5abc.txt", 3, CheckBrokenRecordFileMessage(User5(u"1_600001.dat"), 11)),
+      Told("5abc.txt", 5, CheckBrokenRecordFileMessage(SelfData(u"DZH_5abc\\sh600002.dat"), 7)),
+  };
+  const std::vector<std::string> expected_sig = {
+      Told("sig.txt", 1, CheckBrokenRecordFileMessage(SelfData(u"sig\\sz000001.dat"), 9)),
+  };
+  // Files come in enumeration order; lines within a file in order.
+  std::vector<std::string> of_5abc, of_sig;
+  for (const auto& line : told) (line.rfind("5abc.txt:", 0) == 0 ? of_5abc : of_sig).push_back(line);
+  EXPECT_EQ(of_5abc, expected_5abc);
+  EXPECT_EQ(of_sig, expected_sig);
+}
+
+TEST_F(SourceCheckTest, TextCopiesOfNumberedFilesAreCheckedThroughTheirNumberedFile) {
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  // Rewritten by the install before the DZH import reads it.
+  Source("DZH_5abc.txt", {"sh600000\tnot-a-date\t1"});
+  // A copy whose numbered file is gone is installed as it is.
+  Source("DZH_9z.txt", {"sh600000\tnot-a-date\t1"});
+  EXPECT_EQ(Check(), std::vector<std::string>{
+                         Told("DZH_9z.txt", 1, u"'not-/-d/te' is not a valid date")});
+  EXPECT_EQ(summary_.files, 3u);
+  EXPECT_EQ(summary_.accepted_lines, 2u);
+}
+
+TEST_F(SourceCheckTest, CreatesAndWritesNothing) {
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 2017x807 1"});
+  Source("7.txt", {"0 000001 20170807 1"});
+  Source("sig.txt", {"sh600000\t2017-08-07\t1"});
+  Source("DZH_5abc.txt", {"old copy"});
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101, 1.0f}}));
+  const auto before = folder_.Snapshot();
+  EXPECT_EQ(Check().size(), 2u);
+  // No user or series folder, no text copy, no record file, no byte changed.
+  EXPECT_EQ(folder_.Snapshot(), before);
+}
+
+TEST_F(SourceCheckTest, EmptyFolderSettingsAreProblems) {
+  Source("5abc.txt", {"1 600000 2017x807 1"});
+  struct Case {
+    FolderSettings (*change)(FolderSettings);
+    std::vector<int> setting_lines;
+    size_t line_problems;
+  };
+  const Case cases[] = {
+      {[](FolderSettings f) { f.OrvaneDir.clear(); return f; }, {4}, 2},
+      {[](FolderSettings f) { f.DzhDir.clear(); return f; }, {6}, 2},
+      {[](FolderSettings f) { f.SourceDir.clear(); return f; }, {8}, 0},
+      {[](FolderSettings) { return FolderSettings{}; }, {4, 6, 8}, 0},
+  };
+  const FolderSettings full = folders_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.setting_lines));
+    folders_ = c.change(full);
+    std::vector<std::string> expected;
+    for (int line : c.setting_lines) expected.push_back(Told("", 0, EmptySettingMessage(line)));
+    const std::vector<std::string> told = Check();
+    ASSERT_EQ(told.size(), expected.size() + c.line_problems);
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + expected.size()), expected);
+    EXPECT_EQ(summary_.files, c.line_problems == 0 ? 0u : 1u);
+  }
+}
+
+// The one-click install stops at its first failure; the check must have
+// told that very problem, at the numbered file's line when the install
+// fails in its text copy.
+TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> numbered;  // 5abc.txt, every line accepted
+    std::vector<std::string> other;     // sig.txt
+    bool hold_600001;
+  };
+  const Case cases[] = {
+      {"orvane date", {"1 600000 20170807 1", "1 600000 2017x807 1"}, {}, false},
+      {"only its copy fails", {"1 600000 20170807 1", "1 600000 2017"}, {}, false},
+      {"held record file", {"1 600000 20170807 1", "1 600001 20170807 1"}, {}, true},
+      {"dzh value", {"1 600000 20170807 1"}, {"sh600000\t2017-08-07\t1", "sh600000\t2017-08-08\tx"},
+       false},
+      {"clean", {"1 600000 20170807 1"}, {"sh600000\t2017-08-07\t1"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    Source("5abc.txt", c.numbered);
+    if (!c.other.empty()) Source("sig.txt", c.other);
+    std::unique_ptr<RecordFile> held;
+    if (c.hold_600001) {
+      folder_.WriteFile(std::string(kUser5) + "1_600001.dat", "");
+      auto opened = os_->OpenRecordFile(User5(u"1_600001.dat"));
+      ASSERT_TRUE(opened.ok());
+      held = std::move(opened.value);
+    }
+
+    std::vector<CheckProblem> problems;
+    CheckSourceFiles(folders_, conversions_, *os_,
+                     [&](const CheckProblem& p) { problems.push_back(p); });
+    std::vector<CommandResult> outcomes;
+    RunOneClickInstall(folders_, conversions_, *os_,
+                       [&](const CommandResult& r) { outcomes.push_back(r); });
+    ASSERT_FALSE(outcomes.empty());
+    const CommandResult& last = outcomes.back();
+    if (last.outcome != CommandOutcome::kFailed) {
+      EXPECT_TRUE(problems.empty()) << Told(problems.front());
+      continue;
+    }
+    ASSERT_FALSE(problems.empty()) << Utf16ToUtf8(last.message);
+    std::u16string file = last.source_file;
+    if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) file.erase(0, 4);
+    EXPECT_EQ(Told(problems.front()),
+              Told(Utf16ToUtf8(file), last.line_number, last.message));
+  }
+}
+
+}  // namespace
+}  // namespace velmora
