@@ -339,10 +339,6 @@ TEST_F(FaultInjection, ShortWritesToldByTheirCount) {
 
 // A system that takes part of an append and reports all of it written.
 TEST_F(FaultInjection, ShortWritesToldAsComplete) {
-  // Engine fault: DayRecordFiles::Flush trusts Append's count, so a torn
-  // record stays behind and the import reports success. Skipped until the
-  // engine checks the file's size after appending.
-  GTEST_SKIP() << "engine fault: an append told as complete is not checked against the size";
   ExpectEveryImportSurvives(OsCall::kWrite, FaultEffect::kShortWriteClaimingAll,
                             FileScope::kRecordFiles);
 }
@@ -359,10 +355,6 @@ TEST_F(FaultInjection, FailedFlushes) {
 
 // Closing a record file after its records went out fails.
 TEST_F(FaultInjection, FailedRecordFileFlushes) {
-  // Engine fault: DayRecordFiles::Flush reports a failed close with the
-  // message that says the file was put back to its old length, while the
-  // new records stay in it. Skipped until that close has its own message.
-  GTEST_SKIP() << "engine fault: a failed close after a whole append claims the file was restored";
   ExpectEveryImportSurvives(OsCall::kFlush, FaultEffect::kFail, FileScope::kRecordFiles);
 }
 
