@@ -1,0 +1,83 @@
+// Fuzzes the record file reader and the one-pass writer on any existing
+// file: its keys are those of its whole records, a file that is not whole
+// records is refused and left alone, and two appends add exactly the new
+// days behind the old bytes.
+//
+// Input: two 4-byte keys (little-endian), then the file's bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "import/day_record_files.h"
+#include "import/day_records.h"
+#include "tests/support/fake_os.h"
+
+namespace velmora {
+namespace {
+
+constexpr char16_t kPath[] = u"C:\\orvane\\t0002\\signals\\signals_user_5\\1_600000.dat";
+
+uint32_t KeyAt(const uint8_t* data) {
+  return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+}
+
+void CheckRecordKeys(const std::string& content) {
+  const std::vector<uint32_t> keys = RecordKeys(content);
+  VELMORA_FUZZ_CHECK(keys.size() == content.size() / kDayRecordSize);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const DayRecord record =
+        DecodeDayRecord(reinterpret_cast<const unsigned char*>(content.data()) + i * kDayRecordSize);
+    VELMORA_FUZZ_CHECK(record.key == keys[i]);
+    std::string bytes;
+    AppendEncodedDayRecord(record, bytes);
+    VELMORA_FUZZ_CHECK(bytes == content.substr(i * kDayRecordSize, kDayRecordSize));
+  }
+}
+
+void CheckAppends(uint32_t first, uint32_t second, const std::string& content) {
+  testing::FakeOs os;
+  os.AddFile(kPath, content);
+  const ConversionSettings settings;
+  std::u16string error;
+  bool ok;
+  {
+    DayRecordFiles files(os, settings);
+    ok = files.AppendDayRecord(kPath, Converted<uint32_t>{first, {}}, u"1.25", error) &&
+         files.AppendDayRecord(kPath, Converted<uint32_t>{second, {}}, u"2.5", error) &&
+         files.AppendDayRecord(kPath, Converted<uint32_t>{first, {}}, u"7", error);
+    const bool finished = files.Finish(error);
+    VELMORA_FUZZ_CHECK(finished);
+  }
+  const std::string after = os.FileBytes(kPath);
+  if (content.size() % kDayRecordSize != 0) {
+    VELMORA_FUZZ_CHECK(!ok);
+    VELMORA_FUZZ_CHECK(error == BrokenRecordFileMessage(kPath, content.size()));
+    VELMORA_FUZZ_CHECK(after == content);
+    return;
+  }
+  VELMORA_FUZZ_CHECK(ok);
+  const std::vector<uint32_t> keys = RecordKeys(content);
+  std::string expected = content;
+  if (std::find(keys.begin(), keys.end(), first) == keys.end()) {
+    AppendEncodedDayRecord(DayRecord{first, 1.25f}, expected);
+  }
+  if (second != first && std::find(keys.begin(), keys.end(), second) == keys.end()) {
+    AppendEncodedDayRecord(DayRecord{second, 2.5f}, expected);
+  }
+  VELMORA_FUZZ_CHECK(after == expected);
+}
+
+}  // namespace
+}  // namespace velmora
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 8) return 0;
+  const std::string content(reinterpret_cast<const char*>(data) + 8, size - 8);
+  velmora::CheckRecordKeys(content);
+  velmora::CheckAppends(velmora::KeyAt(data), velmora::KeyAt(data + 4), content);
+  return 0;
+}
