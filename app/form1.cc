@@ -88,12 +88,12 @@ void ReportingErrors(Action&& action) {
   }
 }
 
-// The theme state of a push button from its custom-draw item state.
+// The theme state of a push button from its owner-draw item state. (An
+// owner-drawn button is not told when the mouse hovers over it.)
 int PushButtonState(UINT item_state) {
-  if (item_state & CDIS_DISABLED) return PBS_DISABLED;
-  if (item_state & CDIS_SELECTED) return PBS_PRESSED;
-  if (item_state & CDIS_HOT) return PBS_HOT;
-  if (item_state & (CDIS_FOCUS | CDIS_DEFAULT)) return PBS_DEFAULTED;
+  if (item_state & ODS_DISABLED) return PBS_DISABLED;
+  if (item_state & ODS_SELECTED) return PBS_PRESSED;
+  if (item_state & ODS_FOCUS) return PBS_DEFAULTED;
   return PBS_NORMAL;
 }
 
@@ -185,8 +185,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
-    case WM_NOTIFY:
-      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_DRAWITEM:
       OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
       return TRUE;
@@ -241,11 +239,11 @@ HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* tex
 void TForm1::CreateControls() {
   constexpr DWORD kMemoStyle = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
   image1_ = CreateControl(kImage1Id, WC_STATICW, L"", SS_OWNERDRAW, 0);
-  button1_ = CreateControl(kButton1Id, WC_BUTTONW, L"Orvane", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  button1_ = CreateControl(kButton1Id, WC_BUTTONW, L"Orvane", WS_TABSTOP | BS_OWNERDRAW, 0);
   memo1_ = CreateControl(kMemo1Id, WC_EDITW, L"", kMemoStyle, WS_EX_CLIENTEDGE);
-  button2_ = CreateControl(kButton2Id, WC_BUTTONW, L"大智慧", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  button2_ = CreateControl(kButton2Id, WC_BUTTONW, L"大智慧", WS_TABSTOP | BS_OWNERDRAW, 0);
   memo2_ = CreateControl(kMemo2Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
-  button3_ = CreateControl(kButton3Id, WC_BUTTONW, L"一键安装", WS_TABSTOP | BS_PUSHBUTTON, 0);
+  button3_ = CreateControl(kButton3Id, WC_BUTTONW, L"一键安装", WS_TABSTOP | BS_OWNERDRAW, 0);
   // Stacking order from bottom to top; raising each in turn leaves Image1
   // at the bottom and Button3 on top.
   for (HWND control : {image1_, button1_, memo1_, button2_, memo2_, button3_}) {
@@ -304,32 +302,17 @@ void TForm1::OnCommand(int id, int code) {
   }
 }
 
-LRESULT TForm1::OnNotify(const NMHDR& header) {
-  if (header.code != NM_CUSTOMDRAW) return 0;
-  const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
-  switch (header.idFrom) {
-    case kButton1Id:
-      return DrawButton(draw, kBlack);
-    case kButton2Id:
-      return DrawButton(draw, GetSysColor(COLOR_WINDOWTEXT));
-    case kButton3Id:
-      return DrawButton(draw, kRed);
-    default:
-      return CDRF_DODEFAULT;
-  }
-}
-
-// Push buttons draw their text in the theme's colour whatever the DC says,
-// so the buttons are drawn here: the themed face first, then the text in
-// the button's own colour.
-LRESULT TForm1::DrawButton(const NMCUSTOMDRAW& draw, COLORREF text_colour) {
-  if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
-  HWND button = draw.hdr.hwndFrom;
-  HDC dc = draw.hdc;
-  RECT face = draw.rc;
+// Push buttons are owner-drawn: a themed push button draws its text in the
+// theme's colour whatever the DC says, and Wine repaints a button whose
+// focus changes without asking its parent, in the wrong font. Drawn here,
+// every paint shows the face the theme gives and the button's own colour.
+void TForm1::DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour) {
+  HWND button = item.hwndItem;
+  HDC dc = item.hDC;
+  RECT face = item.rcItem;
   RECT content = face;
+  const int state = PushButtonState(item.itemState);
   UniqueTheme theme(IsThemeActive() ? OpenThemeData(button, L"Button") : nullptr);
-  const int state = PushButtonState(draw.uItemState);
   if (theme) {
     if (IsThemeBackgroundPartiallyTransparent(theme.get(), BP_PUSHBUTTON, state)) {
       DrawThemeParentBackground(button, dc, &face);
@@ -345,21 +328,37 @@ LRESULT TForm1::DrawButton(const NMCUSTOMDRAW& draw, COLORREF text_colour) {
   const std::u16string text = WindowText(button);
   const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
   ScopedSelect select_font(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, state == PBS_DISABLED ? GetSysColor(COLOR_GRAYTEXT) : text_colour);
-  const LRESULT ui_state = SendMessageW(button, WM_QUERYUISTATE, 0, 0);
+  const int old_mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF old_colour =
+      SetTextColor(dc, state == PBS_DISABLED ? GetSysColor(COLOR_GRAYTEXT) : text_colour);
   RECT text_rect = content;
   DrawTextW(dc, WideText(text), static_cast<int>(text.size()), &text_rect,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE |
-                ((ui_state & UISF_HIDEACCEL) ? DT_HIDEPREFIX : 0));
-  if ((draw.uItemState & CDIS_FOCUS) && !(ui_state & UISF_HIDEFOCUS)) {
+                ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
     DrawFocusRect(dc, &content);
   }
-  return CDRF_SKIPDEFAULT;
+  SetTextColor(dc, old_colour);
+  SetBkMode(dc, old_mode);
 }
 
 void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
-  if (item.CtlID == static_cast<UINT>(kImage1Id)) picture_.Draw(item.hDC, item.rcItem);
+  switch (item.CtlID) {
+    case kImage1Id:
+      picture_.Draw(item.hDC, item.rcItem);
+      break;
+    case kButton1Id:
+      DrawButton(item, kBlack);
+      break;
+    case kButton2Id:
+      DrawButton(item, GetSysColor(COLOR_WINDOWTEXT));
+      break;
+    case kButton3Id:
+      DrawButton(item, kRed);
+      break;
+    default:
+      break;
+  }
 }
 
 void TForm1::OnActivate(WPARAM wparam) {

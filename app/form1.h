@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include "app/background_picture.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
@@ -41,7 +39,6 @@ class TForm1 {
 
   bool OnCreate();
   void OnCommand(int id, int code);
-  LRESULT OnNotify(const NMHDR& header);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   void OnActivate(WPARAM wparam);
   void OnDpiChanged(UINT dpi, const RECT& suggested);
@@ -65,7 +62,7 @@ class TForm1 {
   // Sets the fonts and control rectangles for dpi_; gives the window's outer
   // size at that DPI.
   SIZE ApplyDpi();
-  LRESULT DrawButton(const NMCUSTOMDRAW& draw, COLORREF text_colour);
+  void DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour);
 
   HINSTANCE instance_;
   Os& os_;

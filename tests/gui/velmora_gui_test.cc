@@ -201,7 +201,9 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
     EXPECT_EQ(rect.top, expected.place.top);
     EXPECT_EQ(rect.right, expected.place.right);
     EXPECT_EQ(rect.bottom, expected.place.bottom);
-    if (expected.text) EXPECT_EQ(Narrow(Memo(expected.id)), Narrow(expected.text));
+    if (expected.text) {
+      EXPECT_EQ(Narrow(Memo(expected.id)), Narrow(expected.text));
+    }
   }
 
   // Stacking order, from the top: Button3, Memo2, Button2, Memo1, Button1,
