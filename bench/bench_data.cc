@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <iterator>
+#include <memory>
 
 namespace velmora::bench {
 namespace {

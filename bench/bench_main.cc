@@ -140,14 +140,14 @@ struct Measured {
   double peak_mb = 0;
 };
 
-struct Pair {
+struct EngineAndFloor {
   InstallFolders engine, floor;
 };
 
 // `reset` brings both folders back to the starting state between runs;
 // `expected_records` is what the floor must find new in each run.
 Measured MeasureEngineAndFloor(const std::string& workload, EngineCommand command,
-                               const Pair& folders, const std::string& name,
+                               const EngineAndFloor& folders, const std::string& name,
                                uint64_t expected_records, const std::function<void()>& reset) {
   Measured best;
   for (int run_number = 0; run_number < kRepeats; ++run_number) {
@@ -176,7 +176,7 @@ void RunDaily(const std::string& work, const Sizes& sizes, Report& report) {
   const std::vector<uint32_t> history = TradingDaysUntil(sizes.history_days, 2026, 1, 2);
   const std::string source = OrvaneSource(stocks, {20260105});
 
-  const Pair folders{MakeInstallFolders(work + "/daily/engine"),
+  const EngineAndFloor folders{MakeInstallFolders(work + "/daily/engine"),
                      MakeInstallFolders(work + "/daily/floor")};
   const InstallFolders reference = MakeInstallFolders(work + "/daily/reference");
   for (const InstallFolders* each : {&folders.engine, &folders.floor, &reference}) {
@@ -213,9 +213,9 @@ void RunDaily(const std::string& work, const Sizes& sizes, Report& report) {
 // One-click installs of the backfill by the engine and the floor (best of
 // kRepeats) and by the reference on its sample (once). Adds an Orvane row
 // and a one-click row.
-void RunOneClick(const std::string& workload, const Pair& folders,
+void RunOneClick(const std::string& workload, const EngineAndFloor& folders,
                  const InstallFolders& reference, const std::string& name, uint64_t lines,
-                 double reference_scale, double source_mb, uint64_t expected_records,
+                 uint64_t sample_lines, double source_mb, uint64_t expected_records,
                  const std::function<void()>& reset, Report& report) {
   const Measured best = MeasureEngineAndFloor(workload, EngineCommand::kOneClick, folders, name,
                                               expected_records, reset);
@@ -224,9 +224,12 @@ void RunOneClick(const std::string& workload, const Pair& folders,
       TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
   const double reference_dzh =
       TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
-  if (static_cast<double>(reference_lines) * reference_scale != 2.0 * static_cast<double>(lines)) {
-    throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) + " lines");
+  if (reference_lines != 2 * sample_lines) {
+    throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
+                     " lines, expected " + WithCommas(2 * sample_lines));
   }
+  const double reference_scale =
+      static_cast<double>(lines) / static_cast<double>(sample_lines);
 
   VerifyAgainstFloor(workload, folders.engine, folders.floor, report);
   const bool backfill = workload == "backfill";
@@ -246,10 +249,10 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
   const std::vector<uint32_t> days = TradingDaysUntil(sizes.backfill_days, 2026, 1, 2);
   std::vector<Stock> sample;
   for (size_t i = 0; i < stocks.size(); i += sizes.reference_every) sample.push_back(stocks[i]);
-  const double scale = static_cast<double>(stocks.size()) / static_cast<double>(sample.size());
   const uint64_t lines = stocks.size() * days.size();
+  const uint64_t sample_lines = sample.size() * days.size();
 
-  const Pair folders{MakeInstallFolders(work + "/backfill/engine"),
+  const EngineAndFloor folders{MakeInstallFolders(work + "/backfill/engine"),
                      MakeInstallFolders(work + "/backfill/floor")};
   const InstallFolders reference = MakeInstallFolders(work + "/backfill/reference");
   double source_mb = 0;
@@ -263,8 +266,9 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
   report.notes.push_back(
       "reference: run once on " + WithCommas(sample.size()) + " of " +
       WithCommas(stocks.size()) + " backfill stocks (every " +
-      std::to_string(sizes.reference_every) + "th, " + WithCommas(sample.size() * days.size()) +
-      " lines per import) and scaled ×" + Fixed(scale, 0) + "; on all stocks for daily");
+      std::to_string(sizes.reference_every) + "th, " + WithCommas(sample_lines) +
+      " lines per import) and scaled ×" + Fixed(static_cast<double>(lines) / sample_lines, 0) +
+      " by lines; on all stocks for daily");
 
   const auto empty_folders = [&] {
     for (const InstallFolders* each : {&folders.engine, &folders.floor}) {
@@ -275,7 +279,7 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
       CreateFolders(each->dzh);
     }
   };
-  RunOneClick("backfill", folders, reference, name, lines, scale, source_mb, 2 * lines,
+  RunOneClick("backfill", folders, reference, name, lines, sample_lines, source_mb, 2 * lines,
               empty_folders, report);
   const double copy_mb =
       static_cast<double>(FileSize(folders.engine.source + "DZH_" + name)) / kMb;
@@ -284,7 +288,8 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
 
   const auto before_orvane = TreeFingerprint(folders.engine.orvane);
   const auto before_dzh = TreeFingerprint(folders.engine.dzh);
-  RunOneClick("re-run", folders, reference, name, lines, scale, source_mb, 0, [] {}, report);
+  RunOneClick("re-run", folders, reference, name, lines, sample_lines, source_mb, 0, [] {},
+              report);
   if (TreeFingerprint(folders.engine.orvane) != before_orvane ||
       TreeFingerprint(folders.engine.dzh) != before_dzh) {
     throw BenchError("re-run: the engine changed a record file");
@@ -305,15 +310,16 @@ std::string CpuModel() {
 void PrintTable(const Report& report) {
   std::printf(
       "| workload | lines | engine s | reference s | floor s | reference/engine | engine/floor | "
-      "peak MB | limit MB |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "peak MB | source MB | limit MB |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Row& row : report.rows) {
-    std::printf("| %s | %s | %s | %s | %s | %s× | %s× | %s | %s |\n", row.workload.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s× | %s× | %s | %s | %s |\n", row.workload.c_str(),
                 WithCommas(row.lines).c_str(), Seconds(row.engine_seconds).c_str(),
                 Seconds(row.reference_seconds).c_str(), Seconds(row.floor_seconds).c_str(),
                 Fixed(row.reference_seconds / row.engine_seconds, 0).c_str(),
                 Fixed(row.engine_seconds / row.floor_seconds, 2).c_str(),
-                Fixed(row.peak_mb, 1).c_str(), Fixed(MemoryLimitMb(row), 1).c_str());
+                Fixed(row.peak_mb, 1).c_str(), Fixed(row.source_mb, 2).c_str(),
+                Fixed(MemoryLimitMb(row), 1).c_str());
   }
 }
 
@@ -340,7 +346,7 @@ bool PrintTargets(const Report& report) {
   for (const Row& row : report.rows) {
     print(row.peak_mb < MemoryLimitMb(row),
           row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (under 3 × " +
-              Fixed(row.source_mb, 1) + " MB source + 64 MB = " +
+              Fixed(row.source_mb, 2) + " MB source + 64 MB = " +
               Fixed(MemoryLimitMb(row), 1) + " MB)");
   }
   return all_met;
