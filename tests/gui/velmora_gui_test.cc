@@ -68,6 +68,48 @@ int ScreenDpi() {
   return dpi;
 }
 
+// Sets the user's decimal separator in the registry, as the regional
+// settings do, and puts the previous setting back when done.
+class DecimalSeparatorSetting {
+ public:
+  explicit DecimalSeparatorSetting(const wchar_t* separator) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    wchar_t previous[16] = {};
+    DWORD size = sizeof(previous);
+    DWORD type = 0;
+    had_value_ = RegQueryValueExW(key_, L"sDecimal", nullptr, &type,
+                                  reinterpret_cast<BYTE*>(previous), &size) == ERROR_SUCCESS;
+    previous_ = previous;
+    Set(separator);
+  }
+  ~DecimalSeparatorSetting() {
+    if (!key_) return;
+    if (had_value_) {
+      Set(previous_.c_str());
+    } else {
+      RegDeleteValueW(key_, L"sDecimal");
+    }
+    RegCloseKey(key_);
+  }
+  DecimalSeparatorSetting(const DecimalSeparatorSetting&) = delete;
+  DecimalSeparatorSetting& operator=(const DecimalSeparatorSetting&) = delete;
+
+  bool ok() const { return key_ != nullptr; }
+  void Set(const wchar_t* separator) {
+    RegSetValueExW(key_, L"sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(separator),
+                   static_cast<DWORD>((wcslen(separator) + 1) * sizeof(wchar_t)));
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  bool had_value_ = false;
+  std::wstring previous_;
+};
+
 class VelmoraGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -489,6 +531,24 @@ TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
             Hex(std::string("\x37\xC8\x33\x01\x00\x00\x20\x40", 8)));  // 20170807, 2.5
   EXPECT_EQ(ReadBytes(SourceDir() + L"DZH_5abc.txt").value_or("<missing>"),
             "sh600001\t2017-08-07\t2.5\r\nsh600000\t2017-08-07\t1.25\r\n");
+  ExpectCleanExit();
+}
+
+// Read at start. (A change while the program runs cannot be shown here:
+// Wine keeps a process's locale data from its start.)
+TEST_F(VelmoraGuiTest, ValuesUseTheUsersDecimalSeparator) {
+  DecimalSeparatorSetting setting(L",");
+  ASSERT_TRUE(setting.ok());
+  WriteStandardLocationFile();
+  WriteSource(L"5abc.txt", "1 600000 20170807 1,25\r\n");
+  StartVelmora();
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(process_->Click(kButton1Id));
+  ExpectBox(kInstalledText, kInstalledCaption, BoxIcon::kInformation, main);
+  EXPECT_EQ(Hex(ReadBytes(OrvaneRecordFile(L"5", L"1_600000.dat")).value_or("<missing>")),
+            Hex(std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8)));
+
   ExpectCleanExit();
 }
 
