@@ -352,6 +352,8 @@ class Win32Os : public Os {
     return length > 1 ? static_cast<char16_t>(buffer[0]) : u'.';
   }
 
+  bool PathsIgnoreLetterCase() override { return true; }
+
   std::u16string ExecutableFolder() override {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -152,6 +152,15 @@ TEST_F(OsTest, CreateFoldersFailsWhereAFileIsInTheWay) {
   EXPECT_EQ(folder_.ReadFile("blocker"), "keep");
 }
 
+TEST_F(OsTest, PathsIgnoreLetterCaseExactlyWhereTheSystemDoes) {
+  folder_.WriteFile("Signals/SH600000.dat", "x");
+  const bool ignores = os_->PathsIgnoreLetterCase();
+  for (const char* path : {"signals\\sh600000.dat", "SIGNALS\\Sh600000.DAT"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(os_->FileExists(EnginePath(path)), ignores);
+  }
+}
+
 TEST_F(OsTest, OpenForReadingFailsWithTheSystemsError) {
   folder_.MakeFolder("源文件");
   ExpectSystemError(os_->OpenForReading(EnginePath("源文件\\none.txt")).error, kFileNotFound);
