@@ -28,61 +28,14 @@ export WINEDEBUG=-all
 export WINEPREFIX="$prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# A Windows path for Wine's Z: drive.
-windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+. "$root/scripts/wine-gui.sh"
 
-xvfb_pid=""
 stop_all() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  fi
+  stop_xvfb
 }
 trap stop_all EXIT
-
-# Starts Xvfb with screen $1 on a display it picks itself; sets DISPLAY.
-start_xvfb() {
-  local fifo="$build/xvfb-display.$$"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" 2>"$build/xvfb.log" &
-  xvfb_pid=$!
-  local display
-  read -r display <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$display"
-}
-
-# The prefix as scripts/test-windows.sh prepares it: each step only when it is
-# missing, so a prefix that script made is used as it is.
-prepare_prefix() {
-  if [ ! -f "$prefix/system.reg" ]; then
-    if ! wineboot -i >"$build/wineboot.log" 2>&1; then
-      cat "$build/wineboot.log" >&2
-      exit 1
-    fi
-  fi
-  local fonts="$prefix/drive_c/windows/Fonts"
-  if [ ! -f "$fonts/tahoma.ttf" ]; then
-    mkdir -p "$fonts"
-    cp /usr/share/wine/fonts/*.ttf "$fonts/"  # Tahoma; Marlett for the close glyph
-  fi
-  if ! grep -q '"SimSun"="WenQuanYi Micro Hei"' "$prefix/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /t REG_SZ \
-      /d 'WenQuanYi Micro Hei' /f >/dev/null
-  fi
-  if ! grep -q '"Decorated"="N"' "$prefix/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null
-  fi
-  # With no window manager, Wine otherwise waits a second for each window it
-  # hides (every message box, every closed window) to be withdrawn.
-  if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
-  fi
-}
 
 work="$build/gui-work"
 shots="$build/screenshots"
@@ -96,7 +49,7 @@ driver="$build/tests/gui/velmora_gui_tests.exe"
 stop_all
 mkdir -p "$prefix"
 wineserver -p
-prepare_prefix
+prepare_gui_prefix "$prefix" "$build/wineboot.log"
 # Wine's desktop process takes the display its server first saw; the prefix
 # was made without one, so every run below starts a fresh server on its own.
 stop_all
@@ -106,7 +59,7 @@ run_driver() {
   local screen=$1
   shift
   wineserver -p
-  start_xvfb "$screen"
+  start_xvfb "$screen" "$build"
   local result=0
   wine "$driver" "$@" || result=$?
   stop_all
@@ -115,7 +68,9 @@ run_driver() {
 
 status=0
 echo "GUI tests on a $large_screen screen"
-VELMORA_SCREENSHOT="$(windows_path "$shots/velmora.bmp")" run_driver "$large_screen" || status=$?
+export VELMORA_SCREENSHOT="$(windows_path "$shots/velmora.bmp")"
+run_driver "$large_screen" || status=$?
+unset VELMORA_SCREENSHOT
 echo "GUI placement test on a $small_screen screen"
 run_driver "$small_screen" --gtest_filter='*Placement*' || status=$?
 
