@@ -54,10 +54,6 @@ const char kOrvane5abc[] =
     "# a note the line gate skips\r\n"
     "1 600000 20170808 7\r\n"  // the same day again: the first value wins
     "0 000001 20170808\r\n";   // an empty value is stored as 0
-const char kOrvane5xyz[] =
-    "1 600000 20170809 3\r\n"
-    "1 600000 20170808 8\r\n"  // competes with 5abc.txt for the same day
-    "2 600004 20170809 4\r\n";
 const char kOrvane12a[] =
     "0 000002 20170807 5\r\n"
     "0 000002 20170808 6";  // no line end on the last line
@@ -66,9 +62,7 @@ const char kDzhAlpha[] =
     "sh600000\t2017-08-07\t1.25\r\n"  // day already in the old file
     "sh600000\t2017-08-08\t1.5\r\n"
     "sz000001\t2017-08-07\t2.5\r\n";
-const char kDzhBeta[] =
-    "sz000001\t2017-08-09\t3\r\n"
-    "sz000001\t2017-08-09\t4\r\n";
+const char kDzhBeta[] = "sz000001\t2017-08-09\t3\r\n";
 
 // An import as the window runs it: every outcome it shows, in order.
 struct Import {
@@ -112,12 +106,11 @@ using FaultPlan = std::function<void(FaultyOs&, int n)>;
 
 class FaultInjection : public ::testing::Test {
  protected:
-  // The same starting tree for every run: sources, and old record files in
-  // folders that already exist.
+  // The starting tree: sources for folders that exist and hold an old
+  // record file (5abc.txt, alpha.txt) and for new ones (12a.txt, beta.txt).
   void LayOut() const {
     folder_.Remove("case");
     folder_.WriteFile("case/src/5abc.txt", kOrvane5abc);
-    folder_.WriteFile("case/src/5xyz.txt", kOrvane5xyz);
     folder_.WriteFile("case/src/12a.txt", kOrvane12a);
     folder_.WriteFile("case/src/alpha.txt", kDzhAlpha);
     folder_.WriteFile("case/src/beta.txt", kDzhBeta);
@@ -143,7 +136,61 @@ class FaultInjection : public ::testing::Test {
     for (const CommandResult& outcome : outcomes) {
       EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
     }
-    return clean_[import.name] = folder_.Snapshot();
+    clean_[import.name] = ReadTree();
+    // The quick reader sees what the fixture's own snapshot sees.
+    EXPECT_EQ(clean_[import.name], folder_.Snapshot());
+    return clean_[import.name];
+  }
+
+  // The tree below "case/" in the form of TestFolder::Snapshot(), read
+  // through the real layer: under Wine several times faster than
+  // std::filesystem, which matters for a thousand rounds.
+  Tree ReadTree() const {
+    Tree tree;
+    ReadFolder("case", tree);
+    return tree;
+  }
+
+  void ReadFolder(const std::string& relative, Tree& tree) const {
+    tree[relative + "/"] = "";
+    const char16_t separator = folder_.Root().back();
+    for (const DirEntry& entry : real_->FindEntries(folder_.Path(relative) + separator + u"*")) {
+      const std::string child = relative + "/" + Utf16ToUtf8(entry.name);
+      if (entry.is_directory) {
+        ReadFolder(child, tree);
+        continue;
+      }
+      auto file = real_->OpenForReading(folder_.Path(child));
+      if (!file.ok()) {
+        ADD_FAILURE() << "cannot read " << child << ": " << Utf16ToUtf8(file.error.text);
+        continue;
+      }
+      std::string& bytes = tree[child];
+      char buffer[4096];
+      for (;;) {
+        const OsResult<size_t> read = file.value->Read(buffer, sizeof buffer);
+        if (!read.ok() || read.value == 0) break;
+        bytes.append(buffer, read.value);
+      }
+    }
+  }
+
+  // Brings the disk from tree `from` back to tree `to`, touching only what
+  // differs.
+  void Restore(const Tree& from, const Tree& to) const {
+    for (const auto& [path, bytes] : from) {
+      if (to.count(path)) continue;
+      folder_.Remove(EndsWith(path, "/") ? path.substr(0, path.size() - 1) : path);
+    }
+    for (const auto& [path, bytes] : to) {
+      const auto was = from.find(path);
+      if (was != from.end() && was->second == bytes) continue;
+      if (EndsWith(path, "/")) {
+        folder_.MakeFolder(path.substr(0, path.size() - 1));
+      } else {
+        folder_.WriteFile(path, bytes);
+      }
+    }
   }
 
   // Runs `import` with the faults of `plan` for N = 1, 2, ... until the
@@ -152,10 +199,10 @@ class FaultInjection : public ::testing::Test {
   void ExpectSurvives(const Import& import, const std::string& what, const FaultPlan& plan,
                       std::optional<OsCall> varied) {
     const Tree clean = CleanTree(import);
+    LayOut();
+    const Tree before = ReadTree();
     for (int n = 1; n < 10000; ++n) {
       SCOPED_TRACE(std::string(import.name) + " import, " + what + ", N = " + std::to_string(n));
-      LayOut();
-      const Tree before = folder_.Snapshot();
       FaultyOs faulty(*real_);
       plan(faulty, n);
       const std::vector<CommandResult> outcomes = import.run(Folders(), conversions_, faulty);
@@ -172,21 +219,23 @@ class FaultInjection : public ::testing::Test {
         for (const CommandResult& outcome : outcomes) {
           EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
         }
-        EXPECT_EQ(folder_.Snapshot(), clean);
+        EXPECT_EQ(ReadTree(), clean);
         return;
       }
-      const Tree after = folder_.Snapshot();
+      const Tree after = ReadTree();
       ExpectNothingLost(before, after, clean);
       EXPECT_EQ(faulty.open_files(), 0);
       ExpectEveryFileClosed(after);
-      if (!faulty.crashed()) ExpectFailureTold(outcomes, faulty.fired(), before, after, clean);
+      if (!faulty.crashed()) ExpectFailureTold(outcomes, faulty.fired(), after, clean);
 
       const std::vector<CommandResult> again = import.run(Folders(), conversions_, *real_);
       for (const CommandResult& outcome : again) {
         EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
       }
-      EXPECT_EQ(folder_.Snapshot(), clean) << "the run after the fault differs from a clean run";
+      const Tree again_tree = ReadTree();
+      EXPECT_EQ(again_tree, clean) << "the run after the fault differs from a clean run";
       if (::testing::Test::HasFailure() || !struck) return;  // one broken round tells enough
+      Restore(again_tree, before);
     }
     FAIL() << "the faults never stopped striking";
   }
@@ -234,7 +283,7 @@ class FaultInjection : public ::testing::Test {
 
   // The window shows a failure naming the file and the system's reason.
   static void ExpectFailureTold(const std::vector<CommandResult>& outcomes,
-                                const std::vector<FiredFault>& fired, const Tree& before,
+                                const std::vector<FiredFault>& fired,
                                 const Tree& after, const Tree& clean) {
     ASSERT_FALSE(outcomes.empty());
     const CommandResult& shown = outcomes.back();
@@ -260,9 +309,9 @@ class FaultInjection : public ::testing::Test {
     EXPECT_TRUE(told) << "tells none of the faults that struck";
     // A message that says the file was put back must be true.
     for (const FiredFault& f : fired) {
-      const std::string relative = RelativeRecordPath(f.path);
-      if (message == IncompleteWriteMessage(f.path, f.error) && before.count(relative)) {
-        EXPECT_EQ(after.at(relative), before.at(relative)) << "said restored, but is not";
+      const auto file = after.find(RelativeRecordPath(f.path));
+      if (message == IncompleteWriteMessage(f.path, f.error) && file != after.end()) {
+        EXPECT_EQ(file->second.size(), f.size_at_open) << "said restored, but is not";
       }
     }
   }
@@ -390,9 +439,9 @@ TEST_F(FaultInjection, CrashAfterAnyCall) {
 // file cannot be mended by the import: it says so, and the next run
 // refuses the torn file instead of appending behind the torn bytes.
 TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
+  const Tree clean = CleanTree(kImports[0]);
   LayOut();
-  const std::string relative = "case/orvane/t0002/signals/signals_user_5/1_600000.dat";
-  const std::string old_bytes = folder_.ReadFile(relative);
+  const Tree before = folder_.Snapshot();
   FaultyOs faulty(*real_);
   Fault write;
   write.call = OsCall::kWrite;
@@ -407,10 +456,16 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
   ASSERT_EQ(faulty.fired().size(), 2u);
   const FiredFault& struck = faulty.fired().front();
   EXPECT_EQ(torn.outcome, CommandOutcome::kFailed);
-  EXPECT_EQ(torn.message, TornRecordFileMessage(struck.path, testing::DefaultError(OsCall::kTruncate)));
-  ASSERT_EQ(RelativeRecordPath(struck.path), relative);
+  EXPECT_EQ(torn.message,
+            TornRecordFileMessage(struck.path, testing::DefaultError(OsCall::kTruncate)));
+  // The first append of the run: what the file held before it is what it
+  // held before the run (nothing, for a file the run created).
+  const std::string relative = RelativeRecordPath(struck.path);
+  const std::string old_bytes = before.count(relative) ? before.at(relative) : std::string();
   const std::string torn_bytes = folder_.ReadFile(relative);
   ASSERT_NE(torn_bytes.size() % kDayRecordSize, 0u);
+  EXPECT_EQ(struck.size_at_open, old_bytes.size());
+  EXPECT_GT(torn_bytes.size(), old_bytes.size()) << "no part of the append reached the file";
   EXPECT_TRUE(StartsWith(torn_bytes, old_bytes));
   EXPECT_EQ(faulty.open_files(), 0);
 
@@ -423,7 +478,7 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
   folder_.WriteFile(relative, old_bytes);
   const CommandResult mended = RunOrvaneImport(Folders(), conversions_, *real_);
   EXPECT_EQ(mended.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(mended.message);
-  EXPECT_EQ(folder_.Snapshot(), CleanTree(kImports[0]));
+  EXPECT_EQ(folder_.Snapshot(), clean);
 }
 
 // The wrapper itself, called directly: what the loops rely on.

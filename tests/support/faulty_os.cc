@@ -70,21 +70,25 @@ class FaultyWritableFile : public WritableFile {
 class FaultyRecordFile : public RecordFile {
  public:
   FaultyRecordFile(FaultyOs& os, std::u16string path, std::unique_ptr<RecordFile> inner)
-      : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
+      : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {
+    // Not counted: only for telling what "put back" means after a fault.
+    const OsResult<uint64_t> size = inner_->Size();
+    size_at_open_ = size.ok() ? size.value : 0;
+  }
 
   OsResult<uint64_t> Size() override {
-    if (const Fault* fault = os_.Enter(OsCall::kSize, path_, true)) return {0, ErrorOf(*fault)};
+    if (const Fault* fault = os_.Enter(OsCall::kSize, path_, true, size_at_open_)) return {0, ErrorOf(*fault)};
     return inner_->Size();
   }
 
   OsResult<size_t> Read(void* buffer, size_t size) override {
-    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, true)) return {0, ErrorOf(*fault)};
+    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, true, size_at_open_)) return {0, ErrorOf(*fault)};
     return inner_->Read(buffer, size);
   }
 
   OsResult<size_t> Append(const void* data, size_t size) override {
     appended_ = true;
-    const Fault* fault = os_.Enter(OsCall::kWrite, path_, true);
+    const Fault* fault = os_.Enter(OsCall::kWrite, path_, true, size_at_open_);
     if (fault == nullptr) return inner_->Append(data, size);
     if (fault->effect == FaultEffect::kFail) return {0, ErrorOf(*fault)};
     const OsResult<size_t> part = inner_->Append(data, TornPart(size));
@@ -99,13 +103,13 @@ class FaultyRecordFile : public RecordFile {
   }
 
   OsError Truncate(uint64_t size) override {
-    if (const Fault* fault = os_.Enter(OsCall::kTruncate, path_, true)) return ErrorOf(*fault);
+    if (const Fault* fault = os_.Enter(OsCall::kTruncate, path_, true, size_at_open_)) return ErrorOf(*fault);
     return inner_->Truncate(size);
   }
 
   OsError Close() override {
     const OsCall call = appended_ ? OsCall::kFlush : OsCall::kClose;
-    if (const Fault* fault = os_.Enter(call, path_, true)) return ErrorOf(*fault);
+    if (const Fault* fault = os_.Enter(call, path_, true, size_at_open_)) return ErrorOf(*fault);
     return inner_->Close();
   }
 
@@ -114,6 +118,7 @@ class FaultyRecordFile : public RecordFile {
   OpenFileToken token_;
   std::u16string path_;
   std::unique_ptr<RecordFile> inner_;
+  uint64_t size_at_open_ = 0;
   bool appended_ = false;
 };
 
@@ -170,7 +175,8 @@ void FaultyOs::AddFault(const Fault& fault) {
 
 void FaultyOs::CrashAfter(int total_calls) { crash_after_ = total_calls; }
 
-const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool record_file) {
+const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool record_file,
+                             uint64_t size_at_open) {
   ++counts_[static_cast<size_t>(call)];
   ++total_;
   if (crashed_) return &crash_fault_;
@@ -185,7 +191,7 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
       const bool told_as_success = fault.effect == FaultEffect::kShortWriteOk ||
                                    fault.effect == FaultEffect::kShortWriteClaimingAll;
       fired_.push_back(FiredFault{call, fault.effect, path, record_file,
-                                  told_as_success ? OsError{} : fault.error});
+                                  told_as_success ? OsError{} : fault.error, size_at_open});
       return &fault;
     }
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -71,6 +72,7 @@ struct FiredFault {
   std::u16string path;  // the file or folder of the call
   bool record_file = false;  // the call concerned a day-record file
   OsError error;             // what the call reported (code 0 for a short write told as success)
+  uint64_t size_at_open = 0;  // a record file's length when this handle opened it
 };
 
 // How much of `size` bytes a write lets through before it tears: never a
@@ -112,7 +114,8 @@ class FaultyOs : public Os {
   // Used by the file wrappers. Counts the call and returns the fault that
   // strikes it (recorded in fired()), the crash's own fault after a crash,
   // or nullptr.
-  const Fault* Enter(OsCall call, const std::u16string& path, bool record_file);
+  const Fault* Enter(OsCall call, const std::u16string& path, bool record_file,
+                     uint64_t size_at_open = 0);
   void FileOpened() { ++open_files_; }
   void FileDestroyed() { --open_files_; }
 
