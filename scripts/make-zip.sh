@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the portable zip dist/Velmora-5.0-win64.zip: Velmora.exe, a sample
+# 股软位置.ini, a sample source file in the folder that file names, and the
+# Chinese guide 使用说明.txt, all in one folder "Velmora" to unpack to D:\.
+# Reproducible: fixed time stamps (SOURCE_DATE_EPOCH, else the last commit's
+# time), a sorted list, fixed attributes, UTF-8 names marked as such.
+# Usage: make-zip.sh [build folder], build/windows by default.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
+out="$root/dist/Velmora-5.0-win64.zip"
+stage="$build/zip-stage"
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target Velmora
+
+rm -rf "$stage"
+mkdir -p "$stage/Velmora/数据"
+x86_64-w64-mingw32-strip -o "$stage/Velmora/Velmora.exe" "$build/app/Velmora.exe"
+cp "$root/app/samples/5示例指标.txt" "$stage/Velmora/数据/"
+# Text files as Windows Notepad shows them: CR LF; the location file in the
+# ANSI code page (GBK), the guide in UTF-8 with its byte-order mark.
+printf '%s\r\n' \
+  "股票软件安装位置（第 4、6、8 行分别是 Orvane、大智慧和自定义数据文件夹，请按本机修改）" \
+  "" \
+  "Orvane 安装目录：" \
+  'D:\Orvane' \
+  "大智慧安装目录：" \
+  'D:\dzh365' \
+  "自定义数据文件夹（以 \\ 结尾）：" \
+  'D:\Velmora\数据\' |
+  iconv -f UTF-8 -t GBK >"$stage/Velmora/股软位置.ini"
+{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$root/app/使用说明.txt"; } >"$stage/Velmora/使用说明.txt"
+
+mkdir -p "$(dirname "$out")"
+rm -f "$out"
+# Python's zipfile marks non-ASCII names as UTF-8, which Info-ZIP's zip
+# does not; Windows needs the mark to show the Chinese names.
+(cd "$stage" && find Velmora -type f | LC_ALL=C sort) |
+  python3 -c '
+import sys, time, zipfile
+out, epoch, stage = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
+with zipfile.ZipFile(out, "w") as archive:
+    for name in sys.stdin.read().splitlines():
+        entry = zipfile.ZipInfo(name, date_time=stamp)
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        entry.create_system = 0  # MS-DOS attributes, as Windows writes them
+        entry.external_attr = 0x20  # archive
+        with open(stage + "/" + name, "rb") as source:
+            archive.writestr(entry, source.read(), compresslevel=9)
+' "$out" "$epoch" "$stage"
+rm -rf "$stage"
+echo "$out"
+unzip -l "$out"
