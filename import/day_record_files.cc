@@ -1,6 +1,9 @@
 #include "import/day_record_files.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "os/unicode.h"
 
@@ -31,29 +34,56 @@ std::u16string ChangedRecordFileMessage(const std::u16string& path) {
          u"\" 在导入期间被其他程序改动，本次新记录没有写入此文件。请关闭其他程序后重新导入";
 }
 
+namespace {
+
+// The pending records whose days the file does not hold yet, in line order.
+std::string NewRecords(const std::string& pending, const std::vector<uint32_t>& existing) {
+  if (existing.empty()) return pending;
+  std::string fresh;
+  fresh.reserve(pending.size());
+  for (size_t at = 0; at < pending.size(); at += kDayRecordSize) {
+    const auto* record = reinterpret_cast<const unsigned char*>(pending.data() + at);
+    if (!std::binary_search(existing.begin(), existing.end(), DecodeDayRecord(record).key)) {
+      fresh.append(pending, at, kDayRecordSize);
+    }
+  }
+  return fresh;
+}
+
+}  // namespace
+
 struct DayRecordFiles::Target {
   std::u16string path;
-  uint64_t size = 0;            // length when read
-  std::vector<uint32_t> keys;   // sorted: the file's keys and the pending ones
-  std::string pending;          // encoded records still to append
+  uint64_t size = 0;                  // length when first opened
+  std::vector<uint32_t> pending_keys;  // sorted keys of `pending`
+  std::string pending;                 // encoded new records, in line order
 };
 
-DayRecordFiles::DayRecordFiles(Os& os, const ConversionSettings& conversions)
-    : os_(os), conversions_(conversions), fold_case_(os.PathsIgnoreLetterCase()) {}
+DayRecordFiles::DayRecordFiles(Os& os, const ConversionSettings& conversions,
+                               std::u16string folder)
+    : os_(os),
+      conversions_(conversions),
+      folder_(std::move(folder)),
+      fold_case_(os.PathsIgnoreLetterCase()) {}
 
 DayRecordFiles::~DayRecordFiles() = default;
 
-std::u16string DayRecordFiles::IndexKey(const std::u16string& path) const {
-  std::u16string key = path;
+DayRecordFiles::Target* DayRecordFiles::Find(std::u16string_view file_name) {
+  if (last_target_ != nullptr && file_name == last_name_) return last_target_;
+  index_key_.assign(file_name);
   if (fold_case_) {
-    for (char16_t& c : key) {
+    for (char16_t& c : index_key_) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     }
   }
-  return key;
+  const auto found = index_.find(index_key_);
+  if (found == index_.end()) return nullptr;
+  last_name_.assign(file_name);
+  last_target_ = targets_[found->second].get();
+  return last_target_;
 }
 
-bool DayRecordFiles::Load(const std::u16string& path, Target& target, std::u16string& error) {
+bool DayRecordFiles::Open(const std::u16string& path, Target& target, std::u16string& error) {
   const bool exists = os_.FileExists(path);
   auto opened = exists ? os_.OpenRecordFile(path) : os_.CreateRecordFile(path);
   if (!opened.ok()) {
@@ -62,26 +92,19 @@ bool DayRecordFiles::Load(const std::u16string& path, Target& target, std::u16st
     return false;
   }
   RecordFile& file = *opened.value;
-  std::string content;
-  char buffer[1 << 16];
-  for (;;) {
-    auto read = file.Read(buffer, sizeof(buffer));
-    if (!read.ok()) {
-      error = u"Cannot open file \"" + path + u"\". " + read.error.text;
-      return false;
-    }
-    if (read.value == 0) break;
-    content.append(buffer, read.value);
-  }
-  if (content.size() % kDayRecordSize != 0) {
-    error = BrokenRecordFileMessage(path, content.size());
+  const auto size = file.Size();
+  if (!size.ok()) {
+    error = u"Cannot open file \"" + path + u"\". " + size.error.text;
     return false;
   }
-  target.size = content.size();
-  target.keys = RecordKeys(content);
-  std::sort(target.keys.begin(), target.keys.end());
+  if (size.value % kDayRecordSize != 0) {
+    error = BrokenRecordFileMessage(path, size.value);
+    return false;
+  }
+  target.size = size.value;
   // The handle is not kept: a source file can name thousands of stocks, more
-  // than a process may hold open. The file is opened again to append.
+  // than a process may hold open. The file is opened again to append, and
+  // its keys are read only then, so memory holds just the new records.
   const OsError closed = file.Close();
   if (closed.code != 0) {
     error = u"Cannot open file \"" + path + u"\". " + closed.text;
@@ -90,19 +113,18 @@ bool DayRecordFiles::Load(const std::u16string& path, Target& target, std::u16st
   return true;
 }
 
-bool DayRecordFiles::AppendDayRecord(const std::u16string& path, const Converted<uint32_t>& key,
+bool DayRecordFiles::AppendDayRecord(std::u16string_view file_name, const Converted<uint32_t>& key,
                                      std::u16string_view value_text, std::u16string& error) {
-  std::u16string index_key = IndexKey(path);
-  Target* target = nullptr;
-  if (auto found = index_.find(index_key); found != index_.end()) {
-    target = targets_[found->second].get();
-  } else {
-    auto loaded = std::make_unique<Target>();
-    loaded->path = path;
-    if (!Load(path, *loaded, error)) return false;
-    index_.emplace(std::move(index_key), targets_.size());
-    targets_.push_back(std::move(loaded));
+  Target* target = Find(file_name);
+  if (target == nullptr) {
+    auto opened = std::make_unique<Target>();
+    opened->path = folder_ + std::u16string(file_name);
+    if (!Open(opened->path, *opened, error)) return false;
+    index_.emplace(index_key_, targets_.size());  // Find() left the folded name there
+    targets_.push_back(std::move(opened));
     target = targets_.back().get();
+    last_name_.assign(file_name);
+    last_target_ = target;
   }
   if (!key.ok()) {
     error = key.error.message;
@@ -113,10 +135,37 @@ bool DayRecordFiles::AppendDayRecord(const std::u16string& path, const Converted
     error = value.error.message;
     return false;
   }
-  auto at = std::lower_bound(target->keys.begin(), target->keys.end(), *key.value);
-  if (at != target->keys.end() && *at == *key.value) return true;  // first value wins
-  target->keys.insert(at, *key.value);
+  // The first value of a day wins: among this source file's lines here, and
+  // against the days the file already holds when it is appended to.
+  auto at = std::lower_bound(target->pending_keys.begin(), target->pending_keys.end(), *key.value);
+  if (at != target->pending_keys.end() && *at == *key.value) return true;
+  target->pending_keys.insert(at, *key.value);
   AppendEncodedDayRecord(DayRecord{*key.value, *value.value}, target->pending);
+  return true;
+}
+
+bool DayRecordFiles::ReadKeys(RecordFile& file, const Target& target,
+                              std::vector<uint32_t>& keys, std::u16string& error) {
+  std::string content;
+  content.reserve(static_cast<size_t>(target.size));
+  char buffer[1 << 16];
+  for (;;) {
+    auto read = file.Read(buffer, sizeof(buffer));
+    if (!read.ok()) {
+      error = u"Cannot open file \"" + target.path + u"\". " + read.error.text;
+      return false;
+    }
+    if (read.value == 0) break;
+    content.append(buffer, read.value);
+  }
+  // Another program may have written since the file was first opened;
+  // appending then could double a day, so nothing is written.
+  if (content.size() != target.size) {
+    error = ChangedRecordFileMessage(target.path);
+    return false;
+  }
+  keys = RecordKeys(content);
+  std::sort(keys.begin(), keys.end());
   return true;
 }
 
@@ -127,32 +176,27 @@ bool DayRecordFiles::Flush(Target& target, std::u16string& error) {
     return false;
   }
   RecordFile& file = *opened.value;
-  auto size = file.Size();
-  if (!size.ok()) {
-    error = u"Cannot open file \"" + target.path + u"\". " + size.error.text;
-    return false;
-  }
-  // Another program may have written between the read and now; appending
-  // then could double a day, so nothing is written.
-  if (size.value != target.size) {
-    error = ChangedRecordFileMessage(target.path);
-    return false;
-  }
-  auto written = file.Append(target.pending.data(), target.pending.size());
-  // A full disk can take part of a write and still report all of it, so
-  // the file's new length is what tells.
-  const auto grown = written.ok() ? file.Size() : OsResult<uint64_t>{};
-  const bool complete = written.ok() && written.value == target.pending.size() && grown.ok() &&
-                        grown.value == target.size + target.pending.size();
-  if (!complete) {
-    if (written.ok()) {
-      written.error = grown.ok() ? OsError{112, u"写入的字节数少于应写的字节数，磁盘可能已满"} : grown.error;
+  std::vector<uint32_t> existing;
+  if (!ReadKeys(file, target, existing, error)) return false;
+  const std::string records = NewRecords(target.pending, existing);
+  if (!records.empty()) {
+    auto written = file.Append(records.data(), records.size());
+    // A full disk can take part of a write and still report all of it, so
+    // the file's new length is what tells.
+    const auto grown = written.ok() ? file.Size() : OsResult<uint64_t>{};
+    const bool complete = written.ok() && written.value == records.size() && grown.ok() &&
+                          grown.value == target.size + records.size();
+    if (!complete) {
+      if (written.ok()) {
+        written.error = grown.ok() ? OsError{112, u"写入的字节数少于应写的字节数，磁盘可能已满"}
+                                   : grown.error;
+      }
+      // No partial record may stay behind.
+      const OsError cut = file.Truncate(target.size);
+      error = cut.code == 0 ? IncompleteWriteMessage(target.path, written.error)
+                            : TornRecordFileMessage(target.path, cut);
+      return false;
     }
-    // No partial record may stay behind.
-    const OsError cut = file.Truncate(target.size);
-    error = cut.code == 0 ? IncompleteWriteMessage(target.path, written.error)
-                          : TornRecordFileMessage(target.path, cut);
-    return false;
   }
   const OsError closed = file.Close();
   if (closed.code != 0) {
@@ -173,6 +217,7 @@ bool DayRecordFiles::Finish(std::u16string& error) {
   }
   targets_.clear();
   index_.clear();
+  last_target_ = nullptr;
   return ok;
 }
 

@@ -4,10 +4,11 @@
 // The rule for each accepted line is: open the record file (or create it),
 // work out the key, convert the value, and append the record unless the
 // file already holds a record with that key. Applied line by line this
-// rereads every file for every line; here each file is read at its first
-// line, its keys and the records still to write are kept in memory, and all
-// of its new records go out in one write when the source file ends (or the
-// command fails). The files that result are the same as line by line as
+// rereads every file for every line. Here each file is opened (or created)
+// and its length checked at its first line; the new records are kept in
+// memory, first value of a day winning; when the source file ends (or the
+// command fails) each file is read once and gets the records of the days it
+// lacks in one write. The files that result are the same as line by line as
 // long as no other program changes a record file during the command.
 #pragma once
 
@@ -33,18 +34,20 @@ std::u16string ChangedRecordFileMessage(const std::u16string& path);
 
 class DayRecordFiles {
  public:
-  DayRecordFiles(Os& os, const ConversionSettings& conversions);
+  // Every record file of one source file lies in one folder: `folder` is its
+  // path with the trailing separator, and the files are named within it.
+  DayRecordFiles(Os& os, const ConversionSettings& conversions, std::u16string folder = {});
   ~DayRecordFiles();  // drops what was not finished
   DayRecordFiles(const DayRecordFiles&) = delete;
   DayRecordFiles& operator=(const DayRecordFiles&) = delete;
 
-  // One accepted line: opens or creates `path` the first time it is named
-  // (a held file, a missing folder, a length that is not a multiple of 8 fail
-  // here), then takes the key (`key` already converted, or its error), then
-  // converts `value_text`, and keeps the record when its day is new. On
-  // failure returns false with the message; records of earlier lines stay
-  // pending for Finish().
-  bool AppendDayRecord(const std::u16string& path, const Converted<uint32_t>& key,
+  // One accepted line: opens or creates folder + `file_name` the first time
+  // it is named (a held file, a missing folder, a length that is not a
+  // multiple of 8 fail here), then takes the key (`key` already converted,
+  // or its error), then converts `value_text`, and keeps the record when its
+  // day is new. On failure returns false with the message; records of
+  // earlier lines stay pending for Finish().
+  bool AppendDayRecord(std::u16string_view file_name, const Converted<uint32_t>& key,
                        std::u16string_view value_text, std::u16string& error);
 
   // Appends every file's new records with one write each. A write that does
@@ -55,15 +58,21 @@ class DayRecordFiles {
  private:
   struct Target;
 
-  std::u16string IndexKey(const std::u16string& path) const;
-  bool Load(const std::u16string& path, Target& target, std::u16string& error);
+  Target* Find(std::u16string_view file_name);
+  bool Open(const std::u16string& path, Target& target, std::u16string& error);
+  bool ReadKeys(RecordFile& file, const Target& target, std::vector<uint32_t>& keys,
+                std::u16string& error);
   bool Flush(Target& target, std::u16string& error);
 
   Os& os_;
   const ConversionSettings& conversions_;
+  const std::u16string folder_;
   bool fold_case_;
-  std::unordered_map<std::u16string, size_t> index_;  // path key -> targets_
+  std::unordered_map<std::u16string, size_t> index_;  // file name key -> targets_
   std::vector<std::unique_ptr<Target>> targets_;       // in order of first use
+  std::u16string index_key_;                           // reused for each lookup
+  std::u16string last_name_;                           // lines come grouped by stock
+  Target* last_target_ = nullptr;
 };
 
 }  // namespace velmora

@@ -85,8 +85,9 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   TextWriter copy(run.os(), SourcePath(run.folders().SourceDir, u"DZH_" + name));
   if (!copy.is_open()) return Failure(InOutErrorMessage(copy.error().code), name);
 
-  DayRecordFiles records(run.os(), run.conversions());
+  DayRecordFiles records(run.os(), run.conversions(), user_folder + u"\\");
   std::u16string line;
+  std::u16string record_name;
   std::u16string error;
   int line_number = 0;
   while (reader.NextLine(line)) {
@@ -107,9 +108,9 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
                                                  market ? fields.market : fields.code),
                            name, line_number));
     }
-    if (!records.AppendDayRecord(OrvaneRecordPath(user_folder, fields),
-                                 ConvertIntegerKey(fields.date), ValueOrZero(fields.value),
-                                 error)) {
+    AssignOrvaneRecordName(fields, record_name);
+    if (!records.AppendDayRecord(record_name, ConvertIntegerKey(fields.date),
+                                 ValueOrZero(fields.value), error)) {
       copy.Close();
       return EndSourceFile(records, Failure(std::move(error), name, line_number));
     }
@@ -132,8 +133,9 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(reader, name);
 
-  DayRecordFiles records(run.os(), run.conversions());
+  DayRecordFiles records(run.os(), run.conversions(), series_folder);
   std::u16string line;
+  std::u16string record_name;
   std::u16string error;
   int line_number = 0;
   while (reader.NextLine(line)) {
@@ -146,8 +148,8 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
                                                                   kCodeFieldLabel, fields.code),
                                             name, line_number));
     }
-    if (!records.AppendDayRecord(DzhRecordPath(series_folder, fields.code),
-                                 ConvertDzhDayKey(fields.date, run.conversions()),
+    AssignDzhRecordName(fields.code, record_name);
+    if (!records.AppendDayRecord(record_name, ConvertDzhDayKey(fields.date, run.conversions()),
                                  ValueOrZero(fields.value), error)) {
       return EndSourceFile(records, Failure(std::move(error), name, line_number));
     }

@@ -65,14 +65,27 @@ std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string
   return orvane_dir + u"\\t0002\\signals" + u"\\signals_user_" + std::u16string(number);
 }
 
+void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name) {
+  name.assign(fields.market);
+  name += u'_';
+  name += fields.code;
+  name += u".dat";
+}
+
 std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields) {
-  return user_folder + u"\\" + std::u16string(fields.market) + u"_" +
-         std::u16string(fields.code) + u".dat";
+  std::u16string name;
+  AssignOrvaneRecordName(fields, name);
+  return user_folder + u"\\" + name;
 }
 
 std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name) {
   const size_t keep = source_name.size() > 4 ? source_name.size() - 4 : 0;
   return dzh_dir + u"\\userdata\\selfdata\\" + std::u16string(source_name.substr(0, keep)) + u"\\";
+}
+
+void AssignDzhRecordName(std::u16string_view code, std::u16string& name) {
+  name.assign(code);
+  name += u".dat";
 }
 
 std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code) {

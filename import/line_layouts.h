@@ -53,11 +53,15 @@ std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view 
 
 // OrvaneDir + "\t0002\signals\signals_user_" + N.
 std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number);
-// User folder + "\" + market + "_" + code + ".dat".
+// Market + "_" + code + ".dat", into `name` (reused line after line).
+void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name);
+// User folder + "\" + that name.
 std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields);
 
 // DzhDir + "\userdata\selfdata\" + the name without its last 4 characters + "\".
 std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name);
+// Code + ".dat", into `name`.
+void AssignDzhRecordName(std::u16string_view code, std::u16string& name);
 // Series folder + code + ".dat".
 std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code);
 
