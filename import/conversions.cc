@@ -326,14 +326,24 @@ int64_t DaysFromCivil(int year, int month, int day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-std::u16string DzhDayText(std::u16string_view field) {
-  std::u16string text;
-  text.reserve(10);
-  text += Slice(field, 1, 4);
-  text += u'/';
-  text += Slice(field, 6, 2);
-  text += u'/';
-  text += LastTwo(field);
+// The day text lives in a small buffer: it is built for every DZH line.
+struct DayText {
+  char16_t chars[10];
+  size_t size = 0;
+
+  void Append(std::u16string_view piece) {
+    for (char16_t c : piece) chars[size++] = c;
+  }
+  std::u16string_view view() const { return {chars, size}; }
+};
+
+DayText DzhDayText(std::u16string_view field) {
+  DayText text;
+  text.Append(Slice(field, 1, 4));
+  text.Append(u"/");
+  text.Append(Slice(field, 6, 2));
+  text.Append(u"/");
+  text.Append(LastTwo(field));
   return text;
 }
 
@@ -364,9 +374,9 @@ std::optional<int64_t> DaysSince1970(std::u16string_view day_text,
 
 Converted<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
                                      const ConversionSettings& settings) {
-  const std::u16string day_text = DzhDayText(date_field);
-  const auto days = DaysSince1970(day_text, settings.current_year);
-  if (!days) return Failure<uint32_t>(QuotedError(day_text, u" is not a valid date"));
+  const DayText day_text = DzhDayText(date_field);
+  const auto days = DaysSince1970(day_text.view(), settings.current_year);
+  if (!days) return Failure<uint32_t>(QuotedError(day_text.view(), u" is not a valid date"));
   // Days before 1970 wrap around: the key is the seconds modulo 2^32.
   const int64_t seconds = *days * 86400;
   return Success(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));

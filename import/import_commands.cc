@@ -87,6 +87,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
 
   DayRecordFiles records(run.os(), run.conversions(), user_folder + u"\\");
   std::u16string line;
+  std::u16string copy_line;
   std::u16string record_name;
   std::u16string error;
   int line_number = 0;
@@ -95,7 +96,8 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
     run.CountLine(index, total);
     if (!PassesLineGate(line)) continue;
     const OrvaneFields fields = SplitOrvaneLine(line);
-    if (!copy.WriteLine(OrvaneCopyLine(fields))) {
+    AssignOrvaneCopyLine(fields, copy_line);
+    if (!copy.WriteLine(copy_line)) {
       return EndSourceFile(records, Failure(InOutErrorMessage(copy.error().code), name,
                                             line_number));
     }

@@ -10,8 +10,8 @@ OrvaneFields SplitOrvaneLine(std::u16string_view line) {
                       Slice(line, 19, 18)};
 }
 
-std::u16string OrvaneCopyLine(const OrvaneFields& fields) {
-  std::u16string line = fields.market == u"0" ? u"sz" : u"sh";
+void AssignOrvaneCopyLine(const OrvaneFields& fields, std::u16string& line) {
+  line.assign(fields.market == u"0" ? u"sz" : u"sh");
   line += fields.code;
   line += u'\t';
   line += Slice(fields.date, 1, 4);
@@ -21,6 +21,11 @@ std::u16string OrvaneCopyLine(const OrvaneFields& fields) {
   line += LastTwo(fields.date);
   line += u'\t';
   line += fields.value;
+}
+
+std::u16string OrvaneCopyLine(const OrvaneFields& fields) {
+  std::u16string line;
+  AssignOrvaneCopyLine(fields, line);
   return line;
 }
 

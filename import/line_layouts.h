@@ -25,6 +25,8 @@ OrvaneFields SplitOrvaneLine(std::u16string_view line);
 // code; TAB; the date as its first 4 characters, "-", characters 5-6, "-",
 // its last 2; TAB; the value as read.
 std::u16string OrvaneCopyLine(const OrvaneFields& fields);
+// The same into `line`, whose buffer is reused line after line.
+void AssignOrvaneCopyLine(const OrvaneFields& fields, std::u16string& line);
 
 // A DZH line: prefixed code (1-8), date (10-19), value (21-38).
 struct DzhFields {

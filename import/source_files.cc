@@ -280,7 +280,11 @@ void TextReader::Impl::AppendUtf16Units(const char* data, size_t size) {
 void TextReader::Impl::DecodeBytes(std::u16string& line) const {
   // Most source lines are pure ASCII: widen them without asking the system.
   if (IsAscii(pending_bytes_)) {
-    line.assign(pending_bytes_.begin(), pending_bytes_.end());
+    // Element by element, so the line's buffer is reused, not reallocated.
+    line.resize(pending_bytes_.size());
+    for (size_t i = 0; i < pending_bytes_.size(); ++i) {
+      line[i] = static_cast<unsigned char>(pending_bytes_[i]);
+    }
   } else if (encoding_ == Encoding::kUtf8) {
     line = Utf8ToUtf16(pending_bytes_);
   } else {
@@ -324,7 +328,7 @@ TextWriter::~TextWriter() {
 bool TextWriter::WriteLine(std::u16string_view line) {
   if (file_ == nullptr || error_.code != 0) return false;
   if (IsAscii(line)) {
-    buffer_.append(line.begin(), line.end());
+    for (char16_t c : line) buffer_.push_back(static_cast<char>(c));
   } else {
     buffer_ += os_.EncodeAnsi(line);
   }
