@@ -41,17 +41,37 @@ rm -f "$out"
 # does not; Windows needs the mark to show the Chinese names.
 (cd "$stage" && find Velmora -type f | LC_ALL=C sort) |
   python3 -c '
-import sys, time, zipfile
+import struct, sys, time, zipfile
+
+def without_strip_time(exe):
+    # strip stamps the PE header with the time of stripping: put back the
+    # zero time the linker wrote and recompute the header checksum.
+    exe = bytearray(exe)
+    header = struct.unpack_from("<I", exe, 0x3C)[0]
+    struct.pack_into("<I", exe, header + 8, 0)
+    checksum_at = header + 24 + 64
+    struct.pack_into("<I", exe, checksum_at, 0)
+    padded = bytes(exe) + b"\0" * (len(exe) % 2)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", padded):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    struct.pack_into("<I", exe, checksum_at, (total & 0xFFFF) + len(exe))
+    return bytes(exe)
+
 out, epoch, stage = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
 with zipfile.ZipFile(out, "w") as archive:
     for name in sys.stdin.read().splitlines():
+        with open(stage + "/" + name, "rb") as source:
+            data = source.read()
+        if name.endswith(".exe"):
+            data = without_strip_time(data)
         entry = zipfile.ZipInfo(name, date_time=stamp)
         entry.compress_type = zipfile.ZIP_DEFLATED
         entry.create_system = 0  # MS-DOS attributes, as Windows writes them
         entry.external_attr = 0x20  # archive
-        with open(stage + "/" + name, "rb") as source:
-            archive.writestr(entry, source.read(), compresslevel=9)
+        archive.writestr(entry, data, compresslevel=9)
 ' "$out" "$epoch" "$stage"
 rm -rf "$stage"
 echo "$out"
