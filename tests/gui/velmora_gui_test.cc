@@ -56,9 +56,11 @@ std::wstring MemoLines(const std::vector<std::wstring>& lines) {
   return text;
 }
 
+// A control's rectangle when its position and its size are each scaled.
 RECT Scaled(int left, int top, int width, int height, int dpi) {
-  return RECT{MulDiv(left, dpi, 96), MulDiv(top, dpi, 96), MulDiv(left + width, dpi, 96),
-              MulDiv(top + height, dpi, 96)};
+  const int x = MulDiv(left, dpi, 96);
+  const int y = MulDiv(top, dpi, 96);
+  return RECT{x, y, x + MulDiv(width, dpi, 96), y + MulDiv(height, dpi, 96)};
 }
 
 int ScreenDpi() {
@@ -108,6 +110,48 @@ class DecimalSeparatorSetting {
   HKEY key_ = nullptr;
   bool had_value_ = false;
   std::wstring previous_;
+};
+
+// Sets the system DPI that Wine gives every process started afterwards, and
+// puts the previous setting back when done.
+class SystemDpiSetting {
+ public:
+  explicit SystemDpiSetting(DWORD dpi) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                        L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+                        0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                        nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    DWORD size = sizeof(previous_);
+    had_value_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
+    Set(dpi);
+  }
+  ~SystemDpiSetting() {
+    if (!key_) return;
+    if (had_value_) {
+      Set(previous_);
+    } else {
+      RegDeleteValueW(key_, L"LogPixels");
+    }
+    RegCloseKey(key_);
+  }
+  SystemDpiSetting(const SystemDpiSetting&) = delete;
+  SystemDpiSetting& operator=(const SystemDpiSetting&) = delete;
+
+  bool ok() const { return key_ != nullptr; }
+
+ private:
+  void Set(DWORD dpi) {
+    RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                   sizeof(dpi));
+  }
+
+  HKEY key_ = nullptr;
+  bool had_value_ = false;
+  DWORD previous_ = 96;
 };
 
 class VelmoraGuiTest : public ::testing::Test {
@@ -189,6 +233,47 @@ class VelmoraGuiTest : public ::testing::Test {
     EXPECT_EQ(*exit_code, 0u);
   }
 
+  // The client area and the six controls' rectangles, scaled to `dpi`.
+  void ExpectGeometry(HWND main, int dpi) {
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, MulDiv(301, dpi, 96));
+    EXPECT_EQ(client.bottom, MulDiv(523, dpi, 96));
+
+    struct ControlCase {
+      int id;
+      const wchar_t* class_name;
+      const wchar_t* text;
+      RECT place;
+    };
+    const ControlCase controls[] = {
+        {kImage1Id, L"Static", L"", Scaled(0, 0, 301, 523, dpi)},
+        {kButton1Id, L"Button", L"Orvane", Scaled(38, 470, 75, 24, dpi)},
+        {kMemo1Id, L"Edit", nullptr, Scaled(8, 9, 281, 127, dpi)},
+        {kButton2Id, L"Button", L"大智慧", Scaled(188, 470, 75, 24, dpi)},
+        {kMemo2Id, L"Edit", nullptr, Scaled(8, 135, 281, 313, dpi)},
+        {kButton3Id, L"Button", L"一键安装", Scaled(122, 470, 57, 25, dpi)},
+    };
+    for (const ControlCase& expected : controls) {
+      SCOPED_TRACE(::testing::Message() << "control id " << expected.id);
+      HWND control = Control(main, expected.id);
+      ASSERT_TRUE(control);
+      wchar_t class_name[64] = {};
+      GetClassNameW(control, class_name, 64);
+      EXPECT_EQ(_wcsicmp(class_name, expected.class_name), 0) << Narrow(class_name);
+      RECT rect{};
+      GetWindowRect(control, &rect);
+      MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+      EXPECT_EQ(rect.left, expected.place.left);
+      EXPECT_EQ(rect.top, expected.place.top);
+      EXPECT_EQ(rect.right, expected.place.right);
+      EXPECT_EQ(rect.bottom, expected.place.bottom);
+      if (expected.text) {
+        EXPECT_EQ(Narrow(Memo(expected.id)), Narrow(expected.text));
+      }
+    }
+  }
+
   DriverPaths paths_;
   std::wstring folder_;
   std::unique_ptr<VelmoraProcess> process_;
@@ -209,44 +294,7 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
   EXPECT_FALSE(ex_style & WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr) << "an owned window gets no taskbar button";
 
-  const int dpi = ScreenDpi();
-  RECT client{};
-  GetClientRect(main, &client);
-  EXPECT_EQ(client.right, MulDiv(301, dpi, 96));
-  EXPECT_EQ(client.bottom, MulDiv(523, dpi, 96));
-
-  struct ControlCase {
-    int id;
-    const wchar_t* class_name;
-    const wchar_t* text;
-    RECT place;
-  };
-  const ControlCase controls[] = {
-      {kImage1Id, L"Static", L"", Scaled(0, 0, 301, 523, dpi)},
-      {kButton1Id, L"Button", L"Orvane", Scaled(38, 470, 75, 24, dpi)},
-      {kMemo1Id, L"Edit", nullptr, Scaled(8, 9, 281, 127, dpi)},
-      {kButton2Id, L"Button", L"大智慧", Scaled(188, 470, 75, 24, dpi)},
-      {kMemo2Id, L"Edit", nullptr, Scaled(8, 135, 281, 313, dpi)},
-      {kButton3Id, L"Button", L"一键安装", Scaled(122, 470, 57, 25, dpi)},
-  };
-  for (const ControlCase& expected : controls) {
-    SCOPED_TRACE(::testing::Message() << "control id " << expected.id);
-    HWND control = Control(main, expected.id);
-    ASSERT_TRUE(control);
-    wchar_t class_name[64] = {};
-    GetClassNameW(control, class_name, 64);
-    EXPECT_EQ(_wcsicmp(class_name, expected.class_name), 0) << Narrow(class_name);
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
-    EXPECT_EQ(rect.left, expected.place.left);
-    EXPECT_EQ(rect.top, expected.place.top);
-    EXPECT_EQ(rect.right, expected.place.right);
-    EXPECT_EQ(rect.bottom, expected.place.bottom);
-    if (expected.text) {
-      EXPECT_EQ(Narrow(Memo(expected.id)), Narrow(expected.text));
-    }
-  }
+  ExpectGeometry(main, ScreenDpi());
 
   // Stacking order, from the top: Button3, Memo2, Button2, Memo1, Button1,
   // and the picture at the bottom.
@@ -287,6 +335,19 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
     SendMessageW(Control(main, id), WM_CHAR, L'x', 1);
     EXPECT_EQ(Narrow(Memo(id)), Narrow(L"x" + before));
   }
+  ExpectCleanExit();
+}
+
+// Positions, sizes and the client area follow the DPI (here the system DPI,
+// which is the monitor's DPI wherever the system has only one).
+TEST_F(VelmoraGuiTest, LayoutScalesWithTheDpi) {
+  SystemDpiSetting setting(144);
+  ASSERT_TRUE(setting.ok());
+  WriteStandardLocationFile();
+  StartVelmora();
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
+  ExpectGeometry(main, 144);
   ExpectCleanExit();
 }
 
