@@ -51,8 +51,9 @@ constexpr int kButton3FontHeight = 11;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// Memo2 at start-up when no file waits.
-const std::u16string kNoWaitingFilesRule = std::u16string(19, u' ') + std::u16string(35, u'-');
+// Memo2 at start-up when no file waits: 19 blanks and 35 hyphens, then the
+// notice with 5 blanks before it and 1 after.
+constexpr char16_t kNoWaitingFilesRule[] = u"                   -----------------------------------";
 constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文件，请制作自定义数据 ";
 
 UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
@@ -122,7 +123,7 @@ bool TForm1::Create(int show_command) {
   window_class.hIconSm = static_cast<HICON>(
       LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;
   if (!RegisterClassExW(&window_class)) return false;
@@ -133,19 +134,24 @@ bool TForm1::Create(int show_command) {
   if (!window_) return false;
 
   ReportingErrors([this] { FormCreate(); });
-  if (!window_) return false;  // closed while a start-up box was shown
   ShowWindow(window_, show_command);
   UpdateWindow(window_);
   return true;
 }
 
 bool TForm1::PreTranslateMessage(const MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !window_) return false;
+  if (message.message != WM_KEYDOWN || !window_) return false;
   if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  const HWND focus = GetFocus();
+  // Enter presses the focused button, as Space does.
+  if (message.wParam == VK_RETURN && (focus == button1_ || focus == button2_ || focus == button3_)) {
+    OnCommand(GetDlgCtrlID(focus), BN_CLICKED);
+    return true;
+  }
+  if (message.wParam != VK_TAB) return false;
   const HWND tab_order[] = {button1_, memo1_, button2_, memo2_, button3_};
   const int count = static_cast<int>(std::size(tab_order));
-  const HWND focus = GetFocus();
   int current = -1;
   for (int i = 0; i < count; ++i) {
     if (tab_order[i] == focus) current = i;
@@ -189,9 +195,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
       return TRUE;
     case WM_ERASEBKGND:
+      return 1;  // Image1 covers the whole client area
     case WM_PRINTCLIENT: {
-      // Image1 covers the client area; themed buttons ask the parent for
-      // what lies behind their rounded corners, which is the picture too.
+      // Themed buttons ask for what lies behind their rounded corners,
+      // which is the picture.
       RECT client{};
       GetClientRect(window_, &client);
       picture_.Draw(reinterpret_cast<HDC>(wparam), client);
@@ -302,10 +309,10 @@ void TForm1::OnCommand(int id, int code) {
   }
 }
 
-// Push buttons are owner-drawn: a themed push button draws its text in the
-// theme's colour whatever the DC says, and Wine repaints a button whose
-// focus changes without asking its parent, in the wrong font. Drawn here,
-// every paint shows the face the theme gives and the button's own colour.
+// The push buttons are owner-drawn, since a themed push button draws its
+// text in the theme's colour whatever the DC says. Every paint of theirs,
+// focus and press included, comes here: the theme's face, then the text in
+// the button's own colour.
 void TForm1::DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour) {
   HWND button = item.hwndItem;
   HDC dc = item.hDC;

@@ -29,8 +29,9 @@ class TForm1 {
 
   // Called for every queued message before it is dispatched. Moves the focus
   // along the controls' tab order on Tab and Shift+Tab, which the window
-  // handles itself because its tab order differs from its stacking order.
-  // True when the message was used up.
+  // handles itself because its tab order differs from its stacking order,
+  // and presses the focused button on Enter. True when the message was
+  // used up.
   bool PreTranslateMessage(const MSG& message);
 
  private:

@@ -488,6 +488,18 @@ TEST_F(VelmoraGuiTest, ButtonsShowTheirNoticeWhenNoFileWaits) {
   StartVelmora();
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
+  // Enter presses the focused button: Button1, which has the focus first.
+  {
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    while (process_->FocusWindow() != Control(main, kButton1Id) && GetTickCount64() < deadline) {
+      Sleep(20);
+    }
+    PostMessageW(process_->FocusWindow(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    while (Memo(kMemo2Id).find(L"没有导入") == std::wstring::npos && GetTickCount64() < deadline) {
+      Sleep(20);
+    }
+    EXPECT_EQ(Narrow(Memo(kMemo2Id)), Narrow(L"没有导入的文件，请先制作Orvane自定义数据"));
+  }
   struct Case {
     int button;
     const wchar_t* notice;
@@ -609,7 +621,6 @@ TEST_F(VelmoraGuiTest, ValuesUseTheUsersDecimalSeparator) {
   ExpectBox(kInstalledText, kInstalledCaption, BoxIcon::kInformation, main);
   EXPECT_EQ(Hex(ReadBytes(OrvaneRecordFile(L"5", L"1_600000.dat")).value_or("<missing>")),
             Hex(std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8)));
-
   ExpectCleanExit();
 }
 
