@@ -1,8 +1,8 @@
 #include "tests/gui/gui_driver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
