@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -96,7 +97,7 @@ class Installer {
 
   std::vector<std::string> Command(const std::vector<std::string>& args) const {
     std::vector<std::string> command;
-    if (windows_) command.push_back("wine");
+    if (windows_) command = Wine();
     command.push_back(program_);
     command.insert(command.end(), args.begin(), args.end());
     return command;
@@ -122,8 +123,9 @@ class Installer {
     }
     auto known = reasons_.find(windows_code);
     if (known != reasons_.end()) return known->second;
-    ChildProcess helper({"wine", helper_, "message", std::to_string(windows_code)},
-                        scratch / "message.out", scratch / "message.err");
+    std::vector<std::string> command = Wine();
+    command.insert(command.end(), {helper_, "message", std::to_string(windows_code)});
+    ChildProcess helper(command, scratch / "message.out", scratch / "message.err");
     helper.Wait();
     return reasons_[windows_code] = ReadBytes(scratch / "message.out");
   }
@@ -131,12 +133,22 @@ class Installer {
   // A process that holds `file` without sharing until its stdin ends, and
   // creates `marker` once it does.
   std::vector<std::string> HoldCommand(const fs::path& file, const fs::path& marker) const {
-    if (windows_) return {"wine", helper_, "hold", Spell(file), Spell(marker)};
+    if (windows_) {
+      std::vector<std::string> command = Wine();
+      command.insert(command.end(), {helper_, "hold", Spell(file), Spell(marker)});
+      return command;
+    }
     return {"flock", "-x", file.string(), "sh", "-c",
             "echo held > '" + marker.string() + "'; exec cat >/dev/null"};
   }
 
  private:
+  // A Chinese Windows: code page 936 and its texts. WINEPREFIX comes from
+  // the environment.
+  static std::vector<std::string> Wine() {
+    return {"env", "LC_ALL=zh_CN.UTF-8", "WINEDEBUG=-all", "wine"};
+  }
+
   bool windows_;
   std::string program_;
   std::string helper_;
@@ -225,6 +237,9 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     result.exit_code = child.Wait();
     result.out = ReadBytes(out.string() + ".out");
     result.err = ReadBytes(out.string() + ".err");
+    // What each run told, for the log of the fault run.
+    std::printf("    exit %d%s%s", result.exit_code, result.err.empty() ? "\n" : ", stderr: ",
+                result.err.c_str());
     return result;
   }
 
