@@ -20,12 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> Inputs(const fs::path& named) {
+// The files to replay; an entry that is no plain file (a name Windows
+// keeps for a device, such as NUL) is an error, not silently skipped.
+std::vector<fs::path> Inputs(const fs::path& named, bool& ok) {
   std::vector<fs::path> inputs;
   std::error_code error;
   if (fs::is_directory(named, error)) {
     for (const auto& entry : fs::directory_iterator(named)) {
-      if (entry.is_regular_file()) inputs.push_back(entry.path());
+      if (entry.is_regular_file()) {
+        inputs.push_back(entry.path());
+      } else {
+        std::fprintf(stderr, "not a file: %s\n", entry.path().string().c_str());
+        ok = false;
+      }
     }
     std::sort(inputs.begin(), inputs.end());
   } else if (fs::is_regular_file(named, error)) {
@@ -38,8 +45,9 @@ std::vector<fs::path> Inputs(const fs::path& named) {
 
 int main(int argc, char** argv) {
   size_t replayed = 0;
+  bool ok = true;
   for (int i = 1; i < argc; ++i) {
-    const std::vector<fs::path> inputs = Inputs(argv[i]);
+    const std::vector<fs::path> inputs = Inputs(argv[i], ok);
     if (inputs.empty()) {
       std::fprintf(stderr, "no inputs in %s\n", argv[i]);
       return 1;
@@ -56,5 +64,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("replayed %zu inputs\n", replayed);
-  return replayed > 0 ? 0 : 1;
+  return ok && replayed > 0 ? 0 : 1;
 }
