@@ -18,7 +18,8 @@
 namespace velmora {
 namespace {
 
-constexpr char16_t kPath[] = u"C:\\orvane\\t0002\\signals\\signals_user_5\\1_600000.dat";
+constexpr char16_t kFolder[] = u"C:\\orvane\\t0002\\signals\\signals_user_5\\";
+constexpr char16_t kName[] = u"1_600000.dat";
 
 uint32_t KeyAt(const uint8_t* data) {
   return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
@@ -39,23 +40,24 @@ void CheckRecordKeys(const std::string& content) {
 }
 
 void CheckAppends(uint32_t first, uint32_t second, const std::string& content) {
+  const std::u16string path = std::u16string(kFolder) + kName;
   testing::FakeOs os;
-  os.AddFile(kPath, content);
+  os.AddFile(path, content);
   const ConversionSettings settings;
   std::u16string error;
   bool ok;
   {
-    DayRecordFiles files(os, settings);
-    ok = files.AppendDayRecord(kPath, Converted<uint32_t>{first, {}}, u"1.25", error) &&
-         files.AppendDayRecord(kPath, Converted<uint32_t>{second, {}}, u"2.5", error) &&
-         files.AppendDayRecord(kPath, Converted<uint32_t>{first, {}}, u"7", error);
+    DayRecordFiles files(os, settings, kFolder);
+    ok = files.AppendDayRecord(kName, Converted<uint32_t>{first, {}}, u"1.25", error) &&
+         files.AppendDayRecord(kName, Converted<uint32_t>{second, {}}, u"2.5", error) &&
+         files.AppendDayRecord(kName, Converted<uint32_t>{first, {}}, u"7", error);
     const bool finished = files.Finish(error);
     VELMORA_FUZZ_CHECK(finished);
   }
-  const std::string after = os.FileBytes(kPath);
+  const std::string after = os.FileBytes(path);
   if (content.size() % kDayRecordSize != 0) {
     VELMORA_FUZZ_CHECK(!ok);
-    VELMORA_FUZZ_CHECK(error == BrokenRecordFileMessage(kPath, content.size()));
+    VELMORA_FUZZ_CHECK(error == BrokenRecordFileMessage(path, content.size()));
     VELMORA_FUZZ_CHECK(after == content);
     return;
   }
