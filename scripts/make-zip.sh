@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the portable zip dist/Velmora-5.0-win64.zip: Velmora.exe, a sample
+# Builds the portable zip dist/Velmora-5.0-win64.zip: Velmora.exe and the
+# console installer velmora-install.exe, a sample
 # 股软位置.ini, a sample source file in the folder that file names, and the
 # Chinese guide 使用说明.txt, all in one folder "Velmora" to unpack to D:\.
 # Reproducible: fixed time stamps (SOURCE_DATE_EPOCH, else the last commit's
@@ -15,11 +16,12 @@ epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target Velmora
+cmake --build "$build" -j"$(nproc)" --target Velmora velmora-install
 
 rm -rf "$stage"
 mkdir -p "$stage/Velmora/数据"
 x86_64-w64-mingw32-strip -o "$stage/Velmora/Velmora.exe" "$build/app/Velmora.exe"
+x86_64-w64-mingw32-strip -o "$stage/Velmora/velmora-install.exe" "$build/cli/velmora-install.exe"
 cp "$root/app/samples/5示例指标.txt" "$stage/Velmora/数据/"
 # Text files as Windows Notepad shows them: CR LF; the location file in the
 # ANSI code page (GBK), the guide in UTF-8 with its byte-order mark.
