@@ -21,9 +21,7 @@ namespace {
 
 constexpr char16_t kPath[] = u"C:\\src\\5abc.txt";
 
-std::vector<std::u16string> ReadLines(const std::string& bytes, size_t max_read) {
-  testing::FakeOs os;
-  os.AddFile(kPath, bytes);
+std::vector<std::u16string> ReadLines(testing::FakeOs& os, size_t max_read) {
   os.SetMaxReadSize(max_read);
   TextReader reader(os, kPath);
   VELMORA_FUZZ_CHECK(reader.is_open());
@@ -103,9 +101,11 @@ void CheckSourceFile(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const size_t max_read = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::vector<std::u16string> lines = ReadLines(bytes, max_read);
+  testing::FakeOs os;
+  os.AddFile(kPath, bytes);
+  const std::vector<std::u16string> lines = ReadLines(os, max_read);
   // Where the reads happen to end must not change a line.
-  if (max_read != 0) VELMORA_FUZZ_CHECK(lines == ReadLines(bytes, 0));
+  if (max_read != 0) VELMORA_FUZZ_CHECK(lines == ReadLines(os, 0));
   ConversionSettings settings;
   settings.decimal_separator = (data[0] & 1) ? u',' : u'.';
   for (const std::u16string& line : lines) CheckLine(line, settings);
