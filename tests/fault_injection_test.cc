@@ -310,10 +310,21 @@ class FaultInjection : public ::testing::Test {
     // A message that says the file was put back must be true.
     for (const FiredFault& f : fired) {
       const auto file = after.find(RelativeRecordPath(f.path));
-      if (message == IncompleteWriteMessage(f.path, f.error) && file != after.end()) {
+      if (ClaimsPutBack(message, f.path) && file != after.end()) {
         EXPECT_EQ(file->second.size(), f.size_at_open) << "said restored, but is not";
       }
     }
+  }
+
+  // True for the message of an append cut back to the file's old length,
+  // whatever reason it gives.
+  static bool ClaimsPutBack(const std::u16string& message, const std::u16string& path) {
+    const std::u16string pattern = IncompleteWriteMessage(path, OsError{1, u"\x01"});
+    const size_t reason = pattern.find(u'\x01');
+    const std::u16string head = pattern.substr(0, reason);
+    const std::u16string tail = pattern.substr(reason + 1);
+    return message.size() >= head.size() + tail.size() && message.compare(0, head.size(), head) == 0 &&
+           message.compare(message.size() - tail.size(), tail.size(), tail) == 0;
   }
 
   static bool TellsFault(const CommandResult& shown, const FiredFault& f) {
