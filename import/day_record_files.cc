@@ -200,7 +200,10 @@ bool DayRecordFiles::Flush(Target& target, std::u16string& error) {
   }
   const OsError closed = file.Close();
   if (closed.code != 0) {
-    error = UnclosedRecordFileMessage(target.path, closed);
+    // Only a close after an append puts the new records in doubt.
+    error = records.empty()
+                ? u"Cannot open file \"" + target.path + u"\". " + closed.text
+                : UnclosedRecordFileMessage(target.path, closed);
     return false;
   }
   return true;

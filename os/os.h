@@ -21,7 +21,8 @@ namespace velmora {
 // maps errno to the Windows code of the same meaning where there is one
 // (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, a held lock 32, ENOSPC 112) and
 // uses 1000 + errno otherwise. `text` is the system's own message for it
-// (FormatMessageW, strerror) without trailing blanks, line ends or dots.
+// (FormatMessageW, strerror) without trailing blanks, line ends or full
+// stops ("." and "。").
 struct OsError {
   int code = 0;
   std::u16string text;

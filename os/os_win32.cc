@@ -32,7 +32,12 @@ OsError SystemError(DWORD code) {
   wchar_t buffer[1024];
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 nullptr, code, 0, buffer, ARRAYSIZE(buffer), nullptr);
-  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
+  // Without its final stop, ASCII or ideographic, the text fits inside the
+  // system's own messages, which add their own.
+  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.' ||
+                        buffer[length - 1] == L'\u3002')) {
+    --length;
+  }
   return OsError{static_cast<int>(code), FromWide(std::wstring_view(buffer, length))};
 }
 
