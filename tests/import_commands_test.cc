@@ -17,43 +17,20 @@
 #include "import/day_records.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
+#include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"
-#include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
 
-using testing::TestFolder;
+using testing::kSelfData;
+using testing::kUser5;
+using testing::Lines;
+using testing::Records;
+using testing::Utf8;
 
-std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
-  std::string bytes;
-  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
-  return bytes;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
-
-constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
-constexpr char kSelfData[] = "dzh/userdata/selfdata/";
-
-class InstallTest : public ::testing::Test {
+class InstallTest : public testing::InstallFixture {
  protected:
-  InstallTest() : os_(MakeSystemOs()) {
-    folder_.MakeFolder("src");
-    folders_.OrvaneDir = folder_.Path("orvane");
-    folders_.DzhDir = folder_.Path("dzh");
-    folders_.SourceDir = folder_.Path("src") + u"\\";
-  }
-
-  void Source(const std::string& name, const std::vector<std::string>& lines) {
-    folder_.WriteFile("src/" + name, Lines(lines));
-  }
   CommandResult Orvane() { return RunOrvaneImport(folders_, conversions_, *os_); }
   CommandResult Dzh() { return RunDzhImport(folders_, conversions_, *os_); }
   std::vector<CommandResult> OneClick() {
@@ -67,11 +44,6 @@ class InstallTest : public ::testing::Test {
   std::u16string User5Path(const char16_t* name) const {
     return folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\" + name;
   }
-
-  TestFolder folder_;
-  std::unique_ptr<Os> os_;
-  FolderSettings folders_;
-  ConversionSettings conversions_;
 };
 
 TEST_F(InstallTest, OneValueTravelsToBothPrograms) {

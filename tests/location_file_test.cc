@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "tests/support/test_data.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_folder.h"
 
@@ -45,16 +46,7 @@ std::u16string Join(const Lines& lines, std::u16string_view end) {
   return text;
 }
 
-std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
-}
+using testing::Utf16Bytes;
 
 Lines NumberedLines(int count) {
   Lines lines;

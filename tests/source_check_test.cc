@@ -14,24 +14,15 @@
 #include "import/line_layouts.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
-#include "tests/support/test_folder.h"
+#include "tests/support/install_fixture.h"
 
 namespace velmora {
 namespace {
 
-using testing::TestFolder;
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
-  std::string bytes;
-  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
-  return bytes;
-}
+using testing::kSelfData;
+using testing::kUser5;
+using testing::Lines;
+using testing::Records;
 
 // A problem as "FILE:LINE: message", easy to compare and to read in a failure.
 std::string Told(const CheckProblem& problem) {
@@ -42,21 +33,8 @@ std::string Told(const std::string& file, int line, const std::u16string& messag
   return file + ":" + std::to_string(line) + ": " + Utf16ToUtf8(message);
 }
 
-constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
-constexpr char kSelfData[] = "dzh/userdata/selfdata/";
-
-class SourceCheckTest : public ::testing::Test {
+class SourceCheckTest : public testing::InstallFixture {
  protected:
-  SourceCheckTest() : os_(MakeSystemOs()) {
-    folder_.MakeFolder("src");
-    folders_.OrvaneDir = folder_.Path("orvane");
-    folders_.DzhDir = folder_.Path("dzh");
-    folders_.SourceDir = folder_.Path("src") + u"\\";
-  }
-
-  void Source(const std::string& name, const std::vector<std::string>& lines) {
-    folder_.WriteFile("src/" + name, Lines(lines));
-  }
   std::vector<std::string> Check() {
     std::vector<std::string> told;
     summary_ = CheckSourceFiles(folders_, conversions_, *os_,
@@ -70,10 +48,6 @@ class SourceCheckTest : public ::testing::Test {
     return folders_.DzhDir + u"\\userdata\\selfdata\\" + file;
   }
 
-  TestFolder folder_;
-  std::unique_ptr<Os> os_;
-  FolderSettings folders_;
-  ConversionSettings conversions_;
   CheckSummary summary_;
 };
 

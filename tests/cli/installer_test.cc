@@ -21,27 +21,17 @@
 #include "os/os.h"
 #include "os/unicode.h"
 #include "tests/cli/run_program.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
 
+using testing::Lines;
 using testing::ProgramRun;
+using testing::Records;
 using testing::TestFolder;
-
-std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Records(const std::vector<std::pair<uint32_t, float>>& records) {
-  std::string bytes;
-  for (const auto& [key, value] : records) AppendEncodedDayRecord(DayRecord{key, value}, bytes);
-  return bytes;
-}
+using testing::Utf8;
 
 // The program's text with Windows' CR LF turned back into LF.
 std::string Unix(std::string text) {

@@ -1,0 +1,43 @@
+// The folders of one install on a real disk: an empty source folder and the
+// Orvane and DZH install folders (not yet made) in a fresh test folder, the
+// settings pointing at them, and the real OS layer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/location_file.h"
+#include "import/conversions.h"
+#include "os/os.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_folder.h"
+
+namespace velmora::testing {
+
+// Below the test folder, with "/" between parts.
+inline constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
+inline constexpr char kSelfData[] = "dzh/userdata/selfdata/";
+
+class InstallFixture : public ::testing::Test {
+ protected:
+  InstallFixture() : os_(MakeSystemOs()) {
+    folder_.MakeFolder("src");
+    folders_.OrvaneDir = folder_.Path("orvane");
+    folders_.DzhDir = folder_.Path("dzh");
+    folders_.SourceDir = folder_.Path("src") + u"\\";
+  }
+
+  void Source(const std::string& name, const std::vector<std::string>& lines) {
+    folder_.WriteFile("src/" + name, Lines(lines));
+  }
+
+  TestFolder folder_;
+  std::unique_ptr<Os> os_;
+  FolderSettings folders_;
+  ConversionSettings conversions_;
+};
+
+}  // namespace velmora::testing
