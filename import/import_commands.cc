@@ -72,6 +72,24 @@ CommandResult ReaderFailure(const TextReader& reader, const std::u16string& name
   return Failure(InOutErrorMessage(reader.error().code), name);
 }
 
+// Hands each accepted line of a source file, with its line number, to
+// `install_line`; the first failure ends the reading.
+template <typename InstallLine>
+CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std::u16string& name,
+                                  size_t index, size_t total, InstallLine&& install_line) {
+  std::u16string line;
+  int line_number = 0;
+  while (reader.NextLine(line)) {
+    ++line_number;
+    run.CountLine(index, total);
+    if (!PassesLineGate(line)) continue;
+    CommandResult result = install_line(line, line_number);
+    if (result.outcome == CommandOutcome::kFailed) return result;
+  }
+  if (reader.error().code != 0) return ReaderFailure(reader, name);
+  return CommandResult{};
+}
+
 // Installs one numbered source file; kInstalled when it went through.
 CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, size_t index,
                                 size_t total) {
@@ -86,44 +104,36 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   if (!copy.is_open()) return Failure(InOutErrorMessage(copy.error().code), name);
 
   DayRecordFiles records(run.os(), run.conversions(), user_folder + u"\\");
-  std::u16string line;
   std::u16string copy_line;
   std::u16string record_name;
   std::u16string error;
-  int line_number = 0;
-  while (reader.NextLine(line)) {
-    ++line_number;
-    run.CountLine(index, total);
-    if (!PassesLineGate(line)) continue;
-    const OrvaneFields fields = SplitOrvaneLine(line);
-    AssignOrvaneCopyLine(fields, copy_line);
-    if (!copy.WriteLine(copy_line)) {
-      return EndSourceFile(records, Failure(InOutErrorMessage(copy.error().code), name,
-                                            line_number));
-    }
-    if (!IsSafeFileNamePart(fields.market) || !IsSafeFileNamePart(fields.code)) {
-      const bool market = !IsSafeFileNamePart(fields.market);
-      copy.Close();
-      return EndSourceFile(
-          records, Failure(UnsafeFileNameMessage(name, line_number,
-                                                 market ? kMarketFieldLabel : kCodeFieldLabel,
-                                                 market ? fields.market : fields.code),
-                           name, line_number));
-    }
-    AssignOrvaneRecordName(fields, record_name);
-    if (!records.AppendDayRecord(record_name, ConvertIntegerKey(fields.date),
-                                 ValueOrZero(fields.value), error)) {
-      copy.Close();
-      return EndSourceFile(records, Failure(std::move(error), name, line_number));
-    }
+  CommandResult result = ForEachAcceptedLine(
+      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+        const OrvaneFields fields = SplitOrvaneLine(line);
+        AssignOrvaneCopyLine(fields, copy_line);
+        if (!copy.WriteLine(copy_line)) {
+          return Failure(InOutErrorMessage(copy.error().code), name, line_number);
+        }
+        if (!IsSafeFileNamePart(fields.market)) {
+          return Failure(UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, fields.market),
+                         name, line_number);
+        }
+        if (!IsSafeFileNamePart(fields.code)) {
+          return Failure(UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code),
+                         name, line_number);
+        }
+        AssignOrvaneRecordName(fields, record_name);
+        if (!records.AppendDayRecord(record_name, ConvertIntegerKey(fields.date),
+                                     ValueOrZero(fields.value), error)) {
+          return Failure(std::move(error), name, line_number);
+        }
+        return CommandResult{};
+      });
+  // The text copy keeps every line read, the failing one included.
+  if (!copy.Close() && result.outcome != CommandOutcome::kFailed) {
+    result = Failure(InOutErrorMessage(copy.error().code), name);
   }
-  if (reader.error().code != 0) {
-    return EndSourceFile(records, ReaderFailure(reader, name));
-  }
-  if (!copy.Close()) {
-    return EndSourceFile(records, Failure(InOutErrorMessage(copy.error().code), name));
-  }
-  return EndSourceFile(records, CommandResult{});
+  return EndSourceFile(records, std::move(result));
 }
 
 // Installs one DZH source file as one data series.
@@ -136,30 +146,24 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   if (!reader.is_open()) return ReaderFailure(reader, name);
 
   DayRecordFiles records(run.os(), run.conversions(), series_folder);
-  std::u16string line;
   std::u16string record_name;
   std::u16string error;
-  int line_number = 0;
-  while (reader.NextLine(line)) {
-    ++line_number;
-    run.CountLine(index, total);
-    if (!PassesLineGate(line)) continue;
-    const DzhFields fields = SplitDzhLine(line);
-    if (!IsSafeFileNamePart(fields.code)) {
-      return EndSourceFile(records, Failure(UnsafeFileNameMessage(name, line_number,
-                                                                  kCodeFieldLabel, fields.code),
-                                            name, line_number));
-    }
-    AssignDzhRecordName(fields.code, record_name);
-    if (!records.AppendDayRecord(record_name, ConvertDzhDayKey(fields.date, run.conversions()),
-                                 ValueOrZero(fields.value), error)) {
-      return EndSourceFile(records, Failure(std::move(error), name, line_number));
-    }
-  }
-  if (reader.error().code != 0) {
-    return EndSourceFile(records, ReaderFailure(reader, name));
-  }
-  return EndSourceFile(records, CommandResult{});
+  CommandResult result = ForEachAcceptedLine(
+      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+        const DzhFields fields = SplitDzhLine(line);
+        if (!IsSafeFileNamePart(fields.code)) {
+          return Failure(UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code),
+                         name, line_number);
+        }
+        AssignDzhRecordName(fields.code, record_name);
+        if (!records.AppendDayRecord(record_name,
+                                     ConvertDzhDayKey(fields.date, run.conversions()),
+                                     ValueOrZero(fields.value), error)) {
+          return Failure(std::move(error), name, line_number);
+        }
+        return CommandResult{};
+      });
+  return EndSourceFile(records, std::move(result));
 }
 
 using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t, size_t);
