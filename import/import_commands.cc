@@ -57,15 +57,15 @@ std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list,
   return selected;
 }
 
-// Ends a source file: every file is closed and the records of the lines
-// read so far are appended. A failure of the append outranks `failure`,
-// since line by line it would have come first.
-CommandResult EndSourceFile(DayRecordFiles& records, CommandResult failure) {
+// Ends a source file with `result`, its outcome so far: the records of the
+// lines read are appended and every record file is closed. A failure to
+// append outranks `result`, since line by line it would have come first.
+CommandResult EndSourceFile(DayRecordFiles& records, CommandResult result) {
   std::u16string error;
   if (!records.Finish(error)) {
-    return Failure(std::move(error), std::move(failure.source_file), failure.line_number);
+    return Failure(std::move(error), std::move(result.source_file), result.line_number);
   }
-  return failure;
+  return result;
 }
 
 CommandResult ReaderFailure(const TextReader& reader, const std::u16string& name) {
