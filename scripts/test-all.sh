@@ -6,9 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 for step in native windows gui sanitize faults fuzz; do
-  if [ -f "scripts/test-$step.sh" ]; then
-    echo "==== $step"
-    bash "scripts/test-$step.sh"
-  fi
+  echo "==== $step"
+  bash "scripts/test-$step.sh"
 done
 echo "==== all tests passed"
