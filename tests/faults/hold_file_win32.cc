@@ -45,7 +45,11 @@ int Message(const wchar_t* code_text) {
   wchar_t buffer[1024];
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 nullptr, code, 0, buffer, ARRAYSIZE(buffer), nullptr);
-  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
+  // Trimmed as the OS layer trims it: blanks, line ends and full stops.
+  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.' ||
+                        buffer[length - 1] == L'\u3002')) {
+    --length;
+  }
   WriteUtf8(GetStdHandle(STD_OUTPUT_HANDLE), std::wstring(buffer, length));
   return 0;
 }
