@@ -4,7 +4,6 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include <ctime>
 #include <exception>
 #include <iterator>
 #include <new>
@@ -439,11 +438,7 @@ void TForm1::FormClose() {
 }
 
 ConversionSettings TForm1::CurrentConversions() const {
-  ConversionSettings settings;
-  settings.decimal_separator = decimal_separator_;
-  const std::time_t now = std::time(nullptr);
-  if (const std::tm* local = std::localtime(&now)) settings.current_year = local->tm_year + 1900;
-  return settings;
+  return ConversionSettingsNow(decimal_separator_);
 }
 
 void TForm1::Button1Click() {

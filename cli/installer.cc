@@ -1,7 +1,6 @@
 #include "cli/installer.h"
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,11 +79,7 @@ Parsed Parse(const std::vector<std::u16string>& args) {
 
 // The locale settings as they are now; the year places two-digit years.
 ConversionSettings CurrentConversions(Os& os) {
-  ConversionSettings settings;
-  settings.decimal_separator = os.DecimalSeparator();
-  const std::time_t now = std::time(nullptr);
-  if (const std::tm* local = std::localtime(&now)) settings.current_year = local->tm_year + 1900;
-  return settings;
+  return ConversionSettingsNow(os.DecimalSeparator());
 }
 
 // The progress line on a terminal's stderr: files done of files and lines

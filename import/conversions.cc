@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <system_error>
 
 #include "import/source_files.h"
@@ -244,6 +245,14 @@ std::optional<double> ToDouble(const DecimalNumber& number) {
 constexpr double kFloatOverflowEdge = 0x1.ffffffp+127;
 
 }  // namespace
+
+ConversionSettings ConversionSettingsNow(char16_t decimal_separator) {
+  ConversionSettings settings;
+  settings.decimal_separator = decimal_separator;
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now)) settings.current_year = local->tm_year + 1900;
+  return settings;
+}
 
 Converted<uint32_t> ConvertIntegerKey(std::u16string_view text) {
   if (const auto key = ParseIntegerKey(text)) return Success(*key);

@@ -16,6 +16,10 @@ struct ConversionSettings {
   int current_year = 2026;            // for two-digit years
 };
 
+// The settings as they are now: `decimal_separator` as the caller read it
+// from the user's locale, and the local calendar year of this moment.
+ConversionSettings ConversionSettingsNow(char16_t decimal_separator);
+
 // Why a conversion failed, with the exact message the error box shows.
 struct ConversionError {
   std::u16string message;
