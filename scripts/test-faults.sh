@@ -23,15 +23,16 @@ wine_up=""
 # Each test undoes its own faults; this is for a run that was killed.
 cleanup() {
   set +e
+  # First the wineserver, which finds its socket below TMPDIR (= $work).
+  if [ -n "$wine_up" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
   findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while read -r target; do
     umount -l "$target" 2>/dev/null || true
   done
   chattr -R -i "$work" 2>/dev/null || true
   rm -rf "$work"
-  if [ -n "$wine_up" ]; then
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
@@ -39,6 +40,10 @@ trap 'exit 130' INT TERM HUP
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$native" -j"$(nproc)" \
   --target velmora-install velmora_disk_fault_tests velmora_load_tests >/dev/null
+
+# Wine keeps its server's socket below TMPDIR: the server started here and
+# every Wine process of the tests must see the same one.
+export VELMORA_FAULTS_ROOT="$work" TMPDIR="$work"
 
 if [ -f "$windows/CMakeCache.txt" ] && [ -d "$windows/wineprefix" ]; then
   cmake --build "$windows" -j"$(nproc)" --target velmora-install velmora_hold_file >/dev/null
@@ -52,6 +57,5 @@ else
        "the Wine cases are skipped"
 fi
 
-export VELMORA_FAULTS_ROOT="$work" TMPDIR="$work"
 "$native/tests/faults/velmora_disk_fault_tests"
 "$native/tests/faults/velmora_load_tests"
