@@ -23,6 +23,7 @@
 #include "os/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/tree_checks.h"
 
 namespace velmora {
 namespace {
@@ -35,7 +36,10 @@ using testing::FileScope;
 using testing::FiredFault;
 using testing::OsCall;
 using testing::OsCallName;
-using Tree = std::map<std::string, std::string>;
+using testing::EndsWith;
+using testing::ExpectNothingLost;
+using testing::StartsWith;
+using testing::Tree;
 
 std::string Records(std::initializer_list<DayRecord> records) {
   std::string bytes;
@@ -88,14 +92,6 @@ const Import kImports[] = {
        return outcomes;
      }},
 };
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool StartsWith(const std::string& text, const std::string& head) {
-  return text.compare(0, head.size(), head) == 0;
-}
 
 bool Contains(const std::u16string& text, const std::u16string& part) {
   return text.find(part) != std::u16string::npos;
@@ -223,7 +219,7 @@ class FaultInjection : public ::testing::Test {
         return;
       }
       const Tree after = ReadTree();
-      ExpectNothingLost(before, after, clean);
+      ExpectNothingLost(before, after, clean, "case/src/");
       EXPECT_EQ(faulty.open_files(), 0);
       ExpectEveryFileClosed(after);
       if (!faulty.crashed()) ExpectFailureTold(outcomes, faulty.fired(), after, clean);
@@ -238,37 +234,6 @@ class FaultInjection : public ::testing::Test {
       Restore(again_tree, before);
     }
     FAIL() << "the faults never stopped striking";
-  }
-
-  // Every record file holds whole records, its old bytes first, no day
-  // twice; every file is a beginning of what a clean run leaves there, and
-  // nothing exists that a clean run does not make.
-  static void ExpectNothingLost(const Tree& before, const Tree& after, const Tree& clean) {
-    for (const auto& [path, bytes] : before) {
-      EXPECT_TRUE(after.count(path)) << path << " is gone";
-    }
-    for (const auto& [path, bytes] : after) {
-      SCOPED_TRACE(path);
-      const auto old = before.find(path);
-      if (old != before.end() && !EndsWith(path, ".dat") && !StartsWith(path, "case/src/DZH_")) {
-        EXPECT_EQ(bytes, old->second) << "a source file changed";
-        continue;
-      }
-      const auto made = clean.find(path);
-      if (made == clean.end()) {
-        ADD_FAILURE() << "a clean run makes no such file or folder";
-        continue;
-      }
-      EXPECT_TRUE(StartsWith(made->second, bytes)) << "not a beginning of the clean run's bytes";
-      if (!EndsWith(path, ".dat")) continue;
-      EXPECT_EQ(bytes.size() % kDayRecordSize, 0u) << "a torn record";
-      if (old != before.end()) {
-        EXPECT_TRUE(StartsWith(bytes, old->second)) << "old records changed";
-      }
-      const std::vector<uint32_t> keys = RecordKeys(bytes);
-      EXPECT_EQ(std::set<uint32_t>(keys.begin(), keys.end()).size(), keys.size())
-          << "a day appears twice";
-    }
   }
 
   // Nothing is still held: each file opens again without sharing.

@@ -33,11 +33,15 @@
 #include "import/import_commands.h"
 #include "os/unicode.h"
 #include "tests/faults/disk_fixtures.h"
+#include "tests/support/tree_checks.h"
 
 namespace velmora::faults {
 namespace {
 
-using Tree = std::map<std::string, std::string>;
+using testing::EndsWith;
+using testing::ExpectNothingLost;
+using testing::StartsWith;
+using testing::Tree;
 using Clock = std::chrono::steady_clock;
 
 std::string Env(const char* name) {
@@ -46,15 +50,6 @@ std::string Env(const char* name) {
 }
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool StartsWith(const std::string& text, const std::string& head) {
-  return text.compare(0, head.size(), head) == 0;
-}
 
 std::string Records(const std::vector<DayRecord>& records) {
   std::string bytes;
@@ -270,34 +265,6 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(run.out.find(Utf8(kInstalledText)), std::string::npos) << run.out;
   }
 
-  // Whole records, old bytes first, no day twice; every file a beginning of
-  // what a clean run leaves there; nothing a clean run does not make.
-  static void ExpectNothingLost(const Tree& before, const Tree& after, const Tree& clean) {
-    for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path << " is gone";
-    for (const auto& [path, bytes] : after) {
-      SCOPED_TRACE(path);
-      const auto old = before.find(path);
-      const auto made = clean.find(path);
-      if (made == clean.end()) {
-        ADD_FAILURE() << "a clean run makes no such file or folder";
-        continue;
-      }
-      if (StartsWith(path, "src/") && !StartsWith(path, "src/DZH_")) {
-        EXPECT_EQ(bytes, old->second) << "a source file changed";
-        continue;
-      }
-      EXPECT_TRUE(StartsWith(made->second, bytes)) << "not a beginning of the clean run's bytes";
-      if (!EndsWith(path, ".dat")) continue;
-      EXPECT_EQ(bytes.size() % kDayRecordSize, 0u) << "a torn record";
-      if (old != before.end()) {
-        EXPECT_TRUE(StartsWith(bytes, old->second)) << "old records changed";
-      }
-      const std::vector<uint32_t> keys = RecordKeys(bytes);
-      EXPECT_EQ(std::set<uint32_t>(keys.begin(), keys.end()).size(), keys.size())
-          << "a day appears twice";
-    }
-  }
-
   // The run once the fault is gone: installed, and the clean run's tree.
   void ExpectRerunClean(const Layout& layout, const Tree& clean) {
     const RunResult run = Run(layout);
@@ -317,7 +284,7 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     const Tree before = SnapshotTree(layout.dir);
     const RunResult run = Run(layout);
     ExpectFailed(run, message);
-    ExpectNothingLost(before, SnapshotTree(layout.dir), clean);
+    ExpectNothingLost(before, SnapshotTree(layout.dir), clean, "src/");
     EXPECT_EQ(ReadBytes(layout.record()).size(), old_record.size() + grown * kDayRecordSize);
     ASSERT_TRUE(remove_fault());
     ExpectRerunClean(layout, clean);
@@ -378,7 +345,7 @@ TEST_P(DiskFaults, SizeLimitTearsAWriteMidRecordAndIsCutBack) {
         << run.err;
   }
   EXPECT_EQ(ReadBytes(layout.record()), old) << "the torn part was not cut back";
-  ExpectNothingLost(before, SnapshotTree(layout.dir), clean);
+  ExpectNothingLost(before, SnapshotTree(layout.dir), clean, "src/");
   ExpectRerunClean(layout, clean);
 }
 
@@ -510,7 +477,7 @@ TEST_P(DiskFaults, KilledMidBackfillThenRerun) {
   child.Kill(SIGKILL);
   ASSERT_EQ(child.Wait(), 128 + SIGKILL) << "the backfill ended before it could be killed";
   const Tree after = SnapshotTree(layout.dir);
-  ExpectNothingLost(before, after, clean);
+  ExpectNothingLost(before, after, clean, "src/");
   EXPECT_LT(after.size(), clean.size()) << "the kill came too late to test anything";
   ExpectRerunClean(layout, clean);
 }
