@@ -28,6 +28,12 @@ struct OsError {
   std::u16string text;
 };
 
+// A path where a regular file is expected names a folder, a FIFO, a device
+// or a socket (ERROR_BAD_FILE_TYPE); the text says which ("不是普通文件，
+// 而是…", os/file_kinds.h). Both layers refuse such a path before reading
+// or writing it, and never wait on it.
+inline constexpr int kErrorNotRegularFile = 222;
+
 // A value, or the error that kept the call from producing it.
 template <typename T>
 struct OsResult {
@@ -38,7 +44,12 @@ struct OsResult {
 
 // One entry of a folder enumeration.
 struct DirEntry {
-  std::u16string name;  // the long name, without folder
+  // The long name, without folder. On POSIX a name that is not valid UTF-8
+  // keeps each byte that does not decode as the unpaired surrogate
+  // U+DC00 + byte (no valid name holds one), so it is told apart and can
+  // be shown by its bytes; paths given back with such units name the
+  // original bytes.
+  std::u16string name;
   bool is_directory = false;
 };
 
@@ -52,8 +63,9 @@ class ReadableFile {
   virtual OsResult<size_t> Read(void* buffer, size_t size) = 0;
 };
 
-// A text file created (or emptied) for writing, shared with readers only.
-// Closed when destroyed; Close() reports a failure to do so.
+// A text file created (or emptied) for writing, shared with nobody while it
+// is open: no reader sees it half-written. Closed when destroyed; Close()
+// reports a failure to do so.
 class WritableFile {
  public:
   virtual ~WritableFile() = default;
@@ -70,14 +82,28 @@ class RecordFile {
   virtual OsResult<uint64_t> Size() = 0;
   // Reads sequentially from the first byte; a value of 0 means the end.
   virtual OsResult<size_t> Read(void* buffer, size_t size) = 0;
-  // Writes at the current end of the file. On failure `value` still tells
-  // how many bytes did reach the file: a full disk can take a part of the
-  // data, and a short write reported as success by the system is reported
-  // here as a failure with code 112.
+  // Writes at the end the file has at that moment, never at a remembered
+  // offset (O_APPEND on POSIX), so bytes another program appended meanwhile
+  // are not overwritten and a file it cut shorter gets no gap. On failure
+  // `value` still tells how many bytes did reach the file: a full disk can
+  // take a part of the data.
   virtual OsResult<size_t> Append(const void* data, size_t size) = 0;
+  // The offset just after the bytes of the last Append, as this handle's
+  // position says: they begin at this minus that Append's count. Where that
+  // is not the length the file had before, another program changed the file
+  // in between.
+  virtual OsResult<uint64_t> LastAppendEnd() = 0;
   // Cuts the file back to `size` bytes.
   virtual OsError Truncate(uint64_t size) = 0;
   virtual OsError Close() = 0;
+};
+
+// A lock that every process of this user on this machine sees, held until
+// it is destroyed. The system releases it when the process ends, however it
+// ends, so a killed holder never leaves it taken.
+class HeldLock {
+ public:
+  virtual ~HeldLock() = default;
 };
 
 class Os {
@@ -98,27 +124,43 @@ class Os {
   // success.
   virtual OsError CreateFolders(const std::u16string& path) = 0;
 
-  // Opens an existing file for reading, others may read it at the same time
-  // (FILE_SHARE_READ; on POSIX a shared non-blocking flock).
+  // Opens an existing regular file for reading, others may read it at the
+  // same time (FILE_SHARE_READ; on POSIX a shared non-blocking flock). A
+  // file open for writing fails with code 32; a path that is not a regular
+  // file fails with kErrorNotRegularFile without being opened for long
+  // enough to block (O_NONBLOCK, then fstat).
   virtual OsResult<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::u16string& path) = 0;
 
-  // Creates a file, or empties an existing one, for writing; others may only
-  // read it meanwhile (FILE_SHARE_READ; on POSIX a shared flock taken before
-  // the file is emptied).
+  // Creates a file, or empties an existing one, for writing; until it is
+  // closed nobody else opens it, to read or to write (FILE_SHARE_READ, which
+  // a reader's own share mode, reading only, turns into no sharing; on POSIX
+  // an exclusive flock taken before the file is emptied, which keeps out the
+  // readers' shared flocks). A file that others have open fails with code
+  // 32; one that is not a regular file with kErrorNotRegularFile.
   virtual OsResult<std::unique_ptr<WritableFile>> CreateTextFile(
       const std::u16string& path) = 0;
 
-  // Opens an existing record file for reading and writing with no sharing
-  // (share mode 0; on POSIX an exclusive non-blocking flock). A held file
-  // fails with code 32.
+  // Opens an existing record file for reading and appending with no sharing
+  // (share mode 0; on POSIX an exclusive non-blocking flock and O_APPEND).
+  // A held file fails with code 32; a path that is not a regular file (a
+  // folder, a FIFO, a link to a device) with kErrorNotRegularFile.
   virtual OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(
       const std::u16string& path) = 0;
 
   // Creates a new, empty record file with no sharing. Never empties an
-  // existing file: if one appeared meanwhile the call fails (code 80).
+  // existing file: if one appeared meanwhile the call fails (code 80); a
+  // folder or another non-regular entry at the path fails with
+  // kErrorNotRegularFile.
   virtual OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(
       const std::u16string& path) = 0;
+
+  // Takes the lock `name` (ASCII letters, digits and "-") without waiting.
+  // Held by another process, or through another call in this one, it fails
+  // with code 32. The lock is an empty file of that name with ".lock" in the
+  // user's temporary folder, opened with no sharing (on POSIX: an exclusive
+  // flock); the file stays behind when the lock is released.
+  virtual OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
 
   // The system's ANSI code page (GBK, code page 936, on POSIX). Decoding
   // never fails; encoding turns a character the code page cannot hold into

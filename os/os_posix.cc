@@ -1,7 +1,10 @@
 // The OS layer on POSIX (Linux). Paths are UTF-8 with "\" read as a
 // separator, so settings may point at folders such as a Wine drive. The
 // legacy code page is GBK (code page 936) through iconv. Windows' share
-// modes become non-blocking flocks, so a held file fails the same way.
+// modes become non-blocking flocks, so a held file fails the same way: a
+// reader takes a shared flock, a writer an exclusive one. Only regular files
+// are opened for reading or writing; FIFOs and devices are refused before
+// they can block or read without end.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,10 +14,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "os/file_kinds.h"
 #include "os/os.h"
 #include "os/unicode.h"
 
@@ -57,12 +62,53 @@ OsError ErrorFromErrno(int err) {
 
 OsError LastError() { return ErrorFromErrno(errno); }
 
+// An unpaired U+DC80..U+DCFF stands for a name byte that is not UTF-8.
+bool IsEscapedByte(std::u16string_view text, size_t i) {
+  const char16_t c = text[i];
+  if (c < 0xDC80 || c > 0xDCFF) return false;
+  return i == 0 || text[i - 1] < 0xD800 || text[i - 1] > 0xDBFF;
+}
+
 std::string NativePath(const std::u16string& path) {
-  std::string utf8 = Utf16ToUtf8(path);
+  std::string utf8;
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsEscapedByte(path, i)) continue;
+    utf8 += Utf16ToUtf8(std::u16string_view(path).substr(start, i - start));
+    utf8.push_back(static_cast<char>(path[i] - 0xDC00));
+    start = i + 1;
+  }
+  utf8 += Utf16ToUtf8(std::u16string_view(path).substr(start));
   for (char& c : utf8) {
     if (c == '\\') c = '/';
   }
   return utf8;
+}
+
+// A folder entry's name: UTF-8 where it is, each byte that is not as the
+// unpaired surrogate U+DC00 + byte.
+std::u16string NameFromBytes(std::string_view bytes) {
+  bool valid = true;
+  std::u16string name = Utf8ToUtf16(bytes, &valid);
+  if (valid) return name;
+  name.clear();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    bool piece_valid = false;
+    if (i + length <= bytes.size()) {
+      const std::u16string piece = Utf8ToUtf16(bytes.substr(i, length), &piece_valid);
+      if (piece_valid) {
+        name += piece;
+        i += length;
+        continue;
+      }
+    }
+    name.push_back(static_cast<char16_t>(0xDC00 + lead));
+    ++i;
+  }
+  return name;
 }
 
 class Descriptor {
@@ -108,14 +154,43 @@ OsResult<size_t> ReadSome(int fd, void* buffer, size_t size) {
   }
 }
 
-// Opens `path` and takes a non-blocking flock of `lock` kind; a lock held by
-// anyone else fails with the sharing violation.
-OsResult<int> OpenLocked(const std::string& path, int flags, int lock) {
-  Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return {-1, LastError()};
+OsError NotRegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return NotRegularFileError(FileKind::kFolder);
+  if (S_ISFIFO(mode)) return NotRegularFileError(FileKind::kPipe);
+  if (S_ISCHR(mode)) return NotRegularFileError(FileKind::kCharacterDevice);
+  if (S_ISBLK(mode)) return NotRegularFileError(FileKind::kBlockDevice);
+  if (S_ISSOCK(mode)) return NotRegularFileError(FileKind::kSocket);
+  return NotRegularFileError(FileKind::kOther);
+}
+
+// The refusal of `path` when something other than a regular file is there
+// (a link is followed); code 0 when it is a regular file or nothing.
+OsError RefusalOfEntry(const std::string& path) {
   struct stat info;
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return {-1, ErrorFromErrno(EISDIR)};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  return NotRegularFile(info.st_mode);
+}
+
+// Opens the regular file `path` and takes a non-blocking flock of `lock`
+// kind; a lock held by anyone else fails with the sharing violation. What is
+// not a regular file is refused: looked at first, so a FIFO is not even
+// opened, and opened with O_NONBLOCK and checked again, so one that took
+// its place meanwhile cannot block the open either.
+OsResult<int> OpenLocked(const std::string& path, int flags, int lock) {
+  if (OsError refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
+  Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+  if (fd.get() < 0) {
+    const int err = errno;
+    if (OsError refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
+    return {-1, ErrorFromErrno(err)};
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return {-1, LastError()};
+  if (!S_ISREG(info.st_mode)) return {-1, NotRegularFile(info.st_mode)};
+  // For a regular file O_NONBLOCK changes nothing; cleared all the same.
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    return {-1, LastError()};
   }
   while (::flock(fd.get(), lock | LOCK_NB) != 0) {
     if (errno != EINTR) return {-1, LastError()};
@@ -157,6 +232,14 @@ class PosixWritableFile : public WritableFile {
   Descriptor fd_;
 };
 
+class PosixLock : public HeldLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+
+ private:
+  Descriptor fd_;  // the flock goes with the descriptor
+};
+
 class PosixRecordFile : public RecordFile {
  public:
   explicit PosixRecordFile(int fd) : fd_(fd) {}
@@ -171,8 +254,9 @@ class PosixRecordFile : public RecordFile {
     return ReadSome(fd_.get(), buffer, size);
   }
 
+  // The descriptor has O_APPEND: each write lands at the file's end of that
+  // moment.
   OsResult<size_t> Append(const void* data, size_t size) override {
-    if (::lseek(fd_.get(), 0, SEEK_END) < 0) return {0, LastError()};
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (written < size) {
@@ -185,6 +269,12 @@ class PosixRecordFile : public RecordFile {
       written += static_cast<size_t>(n);
     }
     return {written, {}};
+  }
+
+  OsResult<uint64_t> LastAppendEnd() override {
+    const off_t position = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (position < 0) return {0, LastError()};
+    return {static_cast<uint64_t>(position), {}};
   }
 
   OsError Truncate(uint64_t size) override {
@@ -320,7 +410,7 @@ class PosixOs : public Os {
     if (!dir.get()) return entries;
     while (const dirent* entry = ::readdir(dir.get())) {
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      std::u16string name = Utf8ToUtf16(entry->d_name);
+      std::u16string name = NameFromBytes(entry->d_name);
       if (!MatchesWildcard(wildcard, name)) continue;
       struct stat info;
       const std::string full = native_folder + "/" + entry->d_name;
@@ -362,7 +452,7 @@ class PosixOs : public Os {
   OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
     // Not O_TRUNC: the file is emptied only once the lock shows nobody
     // holds it without sharing.
-    auto fd = OpenLocked(NativePath(path), O_WRONLY | O_CREAT, LOCK_SH);
+    auto fd = OpenLocked(NativePath(path), O_WRONLY | O_CREAT, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     auto file = std::make_unique<PosixWritableFile>(fd.value);
     if (::ftruncate(fd.value, 0) != 0) return {nullptr, LastError()};
@@ -370,15 +460,23 @@ class PosixOs : public Os {
   }
 
   OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
-    auto fd = OpenLocked(NativePath(path), O_RDWR, LOCK_EX);
+    auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixRecordFile>(fd.value), {}};
   }
 
   OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
-    auto fd = OpenLocked(NativePath(path), O_RDWR | O_CREAT | O_EXCL, LOCK_EX);
+    auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND | O_CREAT | O_EXCL, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixRecordFile>(fd.value), {}};
+  }
+
+  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
+    const char* temp = std::getenv("TMPDIR");
+    const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";
+    auto fd = OpenLocked(folder + "/" + Utf16ToUtf8(name) + ".lock", O_RDWR | O_CREAT, LOCK_EX);
+    if (!fd.ok()) return {nullptr, fd.error};
+    return {std::make_unique<PosixLock>(fd.value), {}};
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override { return gbk_.Decode(bytes); }

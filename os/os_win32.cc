@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "os/file_kinds.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -109,12 +110,35 @@ OsResult<size_t> WriteAll(const FileHandle& file, const void* data, size_t size)
   return {done, {}};
 }
 
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Opens a file that has to be a disk file: a folder at the path (which
+// CreateFileW refuses with "access denied" or "file exists") and a device
+// such as "NUL", "CON" or a pipe (which it opens) are refused by what they
+// are.
 OsResult<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD share,
                                 DWORD disposition) {
-  FileHandle file(CreateFileW(ToWide(path).c_str(), access, share, nullptr, disposition,
+  const std::wstring wide = ToWide(path);
+  FileHandle file(CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return {FileHandle(), SystemError(GetLastError())};
-  return {std::move(file), {}};
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    if (IsFolder(wide)) return {FileHandle(), NotRegularFileError(FileKind::kFolder)};
+    return {FileHandle(), SystemError(code)};
+  }
+  switch (GetFileType(file.get())) {
+    case FILE_TYPE_DISK:
+      return {std::move(file), {}};
+    case FILE_TYPE_CHAR:
+      return {FileHandle(), NotRegularFileError(FileKind::kCharacterDevice)};
+    case FILE_TYPE_PIPE:
+      return {FileHandle(), NotRegularFileError(FileKind::kPipe)};
+    default:
+      return {FileHandle(), NotRegularFileError(FileKind::kOther)};
+  }
 }
 
 OsError CloseReporting(FileHandle& file) {
@@ -145,6 +169,14 @@ class Win32WritableFile : public WritableFile {
   FileHandle file_;
 };
 
+class Win32Lock : public HeldLock {
+ public:
+  explicit Win32Lock(FileHandle file) : file_(std::move(file)) {}
+
+ private:
+  FileHandle file_;  // held with no sharing
+};
+
 class Win32RecordFile : public RecordFile {
  public:
   explicit Win32RecordFile(FileHandle file) : file_(std::move(file)) {}
@@ -159,12 +191,23 @@ class Win32RecordFile : public RecordFile {
     return ReadSome(file_, buffer, size);
   }
 
+  // No other handle can write while this one is open (share mode 0), so the
+  // end looked up here is the end the bytes land at.
   OsResult<size_t> Append(const void* data, size_t size) override {
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) {
       return {0, SystemError(GetLastError())};
     }
     return WriteAll(file_, data, size);
+  }
+
+  OsResult<uint64_t> LastAppendEnd() override {
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(file_.get(), zero, &position, FILE_CURRENT)) {
+      return {0, SystemError(GetLastError())};
+    }
+    return {static_cast<uint64_t>(position.QuadPart), {}};
   }
 
   OsError Truncate(uint64_t size) override {
@@ -182,11 +225,6 @@ class Win32RecordFile : public RecordFile {
  private:
   FileHandle file_;
 };
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // With a UTF-8 ANSI code page (a Windows option) WideCharToMultiByte
 // refuses a default character and the no-best-fit flag.
@@ -305,6 +343,18 @@ class Win32Os : public Os {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
+  }
+
+  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
+    if (length == 0 || length > MAX_PATH) return {nullptr, SystemError(GetLastError())};
+    std::u16string path = FromWide(std::wstring_view(temp, length));
+    CreateFolders(path);  // a missing temporary folder shows at the open
+    path += name + u".lock";
+    auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32Lock>(std::move(file.value)), {}};
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override {

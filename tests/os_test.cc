@@ -24,6 +24,7 @@ constexpr int kFileNotFound = 2;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;
 constexpr int kFileExists = 80;
+constexpr int kNotRegularFile = 222;
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
@@ -164,7 +165,24 @@ TEST_F(OsTest, PathsIgnoreLetterCaseExactlyWhereTheSystemDoes) {
 TEST_F(OsTest, OpenForReadingFailsWithTheSystemsError) {
   folder_.MakeFolder("源文件");
   ExpectSystemError(os_->OpenForReading(EnginePath("源文件\\none.txt")).error, kFileNotFound);
-  ExpectSystemError(os_->OpenForReading(EnginePath("源文件")).error, kAccessDenied);
+}
+
+// A folder where a file is expected is refused by what it is, in every role
+// (the FIFOs and devices of POSIX: tests/special_files).
+TEST_F(OsTest, AFolderIsNoFileToOpenOrCreate) {
+  folder_.MakeFolder("源文件/c.txt");
+  const std::u16string path = EnginePath("源文件\\c.txt");
+  const OsError errors[] = {
+      os_->OpenForReading(path).error,
+      os_->CreateTextFile(path).error,
+      os_->OpenRecordFile(path).error,
+      os_->CreateRecordFile(path).error,
+  };
+  for (const OsError& error : errors) {
+    EXPECT_EQ(error.code, kNotRegularFile) << Utf8(error.text);
+    EXPECT_EQ(Utf8(error.text), "不是普通文件，而是文件夹");
+  }
+  EXPECT_TRUE(folder_.IsDirectory("源文件/c.txt"));
 }
 
 TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
@@ -180,7 +198,9 @@ TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
   EXPECT_EQ(ReadToEnd(*second.value), content);
 }
 
-TEST_F(OsTest, CreateTextFileEmptiesAndLetsOthersOnlyRead) {
+// A text copy being written is nobody else's: no reader sees it half
+// written, no second writer empties it.
+TEST_F(OsTest, CreateTextFileEmptiesAndKeepsEveryOtherOpenOut) {
   folder_.WriteFile("源文件/DZH_5abc.txt", "an older copy, longer than the new one");
   const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
 
@@ -188,13 +208,24 @@ TEST_F(OsTest, CreateTextFileEmptiesAndLetsOthersOnlyRead) {
   ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
   EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "");
   ASSERT_EQ(file.value->Write("sh600000\r\n", 10).code, 0);
-  // Another program reads what has been written so far.
-  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
+  ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
+  ExpectSystemError(os_->CreateTextFile(path).error, kSharingViolation);
   ExpectSystemError(os_->OpenRecordFile(path).error, kSharingViolation);
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n") << "not emptied again";
 
   EXPECT_EQ(file.value->Close().code, 0);
   EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
-  EXPECT_TRUE(os_->OpenRecordFile(path).ok()) << "closing releases the file";
+  EXPECT_TRUE(os_->OpenForReading(path).ok()) << "closing releases the file";
+}
+
+TEST_F(OsTest, AReaderKeepsWritersOutButNotOtherReaders) {
+  folder_.WriteFile("源文件/DZH_5abc.txt", "sh600000\r\n");
+  const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
+  auto reader = os_->OpenForReading(path);
+  ASSERT_TRUE(reader.ok()) << Utf8(reader.error.text);
+  ExpectSystemError(os_->CreateTextFile(path).error, kSharingViolation);
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
+  EXPECT_TRUE(os_->OpenForReading(path).ok());
 }
 
 TEST_F(OsTest, CreateTextFileMakesANewFileButNoFolder) {
@@ -269,6 +300,25 @@ TEST_F(RecordFileTest, TruncateCutsBackAndLaterAppendsFollowTheCut) {
   EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_ + third_record_);
 }
 
+// The end an append reports is where its bytes ended. Where the system lets
+// a program that takes no lock write meanwhile (POSIX), the append lands
+// behind that program's bytes instead of over them.
+TEST_F(RecordFileTest, AppendLandsAtTheEndOfTheMomentAndTellsWhere) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  auto file = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_EQ(file.value->Size().value, 16u);
+  const bool foreign_wrote = folder_.AppendToFile("信号/1_600000.dat", third_record_);
+
+  ASSERT_EQ(file.value->Append(third_record_.data(), third_record_.size()).value, 8u);
+  const uint64_t expected_end = foreign_wrote ? 32u : 24u;
+  EXPECT_EQ(file.value->LastAppendEnd().value, expected_end);
+  EXPECT_EQ(file.value->Size().value, expected_end);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"),
+            two_records_ + third_record_ + (foreign_wrote ? third_record_ : ""));
+}
+
 TEST_F(RecordFileTest, CreateRecordFileNeverEmptiesAnExistingFile) {
   folder_.WriteFile("信号/1_600000.dat", two_records_);
   ExpectSystemError(os_->CreateRecordFile(path_).error, kFileExists);
@@ -301,6 +351,22 @@ TEST_F(RecordFileTest, HeldFileRefusesEveryOtherOpenAndKeepsItsBytes) {
     EXPECT_EQ(folder_.ReadFile(created ? "信号/new.dat" : "信号/1_600000.dat"), expected);
     EXPECT_TRUE(os_->OpenRecordFile(path).ok()) << "closing releases the file";
   }
+}
+
+// One holder at a time, within a process as between processes; the name is
+// free again once the holder lets go.
+TEST_F(OsTest, TryLockHasOneHolderAtATime) {
+  const std::u16string name = u"velmora-os-test-" + Utf8ToUtf16(std::to_string(
+      reinterpret_cast<uintptr_t>(this) & 0xFFFFFF));
+  auto first = os_->TryLock(name);
+  ASSERT_TRUE(first.ok()) << Utf8(first.error.text);
+  ExpectSystemError(os_->TryLock(name).error, kSharingViolation);
+  auto other = os_->TryLock(name + u"-other");
+  EXPECT_TRUE(other.ok()) << "another name is another lock: " << Utf8(other.error.text);
+
+  first.value.reset();
+  auto again = os_->TryLock(name);
+  EXPECT_TRUE(again.ok()) << Utf8(again.error.text);
 }
 
 TEST_F(OsTest, AnsiIsCodePage936BothWays) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace velmora::testing {
@@ -91,6 +92,7 @@ class FakeRecord : public RecordFile {
     result.value = size;
     return result;
   }
+  OsResult<uint64_t> LastAppendEnd() override { return {bytes_.size(), {}}; }
   OsError Truncate(uint64_t size) override {
     if (size < bytes_.size()) bytes_.resize(static_cast<size_t>(size));
     return {};
@@ -103,7 +105,27 @@ class FakeRecord : public RecordFile {
   size_t pos_ = 0;
 };
 
+// Held while it lives; the name is free again when it is destroyed.
+class FakeLock : public HeldLock {
+ public:
+  FakeLock(std::set<std::u16string>& held, std::u16string name)
+      : held_(held), name_(std::move(name)) {}
+  ~FakeLock() override { held_.erase(name_); }
+
+ private:
+  std::set<std::u16string>& held_;
+  std::u16string name_;
+};
+
 }  // namespace
+
+OsResult<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
+  if (!held_locks_.insert(name).second) {
+    return {nullptr, OsError{32, u"The process cannot access the file because it is being used "
+                                 u"by another process"}};
+  }
+  return {std::make_unique<FakeLock>(held_locks_, name), {}};
+}
 
 FakeOs::FakeOs() : system_(MakeSystemOs()) {}
 

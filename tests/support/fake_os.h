@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ class FakeOs : public Os {
   std::string EncodeAnsi(std::u16string_view text) override;
   char16_t DecimalSeparator() override { return decimal_separator_; }
   std::u16string ExecutableFolder() override { return executable_folder_; }
+  // A lock only this FakeOs sees, held until the returned object goes.
+  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
   // The folders CreateFolders was asked for, in order.
   const std::vector<std::u16string>& created_folders() const { return created_folders_; }
@@ -77,6 +80,7 @@ class FakeOs : public Os {
   std::map<std::u16string, std::vector<DirEntry>> listings_;
   std::vector<std::u16string> patterns_;
   std::vector<std::u16string> created_folders_;
+  std::set<std::u16string> held_locks_;
   std::u16string executable_folder_ = u"C:\\Velmora\\";
   char16_t decimal_separator_ = u'.';
   size_t max_read_size_ = 0;

@@ -88,9 +88,19 @@ class FaultyRecordFile : public RecordFile {
 
   OsResult<size_t> Append(const void* data, size_t size) override {
     appended_ = true;
+    claimed_beyond_ = 0;
     const Fault* fault = os_.Enter(OsCall::kWrite, path_, true, size_at_open_);
     if (fault == nullptr) return inner_->Append(data, size);
-    if (fault->effect == FaultEffect::kFail) return {0, ErrorOf(*fault)};
+    switch (fault->effect) {
+      case FaultEffect::kFail:
+        return {0, ErrorOf(*fault)};
+      case FaultEffect::kForeignAppendFirst:
+      case FaultEffect::kForeignTruncateFirst:
+        ChangeAsAnotherProgram(fault->effect);
+        return inner_->Append(data, size);
+      default:
+        break;
+    }
     const OsResult<size_t> part = inner_->Append(data, TornPart(size));
     switch (fault->effect) {
       case FaultEffect::kFailAfterPart:
@@ -98,8 +108,16 @@ class FaultyRecordFile : public RecordFile {
       case FaultEffect::kShortWriteOk:
         return {part.value, {}};
       default:
+        // As Windows does: the handle's position moves by the count claimed.
+        claimed_beyond_ = size - part.value;
         return {size, {}};
     }
+  }
+
+  OsResult<uint64_t> LastAppendEnd() override {
+    OsResult<uint64_t> end = inner_->LastAppendEnd();
+    if (end.ok()) end.value += claimed_beyond_;
+    return end;
   }
 
   OsError Truncate(uint64_t size) override {
@@ -120,6 +138,19 @@ class FaultyRecordFile : public RecordFile {
   std::unique_ptr<RecordFile> inner_;
   uint64_t size_at_open_ = 0;
   bool appended_ = false;
+  uint64_t claimed_beyond_ = 0;  // bytes the last Append claimed but did not write
+
+  // What a program that takes no lock can do to the file right before the
+  // engine's bytes go in: add a record of its own, or cut the last one off.
+  void ChangeAsAnotherProgram(FaultEffect effect) {
+    const OsResult<uint64_t> size = inner_->Size();
+    if (!size.ok()) return;
+    if (effect == FaultEffect::kForeignAppendFirst) {
+      inner_->Append(kForeignRecord, sizeof(kForeignRecord));
+    } else if (size.value >= 8) {
+      inner_->Truncate(size.value - 8);
+    }
+  }
 };
 
 }  // namespace
@@ -157,6 +188,10 @@ OsError DefaultError(OsCall call) {
   }
 }
 
+OsResult<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) {
+  return real_.TryLock(name);
+}
+
 OsError CrashError() { return {1067, u"The process terminated unexpectedly"}; }
 
 size_t TornPart(size_t size) { return size < 2 ? 0 : std::min(size - 1, size / 2 + 3); }
@@ -188,8 +223,8 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
     if (fault.files == FileScope::kTextFiles && record_file) continue;
     const int count = ++rule.seen;
     if (count == fault.nth || (fault.persistent && count > fault.nth)) {
-      const bool told_as_success = fault.effect == FaultEffect::kShortWriteOk ||
-                                   fault.effect == FaultEffect::kShortWriteClaimingAll;
+      const bool told_as_success =
+          fault.effect != FaultEffect::kFail && fault.effect != FaultEffect::kFailAfterPart;
       fired_.push_back(FiredFault{call, fault.effect, path, record_file,
                                   told_as_success ? OsError{} : fault.error, size_at_open});
       return &fault;

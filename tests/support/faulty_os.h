@@ -46,7 +46,14 @@ enum class FaultEffect {
   kFailAfterPart,          // write: a part reaches the disk, then it fails (the count is told)
   kShortWriteOk,           // Append: a part reaches the disk; success with the smaller count
   kShortWriteClaimingAll,  // Append: a part reaches the disk; success with the full count
+  // Append: another program that takes no lock changes the file first, then
+  // the whole write goes in.
+  kForeignAppendFirst,    // it appends kForeignRecord
+  kForeignTruncateFirst,  // it cuts the file's last 8 bytes off
 };
+
+// The record another program appends for kForeignAppendFirst: key 1, 0.0.
+inline constexpr char kForeignRecord[8] = {1, 0, 0, 0, 0, 0, 0, 0};
 
 // Which files a fault concerns; calls on other files go through uncounted.
 enum class FileScope { kAll, kRecordFiles, kTextFiles };
@@ -110,6 +117,8 @@ class FaultyOs : public Os {
   char16_t DecimalSeparator() override;
   std::u16string ExecutableFolder() override;
   bool PathsIgnoreLetterCase() override;
+  // Goes to the real layer; never faulted or counted.
+  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
   // Used by the file wrappers. Counts the call and returns the fault that
   // strikes it (recorded in fired()), the crash's own fault after a crash,

@@ -66,6 +66,14 @@ std::string TestFolder::ReadFile(const std::string& relative) const {
   return content.str();
 }
 
+bool TestFolder::AppendToFile(const std::string& relative, const std::string& bytes) const {
+  std::ofstream out(FromUtf8(root_utf8_) / FromUtf8(relative), std::ios::binary | std::ios::app);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
 bool TestFolder::Exists(const std::string& relative) const {
   return fs::exists(FromUtf8(root_utf8_) / FromUtf8(relative));
 }

@@ -23,6 +23,9 @@ class TestFolder {
   // `relative` uses "/" between parts and is UTF-8.
   void WriteFile(const std::string& relative, const std::string& bytes) const;
   std::string ReadFile(const std::string& relative) const;
+  // Appends as another program that takes no lock would; false when the
+  // system kept it out (a file held without sharing, on Windows).
+  bool AppendToFile(const std::string& relative, const std::string& bytes) const;
   bool Exists(const std::string& relative) const;
   bool IsDirectory(const std::string& relative) const;
   void MakeFolder(const std::string& relative) const;

@@ -1,0 +1,25 @@
+// What a path names when it is not a regular file, and the one refusal of
+// it that both OS layers give. The engine reads and writes only regular
+// files: a FIFO would block an open or a read for ever, a device such as
+// /dev/zero reads without end, and a folder is not a file at all.
+#pragma once
+
+#include "os/os.h"
+
+namespace velmora {
+
+enum class FileKind {
+  kFolder,
+  kPipe,             // a FIFO (named pipe)
+  kCharacterDevice,  // /dev/zero, a terminal, "NUL" or "CON" on Windows
+  kBlockDevice,
+  kSocket,
+  kOther,
+};
+
+// Code kErrorNotRegularFile with a text that says what the path is instead,
+// for example "不是普通文件，而是命名管道（FIFO）"; the caller puts the path
+// before it.
+OsError NotRegularFileError(FileKind kind);
+
+}  // namespace velmora
