@@ -15,6 +15,7 @@
 #include "app/message_boxes.h"
 #include "app/resource_ids.h"
 #include "app/window_rules.h"
+#include "import/install_lock.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
 
@@ -102,6 +103,24 @@ struct ThemeCloser {
   void operator()(HTHEME theme) const { CloseThemeData(theme); }
 };
 using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
+
+// While an install waits for another one, the lower memo says so; when the
+// wait ends it shows its text again.
+class MemoWaitNotice : public ImportProgress {
+ public:
+  explicit MemoWaitNotice(HWND memo) : memo_(memo) {}
+  void OnProgress(size_t, size_t, uint64_t) override {}
+  void OnWaitingForInstall() override {
+    saved_ = WindowText(memo_);
+    SetText(memo_, kWaitingForInstallText);
+    UpdateWindow(memo_);
+  }
+  void OnWaitOver() override { SetText(memo_, saved_); }
+
+ private:
+  HWND memo_;
+  std::u16string saved_;
+};
 
 }  // namespace
 
@@ -442,16 +461,19 @@ ConversionSettings TForm1::CurrentConversions() const {
 }
 
 void TForm1::Button1Click() {
-  ShowOutcome(RunOrvaneImport(folders_, CurrentConversions(), os_));
+  MemoWaitNotice wait(memo2_);
+  ShowOutcome(RunOrvaneImport(folders_, CurrentConversions(), os_, &wait));
 }
 
 void TForm1::Button2Click() {
-  ShowOutcome(RunDzhImport(folders_, CurrentConversions(), os_));
+  MemoWaitNotice wait(memo2_);
+  ShowOutcome(RunDzhImport(folders_, CurrentConversions(), os_, &wait));
 }
 
 void TForm1::Button3Click() {
+  MemoWaitNotice wait(memo2_);
   RunOneClickInstall(folders_, CurrentConversions(), os_,
-                     [this](const CommandResult& result) { ShowOutcome(result); });
+                     [this](const CommandResult& result) { ShowOutcome(result); }, &wait);
 }
 
 void TForm1::ShowOutcome(const CommandResult& result) {

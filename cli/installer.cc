@@ -9,6 +9,7 @@
 
 #include "config/location_file.h"
 #include "import/import_commands.h"
+#include "import/install_lock.h"
 #include "import/source_check.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
@@ -82,17 +83,25 @@ ConversionSettings CurrentConversions(Os& os) {
   return ConversionSettingsNow(os.DecimalSeparator());
 }
 
-// The progress line on a terminal's stderr: files done of files and lines
-// per second, redrawn in place at most four times a second.
-class TerminalProgress : public ImportProgress {
+// What a command tells while it runs, on stderr: on a terminal the progress
+// line, files done of files and lines per second, redrawn in place at most
+// four times a second; anywhere (a log file too) the wait for another
+// install.
+class ConsoleProgress : public ImportProgress {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration kInterval = std::chrono::milliseconds(250);
 
-  TerminalProgress(Console& console, std::u16string doing)
-      : console_(console), doing_(std::move(doing)) {}
+  ConsoleProgress(Console& console, std::u16string doing, bool terminal)
+      : console_(console), doing_(std::move(doing)), terminal_(terminal) {}
+
+  void OnWaitingForInstall() override {
+    Clear();
+    console_.Write(Stream::kErr, std::u16string(kWaitingForInstallText) + u"\n");
+  }
 
   void OnProgress(size_t files_done, size_t files_total, uint64_t lines_done) override {
+    if (!terminal_) return;
     const Clock::time_point now = Clock::now();
     if (now - last_shown_ < kInterval) return;
     last_shown_ = now;
@@ -127,6 +136,7 @@ class TerminalProgress : public ImportProgress {
 
   Console& console_;
   std::u16string doing_;
+  bool terminal_;
   Clock::time_point started_ = Clock::now();
   Clock::time_point last_shown_ = started_;
   size_t shown_columns_ = 0;
@@ -154,7 +164,7 @@ class Installer {
   Console& console_;
   FolderSettings folders_;
   ConversionSettings conversions_;
-  std::unique_ptr<TerminalProgress> progress_;
+  std::unique_ptr<ConsoleProgress> progress_;
 };
 
 int Installer::Run(const Invocation& invocation) {
@@ -168,10 +178,9 @@ int Installer::Run(const Invocation& invocation) {
   }
   if (!ReadLocation(invocation.location)) return kExitFailed;
   conversions_ = CurrentConversions(os_);
-  if (console_.IsTerminal(Stream::kErr)) {
-    progress_ = std::make_unique<TerminalProgress>(
-        console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装");
-  }
+  progress_ = std::make_unique<ConsoleProgress>(
+      console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
+      console_.IsTerminal(Stream::kErr));
   ListSourceFiles();
   return invocation.command == Command::kCheck ? RunCheck() : RunCommands(invocation.command);
 }
@@ -209,6 +218,9 @@ void Installer::ListSourceFiles() {
 }
 
 int Installer::RunCheck() {
+  // The check writes nothing, so it does not wait; but what it reads may be
+  // changing.
+  if (InstallIsRunning(folders_, os_)) Out(kInstallRunningNotice);
   const CheckSummary summary = CheckSourceFiles(
       folders_, conversions_, os_,
       [this](const CheckProblem& problem) {

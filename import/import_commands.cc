@@ -188,28 +188,48 @@ CommandResult RunImport(CommandRun& run, const std::u16string& install_dir, int 
   return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
 }
 
-}  // namespace
-
-CommandResult RunOrvaneImport(const FolderSettings& folders,
-                              const ConversionSettings& conversions, Os& os,
-                              ImportProgress* progress) {
+CommandResult OrvaneImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, ImportProgress* progress) {
   CommandRun run(folders, conversions, os, progress);
   return RunImport(run, folders.OrvaneDir, 4, true, kNoOrvaneFilesNotice, InstallOrvaneFile);
 }
 
-CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
-                           Os& os, ImportProgress* progress) {
+CommandResult DzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                        Os& os, ImportProgress* progress) {
   CommandRun run(folders, conversions, os, progress);
   return RunImport(run, folders.DzhDir, 6, false, kNoDzhFilesNotice, InstallDzhFile);
 }
 
+}  // namespace
+
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              ImportProgress* progress, std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) return Failure(lock.message);
+  return OrvaneImport(folders, conversions, os, progress);
+}
+
+CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, ImportProgress* progress,
+                           std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) return Failure(lock.message);
+  return DzhImport(folders, conversions, os, progress);
+}
+
 void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
                         Os& os, const std::function<void(const CommandResult&)>& on_outcome,
-                        ImportProgress* progress) {
-  const CommandResult orvane = RunOrvaneImport(folders, conversions, os, progress);
+                        ImportProgress* progress, std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) {
+    on_outcome(Failure(lock.message));
+    return;
+  }
+  const CommandResult orvane = OrvaneImport(folders, conversions, os, progress);
   on_outcome(orvane);
   if (orvane.outcome == CommandOutcome::kFailed) return;
-  on_outcome(RunDzhImport(folders, conversions, os, progress));
+  on_outcome(DzhImport(folders, conversions, os, progress));
 }
 
 }  // namespace velmora

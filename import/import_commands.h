@@ -5,12 +5,14 @@
 // box, a memo notice or an error box.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "config/location_file.h"
 #include "import/conversions.h"
+#include "import/install_lock.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -37,33 +39,35 @@ struct CommandResult {
   int line_number = 0;         // kFailed at a source line: its number from 1
 };
 
-// Told how far a command has come; the console installer shows it.
-class ImportProgress {
- public:
-  virtual ~ImportProgress() = default;
-  // After each source file, and every so many lines within a long one.
-  virtual void OnProgress(size_t files_done, size_t files_total,
-                          uint64_t lines_done) = 0;
-};
+
+// Each command first takes the install lock of `folders`, waiting up to
+// `wait_limit` while another install holds it (import/install_lock.h), and
+// holds it to its end; when it cannot, it fails with the lock's message
+// having changed nothing.
 
 // Installs the source files whose names begin with a digit into Orvane's
 // signal folders and writes their "DZH_" text copies into SourceDir.
 CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
-                              ImportProgress* progress = nullptr);
+                              ImportProgress* progress = nullptr,
+                              std::chrono::milliseconds wait_limit = kInstallWaitLimit);
 
 // Installs the source files whose names do not begin with a digit into
 // DZH's self-data folders.
 CommandResult RunDzhImport(const FolderSettings& folders,
                            const ConversionSettings& conversions, Os& os,
-                           ImportProgress* progress = nullptr);
+                           ImportProgress* progress = nullptr,
+                           std::chrono::milliseconds wait_limit = kInstallWaitLimit);
 
-// The Orvane import, then, unless it failed, the DZH import. `on_outcome`
-// is called with each command's result as soon as that command ends, so
-// the window shows the first outcome before the second command runs.
+// The Orvane import, then, unless it failed, the DZH import, under one hold
+// of the install lock. `on_outcome` is called with each command's result as
+// soon as that command ends, so the window shows the first outcome before
+// the second command runs; a lock that cannot be taken is one failed
+// outcome.
 void RunOneClickInstall(const FolderSettings& folders,
                         const ConversionSettings& conversions, Os& os,
                         const std::function<void(const CommandResult&)>& on_outcome,
-                        ImportProgress* progress = nullptr);
+                        ImportProgress* progress = nullptr,
+                        std::chrono::milliseconds wait_limit = kInstallWaitLimit);
 
 }  // namespace velmora

@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/location_file.h"
 #include "import/day_records.h"
 #include "import/import_commands.h"
+#include "import/install_lock.h"
 #include "import/line_layouts.h"
 #include "import/source_check.h"
 #include "os/os.h"
@@ -257,6 +259,33 @@ TEST_F(InstallerTest, HeldRecordFileStopsTheInstallAtItsLine) {
   // Records of the lines before the failure stay.
   EXPECT_EQ(tree.data.ReadFile(std::string(kUser5) + "1_600000.dat"),
             Records({{20170807, 1.0f}}));
+}
+
+// Another install (this test, holding the install lock) runs beside the
+// program: `all` waits, says so on stderr, and runs once the other ends;
+// `check` does not wait but says that an install is running.
+TEST_F(InstallerTest, WaitsForAnotherInstallSayingSoAndCheckTellsOfIt) {
+  Tree tree;
+  LayOutSources(tree);
+  const std::string notice = Utf8(kInstallRunningNotice);
+  InstallLockResult other = TakeInstallLock(tree.settings, *os_, nullptr, std::chrono::seconds(0));
+  ASSERT_TRUE(other.ok()) << Utf8(other.message);
+
+  const ProgramRun check = Run(u"check", tree);
+  EXPECT_TRUE(Contains(check.out, notice)) << check.out;
+
+  std::thread other_ends([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    other.lock = InstallLock();
+  });
+  const ProgramRun all = Run(u"all", tree);
+  other_ends.join();
+  EXPECT_EQ(all.exit_code, 0) << all.err;
+  EXPECT_EQ(all.err, Utf8(kWaitingForInstallText) + "\n");
+  EXPECT_TRUE(Contains(all.out, "大智慧: " + Utf8(kInstalledText))) << all.out;
+
+  const ProgramRun later = Run(u"check", tree);
+  EXPECT_FALSE(Contains(later.out, notice)) << later.out;
 }
 
 TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
