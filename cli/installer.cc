@@ -10,6 +10,7 @@
 #include "config/location_file.h"
 #include "import/import_commands.h"
 #include "import/install_lock.h"
+#include "import/record_file_view.h"
 #include "import/source_check.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
@@ -26,11 +27,13 @@ namespace {
 constexpr char16_t kOrvaneLabel[] = u"Orvane";
 constexpr char16_t kDzhLabel[] = u"大智慧";
 
-enum class Command { kOrvane, kDzh, kAll, kCheck, kHelp, kVersion };
+enum class Command { kOrvane, kDzh, kAll, kCheck, kShow, kHelp, kVersion };
 
 struct Invocation {
   Command command = Command::kHelp;
   std::optional<std::u16string> location;
+  std::u16string record_file;  // show's file
+  bool csv = false;            // show --csv
 };
 
 struct Parsed {
@@ -47,15 +50,22 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"dzh") return Command::kDzh;
   if (word == u"all") return Command::kAll;
   if (word == u"check") return Command::kCheck;
+  if (word == u"show") return Command::kShow;
   return std::nullopt;
 }
 
 Parsed Failed(std::u16string error) { return Parsed{std::nullopt, std::move(error)}; }
 
+Parsed Only(Command command) {
+  Invocation invocation;
+  invocation.command = command;
+  return Parsed{std::move(invocation), {}};
+}
+
 Parsed Parse(const std::vector<std::u16string>& args) {
   for (const auto& arg : args) {
-    if (arg == u"--help") return Parsed{Invocation{Command::kHelp, {}}, {}};
-    if (arg == u"--version") return Parsed{Invocation{Command::kVersion, {}}, {}};
+    if (arg == u"--help") return Only(Command::kHelp);
+    if (arg == u"--version") return Only(Command::kVersion);
   }
   Invocation invocation;
   bool have_command = false;
@@ -67,7 +77,15 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.location = args[++i];
       continue;
     }
+    if (arg == u"--csv") {
+      invocation.csv = true;
+      continue;
+    }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
+    if (have_command && invocation.command == Command::kShow && invocation.record_file.empty()) {
+      invocation.record_file = arg;
+      continue;
+    }
     const std::optional<Command> command = CommandOfWord(arg);
     if (!command) return Failed(u"未知的命令 " + Quoted(arg));
     if (have_command) return Failed(u"只能给一个命令，多余的是 " + Quoted(arg));
@@ -75,6 +93,12 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     have_command = true;
   }
   if (!have_command) return Failed(u"缺少命令（orvane、dzh、all 或 check）");
+  if (invocation.command == Command::kShow && invocation.record_file.empty()) {
+    return Failed(u"show 后面缺少记录文件（.dat）的路径");
+  }
+  if (invocation.csv && invocation.command != Command::kShow) {
+    return Failed(u"--csv 只能和 show 一起用");
+  }
   return Parsed{std::move(invocation), {}};
 }
 
@@ -152,6 +176,7 @@ class Installer {
   bool ReadLocation(const std::optional<std::u16string>& path);
   void ListSourceFiles();
   int RunCheck();
+  int RunShow(const Invocation& invocation);
   int RunCommands(Command command);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
@@ -176,6 +201,7 @@ int Installer::Run(const Invocation& invocation) {
     Out(std::u16string(kProgramName) + u" " + Utf8ToUtf16(VELMORA_VERSION));
     return kExitDone;
   }
+  if (invocation.command == Command::kShow) return RunShow(invocation);
   if (!ReadLocation(invocation.location)) return kExitFailed;
   conversions_ = CurrentConversions(os_);
   progress_ = std::make_unique<ConsoleProgress>(
@@ -241,6 +267,23 @@ int Installer::RunCheck() {
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
+// Prints a record file; the CSV form keeps stdout to its rows and tells the
+// summary on stderr.
+int Installer::RunShow(const Invocation& invocation) {
+  const RecordFileViewResult read = ReadRecordFileView(os_, invocation.record_file);
+  if (!read.ok()) {
+    Err(read.error);
+    return kExitFailed;
+  }
+  if (invocation.csv) {
+    console_.Write(Stream::kOut, RecordFileCsv(read.view));
+    console_.Write(Stream::kErr, RecordKeyKindLine(read.view) + u"\n" + RecordFileSummary(read.view));
+  } else {
+    console_.Write(Stream::kOut, RecordFileListing(read.view));
+  }
+  return kExitDone;
+}
+
 int Installer::RunCommands(Command command) {
   bool ok = true;
   switch (command) {
@@ -298,6 +341,7 @@ std::u16string UsageText() {
   return u"用法：\n"
          u"  velmora-install orvane | dzh | all [--location 文件]\n"
          u"  velmora-install check [--location 文件]\n"
+         u"  velmora-install show 记录文件.dat [--csv]\n"
          u"  velmora-install --help | --version\n"
          u"\n"
          u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
@@ -305,10 +349,14 @@ std::u16string UsageText() {
          u"  all       一键安装：先 orvane，再 dzh\n"
          u"  check     按两种导入的方式读每个源文件，逐行报告问题（文件:行: 说明），\n"
          u"            不创建也不写入任何文件\n"
+         u"  show      逐条列出一个记录文件（.dat）：日期和数值，按文件中的顺序，\n"
+         u"            最后一行是条数、日期范围、重复或顺序颠倒的日期；只读不写\n"
+         u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
          u"\n"
-         u"退出码：0 安装完毕或没有要安装的文件，1 导入失败或检查发现问题，2 用法错误\n";
+         u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
+         u"或记录文件读不了，2 用法错误\n";
 }
 
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {

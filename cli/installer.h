@@ -1,9 +1,10 @@
 // velmora-install, the console installer: the same commands as the window's
 // buttons, run from a script or a scheduled task, plus a check that reads
-// every source file and writes nothing.
+// every source file and writes nothing, and a listing of one record file.
 //
 //   velmora-install orvane | dzh | all [--location FILE]
 //   velmora-install check [--location FILE]
+//   velmora-install show FILE.dat [--csv]
 //   velmora-install --help | --version
 //
 // Portable code; the platform's entry point turns its arguments into UTF-16

@@ -1,10 +1,12 @@
 // Fuzzes the record file reader and the one-pass writer on any existing
 // file: its keys are those of its whole records, a file that is not whole
 // records is refused and left alone, and two appends add exactly the new
-// days behind the old bytes.
+// days behind the old bytes. The listing of `show` holds every whole record
+// and the torn tail, and each value text reads back as the same bits.
 //
 // Input: two 4-byte keys (little-endian), then the file's bytes.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "import/day_record_files.h"
 #include "import/day_records.h"
+#include "import/record_file_view.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {
@@ -36,6 +39,29 @@ void CheckRecordKeys(const std::string& content) {
     std::string bytes;
     AppendEncodedDayRecord(record, bytes);
     VELMORA_FUZZ_CHECK(bytes == content.substr(i * kDayRecordSize, kDayRecordSize));
+  }
+}
+
+void CheckView(const std::string& content) {
+  const RecordFileView view = ViewRecordFile(std::u16string(kFolder) + kName, content);
+  VELMORA_FUZZ_CHECK(view.records.size() == content.size() / kDayRecordSize);
+  VELMORA_FUZZ_CHECK(view.torn_tail.size() == content.size() % kDayRecordSize);
+  // Reading texts back costs far more than the view: the first records of
+  // many inputs cover the values, small files the texts' paths.
+  for (size_t i = 0; i < view.records.size() && i < 16; ++i) {
+    const float value = view.records[i].record.value;
+    if (!std::isfinite(value)) continue;  // "nan", "inf": no source line gives them
+    const Converted<float> back = ConvertValue(ShortestValueText(value), ConversionSettings{});
+    VELMORA_FUZZ_CHECK(back.ok());
+    std::string expected;
+    std::string got;
+    AppendEncodedDayRecord(DayRecord{0, value}, expected);
+    AppendEncodedDayRecord(DayRecord{0, *back.value}, got);
+    VELMORA_FUZZ_CHECK(got == expected);
+  }
+  if (content.size() <= 512) {
+    VELMORA_FUZZ_CHECK(!RecordFileListing(view).empty());
+    VELMORA_FUZZ_CHECK(!RecordFileCsv(view).empty());
   }
 }
 
@@ -80,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   const std::string content(reinterpret_cast<const char*>(data) + 8, size - 8);
   velmora::CheckRecordKeys(content);
+  velmora::CheckView(content);
   velmora::CheckAppends(velmora::KeyAt(data), velmora::KeyAt(data + 4), content);
   return 0;
 }

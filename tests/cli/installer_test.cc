@@ -385,6 +385,65 @@ TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
   EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
 }
 
+// show on what an install wrote: an Orvane file as text, the DZH file of
+// the same line as CSV, a torn file, a missing one. It needs no location
+// file and changes nothing.
+TEST_F(InstallerTest, ShowListsARecordFileOfEitherProgram) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170808 0.99", "1 600000 20170807 1.25",
+                           "1 600000 20170808 9", "1 600000 20170809 "});
+  ASSERT_EQ(Run(u"all", tree).exit_code, 0);
+  const std::string orvane_file = std::string(kUser5) + "1_600000.dat";
+  const std::string dzh_file = std::string(kSelfData) + "DZH_5abc/sh600000.dat";
+  tree.data.WriteFile("torn.dat", tree.data.ReadFile(orvane_file) + "\x01\x02\x03");
+  tree.config.Remove("location.ini");
+  const auto before = tree.data.Snapshot();
+
+  const std::u16string orvane_path = tree.data.Path(orvane_file);
+  const ProgramRun text = Run({u"show", orvane_path});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(SplitLines(text.out),
+            (std::vector<std::string>{
+                "记录文件 \"" + Utf8(orvane_path) +
+                    "\"：Orvane 的记录，键是日期数 YYYYMMDD（按文件所在的文件夹 signals_user_N 判断）",
+                "2017-08-08 0.99", "2017-08-07 1.25  （早于前一条）", "2017-08-09 0",
+                "共 3 条记录，日期从 2017-08-07 到 2017-08-09；顺序颠倒 1 处：第 2 条 2017-08-07 "
+                "早于第 1 条 2017-08-08"}));
+
+  const std::u16string dzh_path = tree.data.Path(dzh_file);
+  const ProgramRun csv = Run({u"show", u"--csv", dzh_path});
+  EXPECT_EQ(csv.exit_code, 0);
+  EXPECT_EQ(csv.out,
+            "record,key,date,value,note\n"
+            "1,1502150400,2017-08-08,0.99,\n"
+            "2,1502064000,2017-08-07,1.25,earlier than 1\n"
+            "3,1502236800,2017-08-09,0,\n");
+  EXPECT_EQ(SplitLines(csv.err),
+            (std::vector<std::string>{
+                "记录文件 \"" + Utf8(dzh_path) +
+                    "\"：大智慧的记录，键是从 1970-01-01 起的秒数（按文件所在的文件夹 selfdata 判断）",
+                "共 3 条记录，日期从 2017-08-07 到 2017-08-09；顺序颠倒 1 处：第 2 条 2017-08-07 "
+                "早于第 1 条 2017-08-08"}));
+
+  const ProgramRun torn = Run({u"show", tree.data.Path("torn.dat")});
+  EXPECT_EQ(torn.exit_code, 0);
+  const std::vector<std::string> torn_lines = SplitLines(torn.out);
+  ASSERT_EQ(torn_lines.size(), 6u) << torn.out;
+  EXPECT_TRUE(Contains(torn_lines[0], "（按键的数值范围判断）")) << torn_lines[0];
+  EXPECT_EQ(torn_lines[5],
+            "文件长 27 字节，不是8的整数倍：最后 3 个字节（01 02 03）不足一条记录，没有显示");
+
+  const std::u16string missing = tree.data.Path("none.dat");
+  const ProgramRun not_there = Run({u"show", missing});
+  EXPECT_EQ(not_there.exit_code, 1);
+  EXPECT_EQ(not_there.out, "");
+  EXPECT_TRUE(Contains(not_there.err, "Cannot open file \"" + Utf8(missing) + "\". "))
+      << not_there.err;
+
+  EXPECT_EQ(tree.data.Snapshot(), before);
+}
+
 TEST_F(InstallerTest, ReadsTheLocationFileBesideTheProgram) {
   namespace fs = std::filesystem;
   Tree tree;
@@ -414,6 +473,7 @@ TEST_F(InstallerTest, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   for (const char* usage : {"velmora-install orvane | dzh | all [--location 文件]",
                             "velmora-install check [--location 文件]",
+                            "velmora-install show 记录文件.dat [--csv]",
                             "velmora-install --help | --version"}) {
     EXPECT_TRUE(Contains(help.out, usage)) << usage;
   }
@@ -437,6 +497,9 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
       {{u"orvane", u"--location"}, "--location 后面缺少位置文件的路径"},
       {{u"orvane", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
       {{u"check", u"--location", u"a.ini", u"--location", u"b.ini"}, "--location 只能给一次"},
+      {{u"show"}, "show 后面缺少记录文件（.dat）的路径"},
+      {{u"show", u"a.dat", u"b.dat"}, "未知的命令 \"b.dat\""},
+      {{u"all", u"--csv"}, "--csv 只能和 show 一起用"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
