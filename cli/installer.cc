@@ -82,7 +82,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       continue;
     }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
-    if (have_command && invocation.command == Command::kShow && invocation.record_file.empty()) {
+    if (have_command && invocation.command == Command::kShow) {
+      if (!invocation.record_file.empty()) {
+        return Failed(u"show 只能列出一个记录文件，多余的是 " + Quoted(arg));
+      }
       invocation.record_file = arg;
       continue;
     }

@@ -498,7 +498,7 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
       {{u"orvane", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
       {{u"check", u"--location", u"a.ini", u"--location", u"b.ini"}, "--location 只能给一次"},
       {{u"show"}, "show 后面缺少记录文件（.dat）的路径"},
-      {{u"show", u"a.dat", u"b.dat"}, "未知的命令 \"b.dat\""},
+      {{u"show", u"a.dat", u"b.dat"}, "show 只能列出一个记录文件，多余的是 \"b.dat\""},
       {{u"all", u"--csv"}, "--csv 只能和 show 一起用"},
   };
   for (const Case& c : cases) {
