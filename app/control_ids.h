@@ -1,4 +1,4 @@
-// The child-window ids of TForm1's six controls. The GUI test driver finds
+// The child-window ids of TForm1's six controls and its progress bar. The GUI test driver finds
 // the controls of the running program by these ids too.
 #pragma once
 
@@ -11,6 +11,7 @@ enum ControlId : int {
   kButton2Id,
   kMemo2Id,
   kButton3Id,
+  kProgressBarId,  // shown only while an install runs
 };
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "app/control_ids.h"
 #include "app/message_boxes.h"
 #include "app/resource_ids.h"
+#include "app/window_claim.h"
 #include "app/window_rules.h"
 #include "import/install_lock.h"
 #include "import/source_files.h"
@@ -43,6 +44,8 @@ constexpr Place kMemo1Place{8, 9, 281, 127};
 constexpr Place kButton2Place{188, 470, 75, 24};
 constexpr Place kMemo2Place{8, 135, 281, 313};
 constexpr Place kButton3Place{122, 470, 57, 25};
+// In the free band between Memo2 (down to 448) and the buttons (from 470).
+constexpr Place kProgressBarPlace{8, 455, 281, 8};
 
 constexpr wchar_t kFontFace[] = L"Tahoma";
 constexpr int kWindowFontHeight = 11;   // 8 points
@@ -55,6 +58,12 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 // notice with 5 blanks before it and 1 after.
 constexpr char16_t kNoWaitingFilesRule[] = u"                   -----------------------------------";
 constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文件，请制作自定义数据 ";
+
+// Added to Memo2 when the window is closed during an install, which is not
+// broken off: the window closes by itself once the install has ended.
+constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装结束后窗口自动关闭……";
+// Shown by Windows when it is shut down or the user logs off meanwhile.
+constexpr wchar_t kShutdownBlockReason[] = L"正在安装数据，请等安装结束后再关机。";
 
 UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
   return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
@@ -82,10 +91,8 @@ template <typename Action>
 void ReportingErrors(Action&& action) {
   try {
     action();
-  } catch (const std::bad_alloc&) {
-    ShowStandardErrorBox(u"Out of memory");
   } catch (const std::exception& error) {
-    ShowStandardErrorBox(Utf8ToUtf16(error.what()));
+    ShowStandardErrorBox(MessageOfException(error));
   }
 }
 
@@ -103,24 +110,6 @@ struct ThemeCloser {
   void operator()(HTHEME theme) const { CloseThemeData(theme); }
 };
 using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
-
-// While an install waits for another one, the lower memo says so; when the
-// wait ends it shows its text again.
-class MemoWaitNotice : public ImportProgress {
- public:
-  explicit MemoWaitNotice(HWND memo) : memo_(memo) {}
-  void OnProgress(size_t, size_t, uint64_t) override {}
-  void OnWaitingForInstall() override {
-    saved_ = WindowText(memo_);
-    SetText(memo_, kWaitingForInstallText);
-    UpdateWindow(memo_);
-  }
-  void OnWaitOver() override { SetText(memo_, saved_); }
-
- private:
-  HWND memo_;
-  std::u16string saved_;
-};
 
 }  // namespace
 
@@ -175,11 +164,15 @@ bool TForm1::PreTranslateMessage(const MSG& message) {
     if (tab_order[i] == focus) current = i;
   }
   const bool backward = GetKeyState(VK_SHIFT) < 0;
-  int next = 0;
-  if (current < 0) {
-    next = backward ? count - 1 : 0;
-  } else {
-    next = (current + (backward ? count - 1 : 1)) % count;
+  int next = current;
+  // Past the controls that are disabled during an install; the memos never are.
+  for (int step = 0; step < count; ++step) {
+    if (next < 0) {
+      next = backward ? count - 1 : 0;
+    } else {
+      next = (next + (backward ? count - 1 : 1)) % count;
+    }
+    if (IsWindowEnabled(tab_order[next])) break;
   }
   SetFocus(tab_order[next]);
   return true;
@@ -234,10 +227,26 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       FormClose();
       return 0;
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession();
+    case WM_ENDSESSION:
+      OnEndSession(wparam != FALSE);
+      return 0;
+    case kInstallEventMessage:
+      OnInstallEvents();
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     default:
+      if (message == TaskbarProgress::ButtonCreatedMessage()) {
+        taskbar_.Connect(window_);
+        return 0;
+      }
+      if (message == WindowClaim::BringForwardMessage()) {
+        OnBringForward();
+        return 1;
+      }
       return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
@@ -246,7 +255,9 @@ bool TForm1::OnCreate() {
   decimal_separator_ = os_.DecimalSeparator();
   dpi_ = DpiForWindow(window_);
   CreateControls();
-  if (!image1_ || !button1_ || !memo1_ || !button2_ || !memo2_ || !button3_) return false;
+  if (!image1_ || !button1_ || !memo1_ || !button2_ || !memo2_ || !button3_ || !progress_bar_) {
+    return false;
+  }
   picture_.Load(instance_, IDR_BACKGROUND);  // decoration: the window works without it
   const SIZE outer = ApplyDpi();
   SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
@@ -269,9 +280,14 @@ void TForm1::CreateControls() {
   button2_ = CreateControl(kButton2Id, WC_BUTTONW, L"大智慧", WS_TABSTOP | BS_OWNERDRAW, 0);
   memo2_ = CreateControl(kMemo2Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
   button3_ = CreateControl(kButton3Id, WC_BUTTONW, L"一键安装", WS_TABSTOP | BS_OWNERDRAW, 0);
+  progress_bar_ = CreateControl(kProgressBarId, PROGRESS_CLASSW, L"", 0, 0);
+  // Shown only while an install runs.
+  ShowWindow(progress_bar_, SW_HIDE);
+  SendMessageW(progress_bar_, PBM_SETRANGE32, 0, ProgressMeter::kRange);
   // Stacking order from bottom to top; raising each in turn leaves Image1
-  // at the bottom and Button3 on top.
-  for (HWND control : {image1_, button1_, memo1_, button2_, memo2_, button3_}) {
+  // at the bottom, then the six controls of the window's design, and the
+  // progress bar on top.
+  for (HWND control : {image1_, button1_, memo1_, button2_, memo2_, button3_, progress_bar_}) {
     SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   // No length limit on either memo (the default would stop at 32767).
@@ -299,6 +315,7 @@ SIZE TForm1::ApplyDpi() {
   const std::pair<HWND, Place> places[] = {
       {image1_, kImage1Place}, {button1_, kButton1Place}, {memo1_, kMemo1Place},
       {button2_, kButton2Place}, {memo2_, kMemo2Place},   {button3_, kButton3Place},
+      {progress_bar_, kProgressBarPlace},
   };
   for (const auto& [control, place] : places) {
     SetWindowPos(control, nullptr, ScaleForDpi(place.left, dpi_), ScaleForDpi(place.top, dpi_),
@@ -311,7 +328,9 @@ SIZE TForm1::ApplyDpi() {
 }
 
 void TForm1::OnCommand(int id, int code) {
-  if (code != BN_CLICKED) return;
+  // One install at a time: a click that reaches the window during one (a
+  // key press, a queued click) starts nothing.
+  if (code != BN_CLICKED || Installing()) return;
   switch (id) {
     case kButton1Id:
       ReportingErrors([this] { Button1Click(); });
@@ -393,7 +412,9 @@ void TForm1::OnActivate(WPARAM wparam) {
     return;
   }
   // The first control in tab order has the focus until the user moves it.
-  SetFocus(last_focus_ && IsWindow(last_focus_) ? last_focus_ : button1_);
+  HWND focus = last_focus_ && IsWindow(last_focus_) ? last_focus_ : button1_;
+  // A button disabled by an install cannot take it: the window keeps it.
+  SetFocus(IsWindowEnabled(focus) ? focus : window_);
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -453,27 +474,170 @@ void TForm1::ShowWaitingFiles() {
 }
 
 void TForm1::FormClose() {
-  DestroyWindow(window_);
+  if (!Installing()) {
+    DestroyWindow(window_);
+    return;
+  }
+  // Breaking off would leave a record file or a text copy half-written, so
+  // the install runs to its end and the window closes then.
+  if (closing_) return;
+  closing_ = true;
+  ShowClosingNote();
+}
+
+// While an install waits for another one, the lower memo says so; when the
+// wait ends it shows its text again.
+void TForm1::ShowWaitingForInstall(bool waiting) {
+  if (waiting) {
+    memo2_before_wait_ = WindowText(memo2_);
+    SetText(memo2_, kWaitingForInstallText);
+    if (closing_) ShowClosingNote();
+    return;
+  }
+  SetText(memo2_, memo2_before_wait_);
+  if (closing_) ShowClosingNote();
+}
+
+void TForm1::ShowClosingNote() {
+  std::u16string text = WindowText(memo2_);
+  if (text.find(kClosingNote) != std::u16string::npos) return;
+  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, u"\r\n") != 0)) {
+    text += u"\r\n";
+  }
+  text += kClosingNote;
+  text += u"\r\n";
+  SetText(memo2_, text);
+  const int length = GetWindowTextLengthW(memo2_);
+  SendMessageW(memo2_, EM_SETSEL, length, length);
+  SendMessageW(memo2_, EM_SCROLLCARET, 0, 0);
+}
+
+LRESULT TForm1::OnQueryEndSession() {
+  // Windows shows the reason, given when the install started, and lets the
+  // user wait for it or shut down all the same.
+  return Installing() ? FALSE : TRUE;
+}
+
+void TForm1::OnEndSession(bool ending) {
+  if (!ending || !Installing()) return;
+  // The process ends when this returns: let the install finish first,
+  // without waiting for anyone to read a box.
+  session_ending_ = true;
+  closing_ = true;
+  worker_.Abandon();
+  worker_.Finish();
+}
+
+void TForm1::OnBringForward() {
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  // A box the window shows is what the user has to answer first.
+  SetForegroundWindow(GetLastActivePopup(window_));
 }
 
 ConversionSettings TForm1::CurrentConversions() const {
   return ConversionSettingsNow(decimal_separator_);
 }
 
+// The worker gets its own copies of the settings; the OS layer keeps no
+// state, and this thread does not use it while the install runs.
 void TForm1::Button1Click() {
-  MemoWaitNotice wait(memo2_);
-  ShowOutcome(RunOrvaneImport(folders_, CurrentConversions(), os_, &wait));
+  StartInstall(1, [folders = folders_, conversions = CurrentConversions(), &os = os_](
+                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
+    show(RunOrvaneImport(folders, conversions, os, &progress));
+  });
 }
 
 void TForm1::Button2Click() {
-  MemoWaitNotice wait(memo2_);
-  ShowOutcome(RunDzhImport(folders_, CurrentConversions(), os_, &wait));
+  StartInstall(1, [folders = folders_, conversions = CurrentConversions(), &os = os_](
+                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
+    show(RunDzhImport(folders, conversions, os, &progress));
+  });
 }
 
 void TForm1::Button3Click() {
-  MemoWaitNotice wait(memo2_);
-  RunOneClickInstall(folders_, CurrentConversions(), os_,
-                     [this](const CommandResult& result) { ShowOutcome(result); }, &wait);
+  StartInstall(2, [folders = folders_, conversions = CurrentConversions(), &os = os_](
+                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
+    RunOneClickInstall(folders, conversions, os, show, &progress);
+  });
+}
+
+void TForm1::StartInstall(int commands, InstallWorker::Install install) {
+  if (Installing()) return;
+  worker_.Start(window_, std::move(install));
+  meter_ = ProgressMeter(commands);
+  ShowInstallControls(true);
+}
+
+void TForm1::OnInstallEvents() {
+  // A box shown for an outcome runs a message loop, which may call this
+  // again: each event is taken once, so nothing is handled twice.
+  while (std::optional<InstallEvent> event = worker_.TakeEvent()) {
+    switch (event->kind) {
+      case InstallEvent::Kind::kProgress:
+        ShowProgress(meter_.Report(event->files_done, event->files_total, event->lines_done));
+        break;
+      case InstallEvent::Kind::kWaitingForInstall:
+        ShowWaitingForInstall(true);
+        break;
+      case InstallEvent::Kind::kWaitOver:
+        ShowWaitingForInstall(false);
+        break;
+      case InstallEvent::Kind::kOutcome:
+        OnCommandEnded(event->outcome);
+        worker_.OutcomeShown();
+        break;
+      case InstallEvent::Kind::kEnded:
+        OnInstallEnded();
+        return;
+    }
+  }
+}
+
+void TForm1::OnCommandEnded(const CommandResult& result) {
+  ShowProgress(meter_.CommandEnded());
+  if (GetForegroundWindow() != window_) {
+    FLASHWINFO flash{sizeof(flash), window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+  }
+  if (session_ending_) return;
+  // After a close the window goes when the install has ended, and that is
+  // the sign it has; a failure is still shown, so none goes unseen.
+  if (closing_ && result.outcome != CommandOutcome::kFailed) return;
+  ReportingErrors([&] { ShowOutcome(result); });
+}
+
+void TForm1::OnInstallEnded() {
+  worker_.Finish();
+  ShowInstallControls(false);
+  if (closing_) DestroyWindow(window_);
+}
+
+void TForm1::ShowInstallControls(bool installing) {
+  if (installing) {
+    const HWND focus = GetFocus();
+    install_focus_ = focus && IsChild(window_, focus) ? focus : nullptr;
+    ShutdownBlockReasonCreate(window_, kShutdownBlockReason);
+    ShowProgress(0);
+    ShowWindow(progress_bar_, SW_SHOWNA);
+  } else {
+    ShowWindow(progress_bar_, SW_HIDE);
+    taskbar_.Hide();
+    ShutdownBlockReasonDestroy(window_);
+  }
+  for (HWND button : {button1_, button2_, button3_}) EnableWindow(button, installing ? FALSE : TRUE);
+  if (!installing && install_focus_ && IsWindow(install_focus_)) {
+    // Back to where the user was, now or when the window is activated again.
+    if (GetActiveWindow() == window_) {
+      SetFocus(install_focus_);
+    } else {
+      last_focus_ = install_focus_;
+    }
+  }
+}
+
+void TForm1::ShowProgress(int position) {
+  SendMessageW(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  taskbar_.Show(position, ProgressMeter::kRange);
 }
 
 void TForm1::ShowOutcome(const CommandResult& result) {
@@ -485,7 +649,9 @@ void TForm1::ShowOutcome(const CommandResult& result) {
       SetText(memo2_, result.message);
       break;
     case CommandOutcome::kFailed:
-      ShowStandardErrorBox(result.message);
+      // Owned by this window, whose command failed, also when the user is
+      // in another program when it ends.
+      ShowStandardErrorBox(window_, result.message);
       break;
   }
 }

@@ -1,13 +1,17 @@
-// TForm1, Velmora's one main window: the six controls laid out for the
-// monitor's DPI, the start-up sequence FormCreate, and the three buttons,
-// which run the engine's import commands on this thread and show how each
-// ended. The window holds no engine logic; it only turns results into
-// memo text and message boxes.
+// TForm1, Velmora's one main window: the six controls and the install's
+// progress bar laid out for the monitor's DPI, the start-up sequence
+// FormCreate, and the three buttons, which run the engine's import commands
+// on a worker thread and show how each ended. The window holds no engine
+// logic; it only turns progress into the bar and results into memo text
+// and message boxes.
 #pragma once
 
 #include <windows.h>
 
 #include "app/background_picture.h"
+#include "app/install_worker.h"
+#include "app/progress_meter.h"
+#include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
 #include "import/conversions.h"
@@ -44,6 +48,9 @@ class TForm1 {
   void OnActivate(WPARAM wparam);
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnSettingChange(const wchar_t* area);
+  LRESULT OnQueryEndSession();
+  void OnEndSession(bool ending);
+  void OnBringForward();
 
   // The handlers of the window's own design.
   void FormCreate();
@@ -52,6 +59,18 @@ class TForm1 {
   void Button2Click();
   void Button3Click();
 
+  // Starts `install`, `commands` engine commands run in turn, on the
+  // worker; the buttons are disabled and the bar shown until it has ended.
+  void StartInstall(int commands, InstallWorker::Install install);
+  bool Installing() const { return worker_.running(); }
+  void OnInstallEvents();
+  void OnCommandEnded(const CommandResult& result);
+  void OnInstallEnded();
+  void ShowInstallControls(bool installing);
+  void ShowProgress(int position);
+  void ShowClosingNote();
+  void ShowWaitingForInstall(bool waiting);
+  // The one place that turns a command's outcome into what the user sees.
   void ShowOutcome(const CommandResult& result);
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
@@ -74,7 +93,9 @@ class TForm1 {
   HWND button2_ = nullptr;
   HWND memo2_ = nullptr;
   HWND button3_ = nullptr;
-  HWND last_focus_ = nullptr;  // restored when the window is activated again
+  HWND progress_bar_ = nullptr;
+  HWND last_focus_ = nullptr;     // restored when the window is activated again
+  HWND install_focus_ = nullptr;  // the focus when the install started, given back at its end
   UINT dpi_ = 96;
   UniqueFont window_font_;
   UniqueFont button_font_;
@@ -82,6 +103,12 @@ class TForm1 {
   BackgroundPicture picture_;
   FolderSettings folders_;  // from the location file, set once by FormCreate
   char16_t decimal_separator_ = u'.';
+  InstallWorker worker_;
+  ProgressMeter meter_;
+  TaskbarProgress taskbar_;
+  std::u16string memo2_before_wait_;  // put back when the wait for another install is over
+  bool closing_ = false;         // the user closed the window during an install
+  bool session_ending_ = false;  // Windows is logging off or shutting down
 };
 
 }  // namespace velmora

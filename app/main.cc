@@ -1,6 +1,7 @@
-// The entry of Velmora.exe: sets up COM (for the picture decoder) and the
-// common controls, creates the one TForm1 and runs the message loop until
-// the window is closed.
+// The entry of Velmora.exe: claims the location file (a second start beside
+// the same file brings the first window forward and ends), sets up COM (for
+// the picture decoder and the taskbar) and the common controls, creates the
+// one TForm1 and runs the message loop until the window is closed.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -9,6 +10,8 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/window_claim.h"
+#include "config/location_file.h"
 #include "os/os.h"
 
 namespace {
@@ -39,14 +42,23 @@ int RunMessageLoop(velmora::TForm1& form) {
   }
 }
 
+// How long a second start waits for the first start's window to exist.
+constexpr DWORD kFirstWindowWaitMs = 10000;
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  std::unique_ptr<velmora::Os> os = velmora::MakeSystemOs();
+  const velmora::WindowClaim claim(velmora::LocationFilePath(*os));
+  if (!claim.first()) {
+    claim.BringFirstWindowForward(kFirstWindowWaitMs);
+    return 0;
+  }
+
   ComApartment com;
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 
-  std::unique_ptr<velmora::Os> os = velmora::MakeSystemOs();
   velmora::TForm1 form(instance, *os);
   if (!form.Create(show_command)) return 1;
   return RunMessageLoop(form);

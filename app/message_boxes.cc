@@ -1,9 +1,11 @@
 #include "app/message_boxes.h"
 
+#include <new>
 #include <vector>
 
 #include "app/win32_support.h"
 #include "app/window_rules.h"
+#include "os/unicode.h"
 
 namespace velmora {
 namespace {
@@ -31,11 +33,19 @@ void ShowInformationBox(HWND owner, std::u16string_view text,
 }
 
 void ShowStandardErrorBox(std::u16string_view message) {
+  ShowStandardErrorBox(GetActiveWindow(), message);
+}
+
+void ShowStandardErrorBox(HWND owner, std::u16string_view message) {
   const std::u16string text = ErrorBoxText(message);
   const std::u16string caption = ApplicationTitle();
-  HWND owner = GetActiveWindow();
   const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;
   MessageBoxW(owner, WideText(text), WideText(caption), MB_OK | MB_ICONERROR | modality);
+}
+
+std::u16string MessageOfException(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Out of memory";
+  return Utf8ToUtf16(error.what());
 }
 
 std::u16string ApplicationTitle() {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ void ShowInformationBox(HWND owner, std::u16string_view text,
 // With no active window the box is task-modal, so that the program's other
 // windows are disabled while it is shown all the same.
 void ShowStandardErrorBox(std::u16string_view message);
+// The same box owned by `owner`, the window whose command failed: a box
+// that comes while the user works in another program still belongs to it.
+void ShowStandardErrorBox(HWND owner, std::u16string_view message);
+
+// The message of an exception that escaped a handler or an install, as the
+// standard error box shows it.
+std::u16string MessageOfException(const std::exception& error);
 
 // The application's title: the executable's file name up to its first
 // ".", the first character kept and the rest in lower case ("Velmora" for

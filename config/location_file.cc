@@ -157,8 +157,8 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
   return result;
 }
 
-LocationFile ReadLocationFile(Os& os) {
-  return ReadLocationFileAt(os, os.ExecutableFolder() + kLocationFileName);
-}
+std::u16string LocationFilePath(Os& os) { return os.ExecutableFolder() + kLocationFileName; }
+
+LocationFile ReadLocationFile(Os& os) { return ReadLocationFileAt(os, LocationFilePath(os)); }
 
 }  // namespace velmora

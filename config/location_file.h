@@ -45,7 +45,10 @@ struct LocationFile {
 // Reads the location file at `path`.
 LocationFile ReadLocationFileAt(Os& os, const std::u16string& path);
 
-// Reads "股软位置.ini" in the folder of the running executable.
+// The path of "股软位置.ini" in the folder of the running executable.
+std::u16string LocationFilePath(Os& os);
+
+// Reads the location file at LocationFilePath.
 LocationFile ReadLocationFile(Os& os);
 
 // Decodes the file's bytes: by a byte-order mark (UTF-8, UTF-16 LE, UTF-16
