@@ -1,5 +1,7 @@
 #include "tests/gui/gui_driver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -385,6 +387,31 @@ std::optional<std::wstring> VelmoraProcess::ControlText(int control_id) {
   return TextThroughMessage(control);
 }
 
+HWND VelmoraProcess::ControlWindow(int control_id) const {
+  HWND main = MainWindow();
+  return main ? GetDlgItem(main, control_id) : nullptr;
+}
+
+std::optional<int> VelmoraProcess::ProgressPosition(int control_id) {
+  HWND control = ControlWindow(control_id);
+  DWORD_PTR position = 0;
+  if (!control || !SendMessageTimeoutW(control, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                                       kSendTimeoutMs, &position)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(position);
+}
+
+bool VelmoraProcess::Answers(UINT timeout_ms, DWORD* elapsed_ms) {
+  HWND main = MainWindow();
+  const ULONGLONG start = GetTickCount64();
+  DWORD_PTR result = 0;
+  const bool answered =
+      main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, &result) != 0;
+  *elapsed_ms = static_cast<DWORD>(GetTickCount64() - start);
+  return answered;
+}
+
 HWND VelmoraProcess::FocusWindow() const {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
@@ -399,6 +426,10 @@ HWND VelmoraProcess::ActiveWindow() const {
 
 std::optional<DWORD> VelmoraProcess::CloseAndWait(DWORD timeout_ms) {
   if (HWND main = MainWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
+  return WaitForExit(timeout_ms);
+}
+
+std::optional<DWORD> VelmoraProcess::WaitForExit(DWORD timeout_ms) {
   if (WaitForSingleObject(process_, timeout_ms) != WAIT_OBJECT_0) return std::nullopt;
   DWORD exit_code = 0;
   GetExitCodeProcess(process_, &exit_code);

@@ -78,6 +78,14 @@ class VelmoraProcess {
   bool Click(int control_id);
   // The text of a control of the main window, through WM_GETTEXT.
   std::optional<std::wstring> ControlText(int control_id);
+  // A control of the main window; null if there is none.
+  HWND ControlWindow(int control_id) const;
+  // The position of a progress bar, through PBM_GETPOS.
+  std::optional<int> ProgressPosition(int control_id);
+
+  // Whether the main window answers a message (WM_NULL) within
+  // `timeout_ms`, and how long it took.
+  bool Answers(UINT timeout_ms, DWORD* elapsed_ms);
 
   // The thread's focus window and active window, seen from outside.
   HWND FocusWindow() const;
@@ -86,6 +94,8 @@ class VelmoraProcess {
   // Closes the main window and waits for the process to end; its exit
   // code, or none if it did not end in time.
   std::optional<DWORD> CloseAndWait(DWORD timeout_ms = 10000);
+  // Waits for the process to end by itself; its exit code, or none.
+  std::optional<DWORD> WaitForExit(DWORD timeout_ms);
 
   DWORD process_id() const { return process_id_; }
   DWORD thread_id() const { return thread_id_; }

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,9 @@ namespace {
 
 constexpr wchar_t kInstalledText[] = L"数据安装完毕。注意，同一日期下导入第一个数据！";
 constexpr wchar_t kInstalledCaption[] = L"重要提示";
+constexpr wchar_t kClosingNote[] = L"正在完成本次安装，安装结束后窗口自动关闭……";
+// The longest the window may take to answer while an install runs.
+constexpr UINT kAnswerWithinMs = 200;
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
@@ -38,6 +44,33 @@ std::string Narrow(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
                       nullptr, nullptr);
   return utf8;
+}
+
+// The civil date of a day counted from 1970-01-01 (the proleptic Gregorian
+// calendar's days-to-date conversion).
+void CivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+  day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  year = static_cast<int>(year_of_era + era * 400) + (month <= 2 ? 1 : 0);
+}
+
+// One day record: the key, then the single-precision value, little-endian.
+std::string Record(uint32_t key, float value) {
+  uint32_t bits = 0;
+  static_assert(sizeof(bits) == sizeof(value));
+  std::memcpy(&bits, &value, sizeof(bits));
+  std::string bytes;
+  for (uint32_t word : {key, bits}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((word >> shift) & 0xFF);
+  }
+  return bytes;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -163,6 +196,11 @@ class VelmoraGuiTest : public ::testing::Test {
     ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = paths_.work_root + L"\\" + Widen(info->name());
+    ResetCaseFolder();
+  }
+
+  // An empty case folder with the three empty folders of an install.
+  void ResetCaseFolder() {
     ASSERT_TRUE(RemoveTree(folder_)) << Narrow(folder_);
     for (const wchar_t* sub : {L"Orvane", L"DZH", L"source"}) {
       ASSERT_TRUE(MakeFolders(Path(sub))) << Narrow(Path(sub));
@@ -254,6 +292,8 @@ class VelmoraGuiTest : public ::testing::Test {
         {kButton2Id, L"Button", L"大智慧", Scaled(188, 470, 75, 24, dpi)},
         {kMemo2Id, L"Edit", nullptr, Scaled(8, 135, 281, 313, dpi)},
         {kButton3Id, L"Button", L"一键安装", Scaled(122, 470, 57, 25, dpi)},
+        // Between Memo2 and the buttons.
+        {kProgressBarId, L"msctls_progress32", nullptr, Scaled(8, 455, 281, 8, dpi)},
     };
     for (const ControlCase& expected : controls) {
       SCOPED_TRACE(::testing::Message() << "control id " << expected.id);
@@ -272,6 +312,190 @@ class VelmoraGuiTest : public ::testing::Test {
       if (expected.text) {
         EXPECT_EQ(Narrow(Memo(expected.id)), Narrow(expected.text));
       }
+    }
+  }
+
+  // A long install: kLongFiles numbered source files ("1long.txt", ...) of
+  // kLongStocks stocks of kLongDays days each, and every file the one-click
+  // install leaves from them (record files and text copies) with its bytes.
+  static constexpr int kLongFiles = 3;
+  static constexpr int kLongStocks = 200;
+  static constexpr int kLongDays = 1000;
+  struct ExpectedFile {
+    std::wstring path;
+    std::string bytes;
+    int source_file;  // 1 to kLongFiles
+  };
+  // With `bad_last_value`, the last line of the last file holds "abc",
+  // which fails the import at its very end.
+  std::vector<ExpectedFile> WriteLongInstall(bool bad_last_value) {
+    std::vector<ExpectedFile> expected;
+    for (int f = 1; f <= kLongFiles; ++f) {
+      const std::wstring user = std::to_wstring(f);
+      const std::wstring series = L"DZH_" + user + L"long";
+      std::string source;
+      std::string copy;
+      for (int stock = 0; stock < kLongStocks; ++stock) {
+        const std::wstring code = std::to_wstring(600000 + stock);
+        std::string orvane_records;
+        std::string dzh_records;
+        for (int day = 0; day < kLongDays; ++day) {
+          const int64_t days_since_1970 = 14610 + day;  // from 2010-01-01
+          int year = 0;
+          unsigned month = 0;
+          unsigned day_of_month = 0;
+          CivilFromDays(days_since_1970, year, month, day_of_month);
+          char value[16];
+          std::snprintf(value, sizeof(value), "%d.25", (stock * 7 + day * 3 + f) % 1000);
+          const bool bad = bad_last_value && f == kLongFiles && stock == kLongStocks - 1 &&
+                           day == kLongDays - 1;
+          char line[64];
+          std::snprintf(line, sizeof(line), "1 %06d %04d%02u%02u %s\r\n", 600000 + stock, year,
+                        month, day_of_month, bad ? "abc" : value);
+          source += line;
+          // The copy takes the value's text as it stands, before converting it.
+          std::snprintf(line, sizeof(line), "sh%06d\t%04d-%02u-%02u\t%s\r\n", 600000 + stock,
+                        year, month, day_of_month, bad ? "abc" : value);
+          copy += line;
+          const float number = static_cast<float>(std::atof(value));
+          orvane_records +=
+              Record(static_cast<uint32_t>(year * 10000 + month * 100 + day_of_month), number);
+          dzh_records += Record(static_cast<uint32_t>(days_since_1970 * 86400), number);
+        }
+        expected.push_back({OrvaneRecordFile(user, L"1_" + code + L".dat"), orvane_records, f});
+        expected.push_back(
+            {DzhDir() + L"\\userdata\\selfdata\\" + series + L"\\sh" + code + L".dat",
+             dzh_records, f});
+      }
+      WriteSource(user + L"long.txt", source);
+      expected.push_back({SourceDir() + series + L".txt", copy, f});
+    }
+    return expected;
+  }
+
+  // Every file of `expected` holds whole records only, as a leading part
+  // of its expected bytes; with `complete_up_to` = n, those from the first
+  // n source files hold all of them.
+  void ExpectWholeFiles(const std::vector<ExpectedFile>& expected, int complete_up_to) {
+    int reported = 0;
+    for (const ExpectedFile& file : expected) {
+      const std::optional<std::string> bytes = ReadBytes(file.path);
+      const bool complete = file.source_file <= complete_up_to;
+      std::string problem;
+      if (!bytes) {
+        if (complete) problem = "missing";
+      } else if (complete ? *bytes != file.bytes
+                          : file.bytes.compare(0, bytes->size(), *bytes) != 0 ||
+                                (file.path.find(L".dat") != std::wstring::npos &&
+                                 bytes->size() % 8 != 0)) {
+        problem = std::to_string(bytes->size()) + " bytes, not the " +
+                  (complete ? "" : "leading ") + "expected ones of " +
+                  std::to_string(file.bytes.size());
+      }
+      if (problem.empty()) continue;
+      ADD_FAILURE() << Narrow(file.path) << ": " << problem;
+      if (++reported == 5) return;  // enough to see what went wrong
+    }
+  }
+
+  // The files of `expected` that the Orvane import writes.
+  std::vector<ExpectedFile> OrvaneFiles(const std::vector<ExpectedFile>& expected) const {
+    std::vector<ExpectedFile> files;
+    for (const ExpectedFile& file : expected) {
+      if (file.path.compare(0, DzhDir().size(), DzhDir()) != 0) files.push_back(file);
+    }
+    return files;
+  }
+
+  // Clicks a button and waits until the install it starts shows.
+  void ClickAndWaitForInstall(int button) {
+    ASSERT_TRUE(process_->Click(button));
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (IsWindowEnabled(process_->ControlWindow(button)) && GetTickCount64() < deadline) {
+      Sleep(5);
+    }
+    ASSERT_FALSE(IsWindowEnabled(process_->ControlWindow(button))) << "no install started";
+  }
+
+  // What the driver saw of the window while an install ran, sampled until
+  // the next message box or until the program ended.
+  struct InstallWatch {
+    int samples = 0;
+    int unanswered = 0;
+    DWORD slowest_ms = 0;
+    int buttons_enabled = 0;     // samples with any of the three buttons enabled
+    int bar_hidden = 0;          // samples with the progress bar hidden
+    std::vector<int> positions;  // of the bar, each new one as it was seen
+  };
+  InstallWatch WatchInstall(std::optional<MessageBoxInfo>& box,
+                            const std::function<void(int sample)>& meanwhile = {}) {
+    InstallWatch watch;
+    box.reset();
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline) {
+      // The window goes once an install it was closed during has ended.
+      if (process_->WaitForExit(0) || !process_->MainWindow()) break;
+      DWORD elapsed = 0;
+      if (!process_->Answers(kAnswerWithinMs, &elapsed)) {
+        if (!process_->MainWindow()) break;  // gone meanwhile
+        ++watch.unanswered;
+      }
+      watch.slowest_ms = std::max(watch.slowest_ms, elapsed);
+      for (int id : {kButton1Id, kButton2Id, kButton3Id}) {
+        if (IsWindowEnabled(process_->ControlWindow(id))) {
+          ++watch.buttons_enabled;
+          break;
+        }
+      }
+      if (!IsWindowVisible(process_->ControlWindow(kProgressBarId))) ++watch.bar_hidden;
+      const int position = process_->ProgressPosition(kProgressBarId).value_or(-1);
+      if (watch.positions.empty() || watch.positions.back() != position) {
+        watch.positions.push_back(position);
+      }
+      if (meanwhile) meanwhile(watch.samples);
+      ++watch.samples;
+      box = process_->WaitForMessageBox(0);  // also the pause between samples
+      if (box) break;
+    }
+    return watch;
+  }
+
+  // The window answered throughout, with its buttons disabled and its bar
+  // shown and moving, for at least a few samples.
+  void ExpectBusyWindow(const InstallWatch& watch, int lowest_position) {
+    std::string positions;
+    for (int p : watch.positions) positions += std::to_string(p) + " ";
+    SCOPED_TRACE("bar positions seen: " + positions);
+    std::printf("%d samples, slowest answer %lu ms, bar positions %s\n", watch.samples,
+                static_cast<unsigned long>(watch.slowest_ms), positions.c_str());
+    EXPECT_GE(watch.samples, 5) << "the install was over too soon to watch";
+    EXPECT_EQ(watch.unanswered, 0) << "slowest answer " << watch.slowest_ms << " ms";
+    EXPECT_LE(watch.slowest_ms, kAnswerWithinMs);
+    EXPECT_EQ(watch.buttons_enabled, 0);
+    EXPECT_EQ(watch.bar_hidden, 0);
+    int moves = 0;
+    for (size_t i = 1; i < watch.positions.size(); ++i) {
+      EXPECT_GT(watch.positions[i], watch.positions[i - 1]) << "the bar moved back";
+      ++moves;
+    }
+    EXPECT_GE(moves, 2) << "the bar did not move";
+    if (!watch.positions.empty()) {
+      EXPECT_GE(watch.positions.front(), lowest_position);
+    }
+  }
+
+  // After an install: the buttons are enabled again and the bar is hidden.
+  bool WaitUntilIdle() {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    for (;;) {
+      if (IsWindowEnabled(process_->ControlWindow(kButton1Id)) &&
+          IsWindowEnabled(process_->ControlWindow(kButton2Id)) &&
+          IsWindowEnabled(process_->ControlWindow(kButton3Id)) &&
+          !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
+        return true;
+      }
+      if (GetTickCount64() >= deadline) return false;
+      Sleep(20);
     }
   }
 
@@ -297,14 +521,15 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
 
   ExpectGeometry(main, ScreenDpi());
 
-  // Stacking order, from the top: Button3, Memo2, Button2, Memo1, Button1,
-  // and the picture at the bottom.
+  // Stacking order, from the top: the progress bar, Button3, Memo2,
+  // Button2, Memo1, Button1, and the picture at the bottom.
   std::vector<int> stacking;
   for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     stacking.push_back(GetDlgCtrlID(child));
   }
-  EXPECT_EQ(stacking, (std::vector<int>{kButton3Id, kMemo2Id, kButton2Id, kMemo1Id, kButton1Id,
-                                        kImage1Id}));
+  EXPECT_EQ(stacking, (std::vector<int>{kProgressBarId, kButton3Id, kMemo2Id, kButton2Id,
+                                        kMemo1Id, kButton1Id, kImage1Id}));
+  EXPECT_FALSE(IsWindowVisible(Control(main, kProgressBarId))) << "the bar shows with no install";
 
   const LONG memo1_style = GetWindowLongW(Control(main, kMemo1Id), GWL_STYLE);
   const LONG memo2_style = GetWindowLongW(Control(main, kMemo2Id), GWL_STYLE);
@@ -513,10 +738,11 @@ TEST_F(VelmoraGuiTest, ButtonsShowTheirNoticeWhenNoFileWaits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "button id " << c.button);
+    ASSERT_TRUE(WaitUntilIdle()) << "the previous install did not end";
     SendMessageW(Control(main, kMemo2Id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"before"));
     ASSERT_TRUE(process_->Click(c.button));
     const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (Memo(kMemo2Id) == L"before" && GetTickCount64() < deadline) Sleep(20);
+    while (Memo(kMemo2Id) != c.notice && GetTickCount64() < deadline) Sleep(20);
     EXPECT_EQ(Narrow(Memo(kMemo2Id)), Narrow(c.notice));  // the whole text, no line end
     ExpectNoFurtherBox();
   }
@@ -554,6 +780,185 @@ TEST_F(VelmoraGuiTest, OneClickInstallsANumberedFileIntoBothPrograms) {
   EXPECT_EQ(ReadBytes(SourceDir() + L"DZH_5abc.txt").value_or("<missing>"),
             "sh600000\t2017-08-07\t1.25\r\n");
   EXPECT_EQ(Hex(ReadBytes(dzh_file).value_or("<missing>")), Hex(dzh_record));
+  ExpectCleanExit();
+}
+
+// A one-click install of a few seconds: the window answers throughout, its
+// buttons are disabled and its bar moves, clicks meanwhile start nothing,
+// and the boxes, their order and the files are those of an install that
+// held the window.
+TEST_F(VelmoraGuiTest, LongInstallKeepsTheWindowAnswering) {
+  WriteStandardLocationFile();
+  const std::vector<ExpectedFile> expected = WriteLongInstall(false);
+  StartVelmora();
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(IsWindowVisible(Control(main, kProgressBarId))) << "a bar before any install";
+
+  ClickAndWaitForInstall(kButton3Id);
+  std::optional<MessageBoxInfo> box;
+  const InstallWatch orvane = WatchInstall(box, [&](int sample) {
+    if (sample != 2) return;
+    // Each way a click can reach the window.
+    process_->Click(kButton1Id);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kButton2Id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Control(main, kButton2Id)));
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kButton3Id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Control(main, kButton3Id)));
+  });
+  {
+    SCOPED_TRACE("the Orvane import");
+    ExpectBusyWindow(orvane, 0);
+  }
+  ASSERT_TRUE(box) << "no completion box after the Orvane import";
+  EXPECT_EQ(Narrow(box->text), Narrow(kInstalledText));
+  EXPECT_EQ(Narrow(box->caption), Narrow(kInstalledCaption));
+  EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kInformation));
+  EXPECT_EQ(box->owner, main);
+  // Shown before the DZH import starts: the Orvane part is all there, the
+  // DZH part not begun.
+  ExpectWholeFiles(OrvaneFiles(expected), kLongFiles);
+  EXPECT_EQ(FolderEntries(DzhDir()), std::vector<std::wstring>{})
+      << "the DZH import ran before the first box was closed";
+  ASSERT_TRUE(process_->PressOk(*box));
+
+  const InstallWatch dzh = WatchInstall(box);
+  {
+    SCOPED_TRACE("the DZH import");
+    ExpectBusyWindow(dzh, orvane.positions.back());
+  }
+  ASSERT_TRUE(box) << "no completion box after the DZH import";
+  EXPECT_EQ(Narrow(box->text), Narrow(kInstalledText));
+  EXPECT_EQ(box->owner, main);
+  ASSERT_TRUE(process_->PressOk(*box));
+  ExpectNoFurtherBox();  // the clicks during the install started nothing
+  EXPECT_TRUE(WaitUntilIdle()) << "the buttons or the bar stayed as during the install";
+  ExpectWholeFiles(expected, kLongFiles);
+  ExpectCleanExit();
+}
+
+// Closing the window during an install does not break it off: the window
+// says so, refuses to let Windows end the session meanwhile, and closes by
+// itself once the install has ended; a failure is still shown first.
+TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
+  struct Case {
+    const char* name;
+    int button;
+    bool bad_last_value;
+  };
+  const Case cases[] = {
+      {"one-click install", kButton3Id, false},
+      {"Orvane import failing at its last line", kButton1Id, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetCaseFolder();
+    WriteStandardLocationFile();
+    const std::vector<ExpectedFile> expected = WriteLongInstall(c.bad_last_value);
+    StartVelmora();
+    HWND main = OpenWindow();
+    ASSERT_TRUE(main);
+    ClickAndWaitForInstall(c.button);
+    DWORD_PTR session_answer = 1;
+    std::wstring memo_after_close;
+    std::optional<MessageBoxInfo> box;
+    const InstallWatch watch = WatchInstall(box, [&](int sample) {
+      if (sample == 2) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+      } else if (sample == 4) {
+        PostMessageW(main, WM_CLOSE, 0, 0);  // a second close changes nothing
+        SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                            &session_answer);
+        memo_after_close = Memo(kMemo2Id);
+      }
+    });
+    EXPECT_GE(watch.samples, 5) << "the install was over too soon to watch";
+    EXPECT_EQ(watch.unanswered, 0);
+    EXPECT_EQ(session_answer, 0u) << "Windows may end the session during the install";
+    const std::wstring note = std::wstring(kClosingNote) + L"\r\n";
+    EXPECT_GE(memo_after_close.size(), note.size());
+    EXPECT_EQ(Narrow(memo_after_close.substr(memo_after_close.size() - std::min(memo_after_close.size(), note.size()))),
+              Narrow(note));
+    EXPECT_EQ(memo_after_close.find(kClosingNote), memo_after_close.rfind(kClosingNote))
+        << "the note shown twice";
+    if (c.bad_last_value) {
+      ASSERT_TRUE(box) << "the failure was not shown";
+      EXPECT_EQ(Narrow(box->text), "'abc' is not a valid floating point value.");
+      EXPECT_EQ(box->owner, main);
+      ASSERT_TRUE(process_->PressOk(*box));
+    } else {
+      EXPECT_FALSE(box) << "a box after the close: " << Narrow(box ? box->text : L"");
+      if (box) process_->PressOk(*box);
+    }
+    const std::optional<DWORD> exit_code = process_->WaitForExit(30000);
+    ASSERT_TRUE(exit_code) << "the window did not close when the install had ended";
+    EXPECT_EQ(*exit_code, 0u);
+    if (c.button == kButton3Id) {
+      ExpectWholeFiles(expected, kLongFiles);
+    } else {
+      ExpectWholeFiles(OrvaneFiles(expected), c.bad_last_value ? kLongFiles - 1 : kLongFiles);
+      EXPECT_EQ(FolderEntries(DzhDir()), std::vector<std::wstring>{});
+    }
+  }
+}
+
+// A second start beside the same location file brings the first window to
+// the front and ends; beside another location file it opens its own. Two
+// first windows, beside two location files, are brought forward in turn.
+TEST_F(VelmoraGuiTest, SecondStartBesideTheSameLocationFileBringsTheFirstWindowForward) {
+  WriteStandardLocationFile();
+  StartVelmora();
+  HWND here = OpenWindow();
+  ASSERT_TRUE(here);
+  const std::wstring elsewhere = Path(L"elsewhere");
+  ASSERT_TRUE(MakeFolders(elsewhere));
+  for (const wchar_t* exe : {L"\\Velmora.exe", L"\\Velmora2.exe"}) {
+    ASSERT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), (elsewhere + exe).c_str(), FALSE));
+  }
+  ASSERT_TRUE(CopyFileW(Path(L"股软位置.ini").c_str(), (elsewhere + L"\\股软位置.ini").c_str(), FALSE));
+  VelmoraProcess beside_other;
+  ASSERT_TRUE(beside_other.Start(elsewhere + L"\\Velmora.exe", elsewhere));
+  HWND there = beside_other.WaitForMainWindow(true);
+  ASSERT_TRUE(there) << "no window beside another location file";
+  EXPECT_NE(there, here);
+
+  const auto wait_for_front = [](HWND window) {
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    while (GetForegroundWindow() != window && GetTickCount64() < deadline) Sleep(20);
+    return GetForegroundWindow() == window;
+  };
+  std::wstring here_upper = Path(L"Velmora.exe");
+  CharUpperBuffW(here_upper.data(), static_cast<DWORD>(here_upper.size()));
+  struct Case {
+    const char* name;
+    std::wstring exe;
+    std::wstring current_folder;
+    HWND first;
+  };
+  const Case cases[] = {
+      {"the first program again", Path(L"Velmora.exe"), folder_, here},
+      {"the other first program again", elsewhere + L"\\Velmora.exe", elsewhere, there},
+      // Started from another folder: the location file is the one beside it.
+      {"its path in upper case", here_upper, Path(L"source"), here},
+      {"a copy beside the other location file", elsewhere + L"\\Velmora2.exe", folder_, there},
+  };
+  ASSERT_TRUE(wait_for_front(there)) << "the new window did not come to the front";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND in_front_before = c.first == here ? there : here;
+    ASSERT_EQ(GetForegroundWindow(), in_front_before);
+    VelmoraProcess second;
+    ASSERT_TRUE(second.Start(c.exe, c.current_folder));
+    const std::optional<DWORD> exit_code = second.WaitForExit(15000);
+    ASSERT_TRUE(exit_code) << "the second start did not end";
+    EXPECT_EQ(*exit_code, 0u);
+    EXPECT_TRUE(wait_for_front(c.first)) << "the first window is not in front";
+  }
+  EXPECT_TRUE(IsWindow(here));
+  EXPECT_TRUE(IsWindow(there));
+  const std::optional<DWORD> other_exit = beside_other.CloseAndWait();
+  ASSERT_TRUE(other_exit);
+  EXPECT_EQ(*other_exit, 0u);
   ExpectCleanExit();
 }
 
