@@ -26,6 +26,7 @@ namespace {
 
 constexpr wchar_t kInstalledText[] = L"数据安装完毕。注意，同一日期下导入第一个数据！";
 constexpr wchar_t kInstalledCaption[] = L"重要提示";
+constexpr wchar_t kWaitingForInstallText[] = L"另一个安装正在进行，等待中…";
 constexpr wchar_t kClosingNote[] = L"正在完成本次安装，安装结束后窗口自动关闭……";
 // The longest the window may take to answer while an install runs.
 constexpr UINT kAnswerWithinMs = 200;
@@ -900,6 +901,67 @@ TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
       EXPECT_EQ(FolderEntries(DzhDir()), std::vector<std::wstring>{});
     }
   }
+}
+
+// A window whose install waits for another one (a second window beside
+// another location file naming the same folders) says so in its lower memo
+// and keeps answering; its install runs once the first has ended.
+TEST_F(VelmoraGuiTest, WindowWaitingForAnotherInstallKeepsAnswering) {
+  WriteStandardLocationFile();
+  const std::vector<ExpectedFile> expected = WriteLongInstall(false);
+  const std::wstring beside = Path(L"beside");
+  ASSERT_TRUE(MakeFolders(beside));
+  ASSERT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), (beside + L"\\Velmora.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(Path(L"股软位置.ini").c_str(), (beside + L"\\股软位置.ini").c_str(), FALSE));
+  StartVelmora();
+  HWND first = OpenWindow();
+  ASSERT_TRUE(first);
+  VelmoraProcess waiting;
+  ASSERT_TRUE(waiting.Start(beside + L"\\Velmora.exe", beside));
+  HWND second = waiting.WaitForMainWindow(true);
+  ASSERT_TRUE(second);
+  const std::wstring listing = waiting.ControlText(kMemo2Id).value_or(L"<unreadable>");
+
+  ClickAndWaitForInstall(kButton1Id);
+  ASSERT_TRUE(waiting.Click(kButton1Id));
+  int samples = 0;
+  int unanswered = 0;
+  int notices = 0;  // samples that showed the notice
+  int enabled = 0;  // samples with the waiting window's button enabled
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  // Until the first install's box: the second window waits all that time.
+  std::optional<MessageBoxInfo> box;
+  while (!box && GetTickCount64() < deadline) {
+    DWORD elapsed = 0;
+    if (!waiting.Answers(kAnswerWithinMs, &elapsed)) ++unanswered;
+    if (waiting.ControlText(kMemo2Id).value_or(L"") == kWaitingForInstallText) ++notices;
+    if (IsWindowEnabled(waiting.ControlWindow(kButton1Id))) ++enabled;
+    ++samples;
+    box = process_->WaitForMessageBox(0);
+  }
+  ASSERT_TRUE(box) << "no box after the first install";
+  EXPECT_GE(samples, 5);
+  EXPECT_EQ(unanswered, 0);
+  // The last samples may come after the wait, as the first install's lock
+  // goes before its box comes.
+  EXPECT_GE(notices, samples - 2) << "the lower memo did not tell of the wait";
+  EXPECT_LE(enabled, 1) << "the waiting window's buttons were enabled";
+  EXPECT_EQ(box->owner, first);
+  ASSERT_TRUE(process_->PressOk(*box));
+
+  // Then its own install runs: nothing new, and its box.
+  std::optional<MessageBoxInfo> second_box = waiting.WaitForMessageBox(20000);
+  ASSERT_TRUE(second_box) << "no box after the waiting install";
+  EXPECT_EQ(Narrow(second_box->text), Narrow(kInstalledText));
+  EXPECT_EQ(second_box->owner, second);
+  EXPECT_EQ(Narrow(waiting.ControlText(kMemo2Id).value_or(L"")), Narrow(listing))
+      << "the listing did not come back after the wait";
+  ASSERT_TRUE(waiting.PressOk(*second_box));
+  ExpectWholeFiles(OrvaneFiles(expected), kLongFiles);
+  const std::optional<DWORD> waiting_exit = waiting.CloseAndWait();
+  ASSERT_TRUE(waiting_exit);
+  EXPECT_EQ(*waiting_exit, 0u);
+  ExpectCleanExit();
 }
 
 // A second start beside the same location file brings the first window to
