@@ -238,6 +238,34 @@ TEST(ValueConversion, SeparatesTheDoubleRangeFromTheSingleRange) {
   });
 }
 
+// The overflow edge to the digit. A decimal is rounded to the nearest
+// double first, then to single precision. The double E = 2^128 - 2^103 lies
+// halfway between FLT_MAX and 2^128 and rounds to the even neighbour, 2^128,
+// so it overflows; the double below it, E - 2^75, rounds down to FLT_MAX.
+// The decimals between those two doubles split at their midpoint
+// E - 2^74, itself a tie that goes to E (its last bit is even).
+TEST(ValueConversion, OverflowStartsHalfwayBetweenTheLastTwoDoublesBelowTwoTo128) {
+  const std::u16string below_edge = u"340282356779733623858607532500980858880";  // E - 2^75
+  const std::u16string below_midpoint = u"340282356779733642748073463979561713663";
+  const std::u16string midpoint = u"340282356779733642748073463979561713664";  // E - 2^74
+  const std::u16string edge = u"340282356779733661637539395458142568448";      // E
+  CheckValueCases({
+      Value(below_edge, FLT_MAX),
+      Value(below_midpoint, FLT_MAX),  // the largest integer that still gives FLT_MAX
+      Value(below_midpoint + u"." + Repeat(u'9', 60), FLT_MAX),
+      Value(u"-" + below_midpoint, -FLT_MAX),
+      Value(u"3.40282356779733642748073463979561713663E38", FLT_MAX),
+      Overflow(midpoint),  // the smallest decimal that overflows
+      Overflow(u"-" + midpoint),
+      Overflow(midpoint + u".0" + Repeat(u'0', 60)),
+      Overflow(u"340282356779733661637539395458142568447"),  // E - 1
+      Overflow(edge),
+      Overflow(u"3.40282356779733661637539395458142568448E38"),
+      Overflow(u"-" + edge),
+      Overflow(u"340282356779733661637539395458142568449"),  // E + 1
+  });
+}
+
 TEST(ValueConversion, TinyNumbersBecomeZeroOrSubnormal) {
   CheckValueCases({
       Value(u"1E-50", 0.0f),

@@ -457,6 +457,59 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
   EXPECT_EQ(folder_.Snapshot(), clean);
 }
 
+// Another program writes to a record file, or cuts it, after the import
+// first looked at it and before it appends: the import refuses that file,
+// names it, and leaves it exactly as the other program left it. The next
+// run takes the file as it then is, first value of a day winning.
+TEST_F(FaultInjection, RecordFileChangedByAnotherProgramIsRefusedAndLeftAsItIs) {
+  const std::string orvane_file = "case/orvane/t0002/signals/signals_user_5/1_600000.dat";
+  const std::string dzh_file = "case/dzh/userdata/selfdata/alpha/sh600000.dat";
+  struct Case {
+    const char* what;
+    const Import& import;
+    std::string relative;
+    std::string changed;       // what the other program leaves
+    std::string after_rerun;   // the file after the next import
+  };
+  const Case cases[] = {
+      {"Orvane, a day appended", kImports[0], orvane_file,
+       Records({{20170804u, 1.0f}, {20170807u, 9.0f}, {20170808u, 4.0f}}),
+       Records({{20170804u, 1.0f}, {20170807u, 9.0f}, {20170808u, 4.0f}})},
+      {"Orvane, a day cut away", kImports[0], orvane_file, Records({{20170804u, 1.0f}}),
+       Records({{20170804u, 1.0f}, {20170807u, 1.25f}, {20170808u, 1.5f}})},
+      {"DZH, a day appended", kImports[1], dzh_file,
+       Records({{kDzhDay7 - 86400u, 1.0f}, {kDzhDay7, 9.0f}, {kDzhDay8, 4.0f}}),
+       Records({{kDzhDay7 - 86400u, 1.0f}, {kDzhDay7, 9.0f}, {kDzhDay8, 4.0f}})},
+      {"DZH, a day cut away", kImports[1], dzh_file, Records({{kDzhDay7 - 86400u, 1.0f}}),
+       Records({{kDzhDay7 - 86400u, 1.0f}, {kDzhDay7, 1.25f}, {kDzhDay8, 1.5f}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayOut();
+    FaultyOs faulty(*real_);
+    std::u16string changed_path;
+    int opens = 0;
+    // The first open looks at the file; the second is the one to append.
+    faulty.RunBefore(OsCall::kOpen, [&](const std::u16string& path) {
+      if (RelativeRecordPath(path) != c.relative || ++opens < 2) return false;
+      changed_path = path;
+      folder_.WriteFile(c.relative, c.changed);
+      return true;
+    });
+    const std::vector<CommandResult> outcomes = c.import.run(Folders(), conversions_, faulty);
+    ASSERT_FALSE(changed_path.empty()) << "the file was never opened a second time";
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(outcomes[0].message, ChangedRecordFileMessage(changed_path));
+    EXPECT_EQ(folder_.ReadFile(c.relative), c.changed) << "the changed file was touched";
+    EXPECT_EQ(faulty.open_files(), 0);
+
+    const std::vector<CommandResult> again = c.import.run(Folders(), conversions_, *real_);
+    EXPECT_EQ(again[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(again[0].message);
+    EXPECT_EQ(folder_.ReadFile(c.relative), c.after_rerun);
+  }
+}
+
 // The wrapper itself, called directly: what the loops rely on.
 TEST_F(FaultInjection, LayerCountsEachKindAndKeepsToItsFiles) {
   folder_.MakeFolder("layer");

@@ -210,6 +210,10 @@ void FaultyOs::AddFault(const Fault& fault) {
 
 void FaultyOs::CrashAfter(int total_calls) { crash_after_ = total_calls; }
 
+void FaultyOs::RunBefore(OsCall call, Hook hook) {
+  hooks_.push_back(PendingHook{call, std::move(hook)});
+}
+
 const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool record_file,
                              uint64_t size_at_open) {
   ++counts_[static_cast<size_t>(call)];
@@ -229,6 +233,9 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
                                   told_as_success ? OsError{} : fault.error, size_at_open});
       return &fault;
     }
+  }
+  for (PendingHook& pending : hooks_) {
+    if (pending.call == call && !pending.done) pending.done = pending.hook(path);
   }
   return nullptr;
 }

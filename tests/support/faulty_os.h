@@ -7,12 +7,16 @@
 // A simulated crash lets the Nth call of any kind go through and then fails
 // every later call without touching the disk, as if the process had died
 // there: the files stay exactly as they are. Files that are not faulted go
-// to the real layer unchanged. Plain C++, so it runs natively and under Wine.
+// to the real layer unchanged. A hook can also run just before a chosen call
+// reaches the real layer, to play another program that changes a file
+// between two of the engine's calls. Plain C++, so it runs natively and
+// under Wine.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +100,12 @@ class FaultyOs : public Os {
   void AddFault(const Fault& fault);
   // The Nth call of any kind goes through; every call after it fails.
   void CrashAfter(int total_calls);
+  // Runs `hook` with the path just before each call of `call`'s kind that
+  // goes on to the real layer (one a fault strikes does not), until the
+  // hook returns true: another program changing a file between two of the
+  // engine's calls.
+  using Hook = std::function<bool(const std::u16string& path)>;
+  void RunBefore(OsCall call, Hook hook);
 
   int calls(OsCall call) const { return counts_[static_cast<size_t>(call)]; }
   int total_calls() const { return total_; }
@@ -135,6 +145,12 @@ class FaultyOs : public Os {
     int seen = 0;  // calls this rule applies to, so far
   };
   std::vector<Rule> rules_;
+  struct PendingHook {
+    OsCall call;
+    Hook hook;
+    bool done = false;
+  };
+  std::vector<PendingHook> hooks_;
   std::array<int, kOsCallKinds> counts_{};
   int total_ = 0;
   int crash_after_ = 0;  // 0: no crash
