@@ -3,9 +3,12 @@
 // (the floor), on workloads it generates in a temporary folder, and checks
 // that the engine's files equal the floor's byte for byte.
 //
-//   velmora_bench [--small] [--keep]
-//     --small  a tenth of the stocks and days, for profiling runs
-//     --keep   leave the work folder in place and print its path
+//   velmora_bench [--small] [--keep] [--windows BUILD]
+//     --small    a tenth of the stocks and days, for profiling runs
+//     --keep     leave the work folder in place and print its path
+//     --windows  time the Windows programs of the build folder BUILD under
+//                Wine instead (velmora-install.exe against velmora_floor.exe);
+//                scripts/bench.sh --windows prepares the build and the prefix
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,21 +26,27 @@
 #include "bench/bench_data.h"
 #include "bench/engine_child.h"
 #include "bench/floor_install.h"
+#include "bench/installers.h"
 #include "bench/line_by_line.h"
+#include "bench/wine_installers.h"
 
 namespace velmora::bench {
 namespace {
 
 constexpr double kMb = 1024.0 * 1024.0;
 constexpr double kMinReferenceSpeedup = 100;
-constexpr double kMaxFloorRatio = 3;
+// The most an install may take, in times the floor's time: natively every
+// workload; under Wine the daily install and the one-click ones.
+constexpr double kNativeFloorLimit = 2.5;
+constexpr double kWineDailyFloorLimit = 1.5;
+constexpr double kWineOneClickFloorLimit = 2;
 constexpr double kMemorySourceFactor = 3;
 constexpr double kMemoryAllowanceMb = 64;
 constexpr int kRepeats = 3;  // runs of the engine and the floor; the best counts
 
 struct Sizes {
   size_t daily_stocks;
-  size_t history_days;     // already in each daily record file
+  size_t history_days;  // already in each daily record file
   size_t backfill_stocks;
   size_t backfill_days;
   size_t reference_every;  // the reference runs on every n-th backfill stock
@@ -44,13 +54,20 @@ struct Sizes {
 constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50};
 constexpr Sizes kSmallSizes{500, 250, 100, 250, 10};
 
+double TimeSeconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One line of the results table.
 struct Row {
   std::string workload;
   uint64_t lines = 0;
   double engine_seconds = 0;
-  double reference_seconds = 0;  // scaled to the whole workload
+  double reference_seconds = NAN;  // scaled to the whole workload; NAN when not run
   double floor_seconds = 0;
+  double floor_limit = 0;  // the target: at most this many times the floor's time
   double peak_mb = 0;
   double source_mb = 0;
   bool checks_reference_target = false;
@@ -59,6 +76,41 @@ struct Row {
 struct Report {
   std::vector<Row> rows;
   std::vector<std::string> notes;
+};
+
+// One run of the benchmark: natively, with the reference and the memory
+// targets, or under Wine.
+struct Bench {
+  const Sizes& sizes;
+  Installers& installers;
+  bool windows = false;
+  Report report;
+
+  bool with_reference() const { return !windows; }
+  double FloorLimit(const std::string& workload) const {
+    if (!windows) return kNativeFloorLimit;
+    return workload == "daily" ? kWineDailyFloorLimit : kWineOneClickFloorLimit;
+  }
+};
+
+// The engine in a fresh child process, the floor in this one.
+class NativeInstallers : public Installers {
+ public:
+  InstallRun Engine(EngineCommand command, const InstallFolders& folders,
+                    const std::string& /*source_name*/) override {
+    return RunEngineInChild(command, folders);
+  }
+  InstallRun Floor(EngineCommand command, const InstallFolders& folders,
+                   const std::string& source_name) override {
+    FloorInstall floor(folders, source_name);
+    InstallRun run;
+    run.orvane_seconds = TimeSeconds([&] { floor.InstallOrvane(); });
+    const double dzh =
+        command == EngineCommand::kOneClick ? TimeSeconds([&] { floor.InstallDzh(); }) : 0;
+    run.total_seconds = run.orvane_seconds + dzh;
+    run.new_records = floor.new_records();
+    return run;
+  }
 };
 
 class WorkFolder {
@@ -81,12 +133,6 @@ class WorkFolder {
   bool keep_;
   std::string path_;
 };
-
-double TimeSeconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::string WithCommas(uint64_t number) {
   std::string digits = std::to_string(number);
@@ -121,16 +167,17 @@ void VerifyAgainstFloor(const std::string& workload, const InstallFolders& engin
                          "byte");
 }
 
-void ExpectNewRecords(const std::string& workload, const FloorInstall& floor, uint64_t expected) {
-  if (floor.new_records() != expected) {
-    throw BenchError(workload + ": " + WithCommas(floor.new_records()) + " new records, expected " +
+void ExpectNewRecords(const std::string& workload, const InstallRun& floor, uint64_t expected) {
+  if (floor.new_records != expected) {
+    throw BenchError(workload + ": " + WithCommas(floor.new_records) + " new records, expected " +
                      WithCommas(expected));
   }
 }
 
 // The best of kRepeats runs of the engine and of the floor, taken in turns
 // from the same starting state, so that a busy moment of the machine does
-// not decide a figure. Peaks are the highest seen.
+// not decide a figure. Peaks are the highest seen. The Orvane part is NAN
+// where it is not timed apart.
 struct Measured {
   double engine_orvane = HUGE_VAL;
   double engine_total = HUGE_VAL;
@@ -140,52 +187,55 @@ struct Measured {
   double peak_mb = 0;
 };
 
+// The smaller of two times where either may be NAN (not measured).
+double Least(double best, double seen) { return std::isnan(seen) ? seen : std::min(best, seen); }
+
 struct EngineAndFloor {
   InstallFolders engine, floor;
 };
 
 // `reset` brings both folders back to the starting state between runs;
 // `expected_records` is what the floor must find new in each run.
-Measured MeasureEngineAndFloor(const std::string& workload, EngineCommand command,
+Measured MeasureEngineAndFloor(Bench& bench, const std::string& workload, EngineCommand command,
                                const EngineAndFloor& folders, const std::string& name,
                                uint64_t expected_records, const std::function<void()>& reset) {
   Measured best;
   for (int run_number = 0; run_number < kRepeats; ++run_number) {
     if (run_number > 0) reset();
-    const EngineRun run = RunEngineInChild(command, folders.engine);
-    best.engine_orvane = std::min(best.engine_orvane, run.orvane_seconds);
+    const InstallRun run = bench.installers.Engine(command, folders.engine, name);
+    best.engine_orvane = Least(best.engine_orvane, run.orvane_seconds);
     best.engine_total = std::min(best.engine_total, run.total_seconds);
     best.peak_orvane_mb = std::max(best.peak_orvane_mb, run.orvane_peak_mb);
     best.peak_mb = std::max(best.peak_mb, run.peak_mb);
 
-    FloorInstall floor(folders.floor, name);
-    const double orvane = TimeSeconds([&] { floor.InstallOrvane(); });
-    const double dzh =
-        command == EngineCommand::kOneClick ? TimeSeconds([&] { floor.InstallDzh(); }) : 0;
+    const InstallRun floor = bench.installers.Floor(command, folders.floor, name);
     ExpectNewRecords(workload, floor, expected_records);
-    best.floor_orvane = std::min(best.floor_orvane, orvane);
-    best.floor_total = std::min(best.floor_total, orvane + dzh);
+    best.floor_orvane = Least(best.floor_orvane, floor.orvane_seconds);
+    best.floor_total = std::min(best.floor_total, floor.total_seconds);
   }
   return best;
 }
 
 // 5,000 stocks, one new day each, into record files holding 2,500 days.
-void RunDaily(const std::string& work, const Sizes& sizes, Report& report) {
+void RunDaily(const std::string& work, Bench& bench) {
+  const Sizes& sizes = bench.sizes;
   const std::string name = "1daily.txt";
   const std::vector<Stock> stocks = MakeStocks(sizes.daily_stocks);
   const std::vector<uint32_t> history = TradingDaysUntil(sizes.history_days, 2026, 1, 2);
   const std::string source = OrvaneSource(stocks, {20260105});
 
   const EngineAndFloor folders{MakeInstallFolders(work + "/daily/engine"),
-                     MakeInstallFolders(work + "/daily/floor")};
+                               MakeInstallFolders(work + "/daily/floor")};
   const InstallFolders reference = MakeInstallFolders(work + "/daily/reference");
-  for (const InstallFolders* each : {&folders.engine, &folders.floor, &reference}) {
+  std::vector<const InstallFolders*> prepared = {&folders.engine, &folders.floor};
+  if (bench.with_reference()) prepared.push_back(&reference);
+  for (const InstallFolders* each : prepared) {
     WriteWholeFile(each->source + name, source);
     CreateFolders(each->orvane + "/t0002/signals/signals_user_1");
   }
   for (const Stock& stock : stocks) {
     const std::string records = HistoryRecords(stock, history);
-    for (const InstallFolders* each : {&folders.engine, &folders.floor, &reference}) {
+    for (const InstallFolders* each : prepared) {
       WriteWholeFile(OrvaneRecordFile(each->orvane, "1", stock), records);
     }
   }
@@ -198,52 +248,64 @@ void RunDaily(const std::string& work, const Sizes& sizes, Report& report) {
       }
     }
   };
-  const Measured best =
-      MeasureEngineAndFloor("daily", EngineCommand::kOrvane, folders, name, stocks.size(), reset);
-  uint64_t lines = 0;
-  const double reference_seconds =
-      TimeSeconds([&] { lines = LineByLineOrvaneImport(reference, name); });
+  const Measured best = MeasureEngineAndFloor(bench, "daily", EngineCommand::kOrvane, folders, name,
+                                              stocks.size(), reset);
+  double reference_seconds = NAN;
+  if (bench.with_reference()) {
+    uint64_t lines = 0;
+    reference_seconds = TimeSeconds([&] { lines = LineByLineOrvaneImport(reference, name); });
+    if (lines != stocks.size()) throw BenchError("daily: the reference read the wrong lines");
+  }
 
-  VerifyAgainstFloor("daily", folders.engine, folders.floor, report);
-  report.rows.push_back(Row{"daily", lines, best.engine_total, reference_seconds,
-                            best.floor_total, best.peak_mb,
-                            static_cast<double>(source.size()) / kMb, false});
+  VerifyAgainstFloor("daily", folders.engine, folders.floor, bench.report);
+  bench.report.rows.push_back(Row{"daily", stocks.size(), best.engine_total, reference_seconds,
+                                  best.floor_total, bench.FloorLimit("daily"), best.peak_mb,
+                                  static_cast<double>(source.size()) / kMb, false});
 }
 
 // One-click installs of the backfill by the engine and the floor (best of
-// kRepeats) and by the reference on its sample (once). Adds an Orvane row
-// and a one-click row.
-void RunOneClick(const std::string& workload, const EngineAndFloor& folders,
+// kRepeats) and by the reference on its sample (once, natively only). Adds
+// an Orvane row where that part is timed apart, and a one-click row.
+void RunOneClick(Bench& bench, const std::string& workload, const EngineAndFloor& folders,
                  const InstallFolders& reference, const std::string& name, uint64_t lines,
                  uint64_t sample_lines, double source_mb, uint64_t expected_records,
-                 const std::function<void()>& reset, Report& report) {
-  const Measured best = MeasureEngineAndFloor(workload, EngineCommand::kOneClick, folders, name,
-                                              expected_records, reset);
-  uint64_t reference_lines = 0;
-  const double reference_orvane =
-      TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
-  const double reference_dzh =
-      TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
-  if (reference_lines != 2 * sample_lines) {
-    throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
-                     " lines, expected " + WithCommas(2 * sample_lines));
+                 const std::function<void()>& reset) {
+  const Measured best = MeasureEngineAndFloor(bench, workload, EngineCommand::kOneClick, folders,
+                                              name, expected_records, reset);
+  double reference_orvane = NAN;
+  double reference_dzh = NAN;
+  if (bench.with_reference()) {
+    uint64_t reference_lines = 0;
+    reference_orvane =
+        TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
+    reference_dzh =
+        TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
+    if (reference_lines != 2 * sample_lines) {
+      throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
+                       " lines, expected " + WithCommas(2 * sample_lines));
+    }
   }
-  const double reference_scale =
-      static_cast<double>(lines) / static_cast<double>(sample_lines);
+  const double reference_scale = static_cast<double>(lines) / static_cast<double>(sample_lines);
 
-  VerifyAgainstFloor(workload, folders.engine, folders.floor, report);
+  VerifyAgainstFloor(workload, folders.engine, folders.floor, bench.report);
   const bool backfill = workload == "backfill";
-  report.rows.push_back(Row{workload + " (Orvane)", lines, best.engine_orvane,
-                            reference_orvane * reference_scale, best.floor_orvane,
-                            best.peak_orvane_mb, source_mb, backfill});
-  report.rows.push_back(Row{workload + " (one-click)", 2 * lines, best.engine_total,
-                            (reference_orvane + reference_dzh) * reference_scale,
-                            best.floor_total, best.peak_mb, source_mb, backfill});
+  if (!std::isnan(best.engine_orvane)) {
+    const std::string row = workload + " (Orvane)";
+    bench.report.rows.push_back(
+        Row{row, lines, best.engine_orvane, reference_orvane * reference_scale, best.floor_orvane,
+            bench.FloorLimit(row), best.peak_orvane_mb, source_mb, backfill});
+  }
+  const std::string row = workload + " (one-click)";
+  bench.report.rows.push_back(
+      Row{row, 2 * lines, best.engine_total, (reference_orvane + reference_dzh) * reference_scale,
+          best.floor_total, bench.FloorLimit(row), best.peak_mb, source_mb, backfill});
 }
 
 // 1,000 stocks x 2,500 days into empty folders by one-click install, then
 // the same again, which must find nothing new and change no record file.
-void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& report) {
+void RunBackfillAndRerun(const std::string& work, Bench& bench) {
+  const Sizes& sizes = bench.sizes;
+  Report& report = bench.report;
   const std::string name = "1backfill.txt";
   const std::vector<Stock> stocks = MakeStocks(sizes.backfill_stocks);
   const std::vector<uint32_t> days = TradingDaysUntil(sizes.backfill_days, 2026, 1, 2);
@@ -253,7 +315,7 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
   const uint64_t sample_lines = sample.size() * days.size();
 
   const EngineAndFloor folders{MakeInstallFolders(work + "/backfill/engine"),
-                     MakeInstallFolders(work + "/backfill/floor")};
+                               MakeInstallFolders(work + "/backfill/floor")};
   const InstallFolders reference = MakeInstallFolders(work + "/backfill/reference");
   double source_mb = 0;
   {
@@ -262,13 +324,14 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
     WriteWholeFile(folders.engine.source + name, source);
     WriteWholeFile(folders.floor.source + name, source);
   }
-  WriteWholeFile(reference.source + name, OrvaneSource(sample, days));
-  report.notes.push_back(
-      "reference: run once on " + WithCommas(sample.size()) + " of " +
-      WithCommas(stocks.size()) + " backfill stocks (every " +
-      std::to_string(sizes.reference_every) + "th, " + WithCommas(sample_lines) +
-      " lines per import) and scaled ×" + Fixed(static_cast<double>(lines) / sample_lines, 0) +
-      " by lines; on all stocks for daily");
+  if (bench.with_reference()) {
+    WriteWholeFile(reference.source + name, OrvaneSource(sample, days));
+    report.notes.push_back(
+        "reference: run once on " + WithCommas(sample.size()) + " of " + WithCommas(stocks.size()) +
+        " backfill stocks (every " + std::to_string(sizes.reference_every) + "th, " +
+        WithCommas(sample_lines) + " lines per import) and scaled ×" +
+        Fixed(static_cast<double>(lines) / sample_lines, 0) + " by lines; on all stocks for daily");
+  }
 
   const auto empty_folders = [&] {
     for (const InstallFolders* each : {&folders.engine, &folders.floor}) {
@@ -279,17 +342,15 @@ void RunBackfillAndRerun(const std::string& work, const Sizes& sizes, Report& re
       CreateFolders(each->dzh);
     }
   };
-  RunOneClick("backfill", folders, reference, name, lines, sample_lines, source_mb, 2 * lines,
-              empty_folders, report);
-  const double copy_mb =
-      static_cast<double>(FileSize(folders.engine.source + "DZH_" + name)) / kMb;
+  RunOneClick(bench, "backfill", folders, reference, name, lines, sample_lines, source_mb,
+              2 * lines, empty_folders);
+  const double copy_mb = static_cast<double>(FileSize(folders.engine.source + "DZH_" + name)) / kMb;
   report.notes.push_back("backfill: source " + Fixed(source_mb, 1) + " MB, its DZH_ copy " +
                          Fixed(copy_mb, 1) + " MB; the memory limit counts the source");
 
   const auto before_orvane = TreeFingerprint(folders.engine.orvane);
   const auto before_dzh = TreeFingerprint(folders.engine.dzh);
-  RunOneClick("re-run", folders, reference, name, lines, sample_lines, source_mb, 0, [] {},
-              report);
+  RunOneClick(bench, "re-run", folders, reference, name, lines, sample_lines, source_mb, 0, [] {});
   if (TreeFingerprint(folders.engine.orvane) != before_orvane ||
       TreeFingerprint(folders.engine.dzh) != before_dzh) {
     throw BenchError("re-run: the engine changed a record file");
@@ -307,7 +368,7 @@ std::string CpuModel() {
   return "unknown CPU";
 }
 
-void PrintTable(const Report& report) {
+void PrintNativeTable(const Report& report) {
   std::printf(
       "| workload | lines | engine s | reference s | floor s | reference/engine | engine/floor | "
       "peak MB | source MB | limit MB |\n"
@@ -323,58 +384,111 @@ void PrintTable(const Report& report) {
   }
 }
 
+void PrintWineTable(const Report& report) {
+  std::printf(
+      "| workload | lines | velmora-install.exe s | velmora_floor.exe s | engine/floor | target | "
+      "peak MB |\n"
+      "|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const Row& row : report.rows) {
+    std::printf("| %s | %s | %s | %s | %s× | ≤ %s× | %s |\n", row.workload.c_str(),
+                WithCommas(row.lines).c_str(), Seconds(row.engine_seconds).c_str(),
+                Seconds(row.floor_seconds).c_str(),
+                Fixed(row.engine_seconds / row.floor_seconds, 2).c_str(),
+                Fixed(row.floor_limit, 1).c_str(), Fixed(row.peak_mb, 1).c_str());
+  }
+}
+
 // Prints one line per target and workload; true when all are met.
-bool PrintTargets(const Report& report) {
+bool PrintTargets(const Bench& bench) {
+  const Report& report = bench.report;
   bool all_met = true;
   auto print = [&](bool met, const std::string& text) {
     all_met = all_met && met;
     std::printf("- %s %s\n", met ? "met:   " : "MISSED:", text.c_str());
   };
   for (const Row& row : report.rows) {
-    if (!row.checks_reference_target) continue;
+    if (!row.checks_reference_target || !bench.with_reference()) continue;
     const double speedup = row.reference_seconds / row.engine_seconds;
-    print(speedup >= kMinReferenceSpeedup,
-          row.workload + " is " + Fixed(speedup, 0) + "× faster than the reference (at least " +
-              Fixed(kMinReferenceSpeedup, 0) + "×)");
+    print(speedup >= kMinReferenceSpeedup, row.workload + " is " + Fixed(speedup, 0) +
+                                               "× faster than the reference (at least " +
+                                               Fixed(kMinReferenceSpeedup, 0) + "×)");
   }
   for (const Row& row : report.rows) {
     const double ratio = row.engine_seconds / row.floor_seconds;
-    print(ratio <= kMaxFloorRatio, row.workload + " takes " + Fixed(ratio, 2) +
-                                       "× the floor's time (at most " +
-                                       Fixed(kMaxFloorRatio, 0) + "×)");
+    print(ratio <= row.floor_limit, row.workload + " takes " + Fixed(ratio, 2) +
+                                        "× the floor's time (at most " + Fixed(row.floor_limit, 1) +
+                                        "×)");
   }
+  if (bench.windows) return all_met;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
     print(row.peak_mb < MemoryLimitMb(row),
           row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (under 3 × " +
-              Fixed(row.source_mb, 2) + " MB source + 64 MB = " +
-              Fixed(MemoryLimitMb(row), 1) + " MB)");
+              Fixed(row.source_mb, 2) + " MB source + 64 MB = " + Fixed(MemoryLimitMb(row), 1) +
+              " MB)");
   }
   return all_met;
 }
 
-int Run(bool small, bool keep) {
+void PrintNotes(const Bench& bench) {
+  for (const std::string& note : bench.report.notes) std::printf("- %s\n", note.c_str());
+  if (bench.windows) {
+    std::printf(
+        "- floor: velmora_floor.exe reads the source once, writes the text copy once, and opens "
+        "each record file once (creating it when missing) to read it, append its new records "
+        "with one write and close it\n"
+        "- velmora-install.exe and velmora_floor.exe: timed from start to end of the Wine "
+        "process, peak MB is that process's maximum resident set (Wine's own included)\n");
+  } else {
+    std::printf(
+        "- floor: the source read once; each record file opened once (created when missing), "
+        "read, appended to once and closed; the text copy written once\n"
+        "- engine: timed inside a fresh child process around the command; peak MB is that "
+        "process's VmHWM\n");
+  }
+  std::printf("- engine and floor: best of %d runs from the same starting state\n", kRepeats);
+}
+
+std::string AsciiOnly(const std::string& path) {
+  for (unsigned char c : path) {
+    if (c >= 0x80) throw BenchError("the work folder " + path + " must have an ASCII path");
+  }
+  return path;
+}
+
+int Run(bool small, bool keep, const std::string& windows_build) {
   const auto start = std::chrono::steady_clock::now();
   const Sizes& sizes = small ? kSmallSizes : kFullSizes;
+  const bool windows = !windows_build.empty();
   WorkFolder work(keep);
-  std::printf("Velmora install benchmark%s: %s, %u threads available (the engine uses one)\n\n",
-              small ? " (--small)" : "", CpuModel().c_str(), std::thread::hardware_concurrency());
+  std::printf("Velmora install benchmark%s%s: %s, %u threads available (the engine uses one)\n\n",
+              windows ? " of the Windows build under Wine" : "", small ? " (--small)" : "",
+              CpuModel().c_str(), std::thread::hardware_concurrency());
   std::fflush(stdout);
 
-  Report report;
-  RunDaily(work.path(), sizes, report);
-  RunBackfillAndRerun(work.path(), sizes, report);
+  NativeInstallers native;
+  std::unique_ptr<WineInstallers> wine;
+  if (windows) {
+    AsciiOnly(work.path());
+    wine = std::make_unique<WineInstallers>(windows_build);
+  }
+  Bench bench{sizes, windows ? static_cast<Installers&>(*wine) : native, windows, {}};
+  if (windows) {
+    bench.report.notes.push_back(
+        "a Wine process start and end alone (velmora-install.exe --version) takes " +
+        Seconds(wine->StartSeconds()) + " s; each Wine figure includes one");
+  }
+  RunDaily(work.path(), bench);
+  RunBackfillAndRerun(work.path(), bench);
 
-  PrintTable(report);
+  if (windows) {
+    PrintWineTable(bench.report);
+  } else {
+    PrintNativeTable(bench.report);
+  }
   std::printf("\n");
-  for (const std::string& note : report.notes) std::printf("- %s\n", note.c_str());
-  std::printf(
-      "- floor: the source read once; each new record file written once, each existing one read "
-      "once and appended to once; the text copy written once\n"
-      "- engine: timed inside a fresh child process around the command; peak MB is that "
-      "process's VmHWM\n"
-      "- engine and floor: best of %d runs from the same starting state\n\nTargets:\n",
-      kRepeats);
-  const bool all_met = PrintTargets(report);
+  PrintNotes(bench);
+  std::printf("\nTargets:\n");
+  const bool all_met = PrintTargets(bench);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("\n%s; the benchmark took %.1f s%s%s\n",
@@ -393,19 +507,22 @@ int main(int argc, char** argv) {
   }
   bool small = false;
   bool keep = false;
+  std::string windows_build;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--small") {
       small = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      windows_build = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--small] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--small] [--keep] [--windows BUILD]\n", argv[0]);
       return 2;
     }
   }
   try {
-    return velmora::bench::Run(small, keep);
+    return velmora::bench::Run(small, keep, windows_build);
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::printf("\nFAIL: %s\n", error.what());

@@ -1,13 +1,7 @@
 #include "bench/engine_child.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -15,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "config/location_file.h"
 #include "import/conversions.h"
 #include "import/import_commands.h"
@@ -47,30 +42,15 @@ int CurrentYear() {
 
 // A command that did not end installed, as the window would report it.
 std::string Describe(const CommandResult& result) {
-  const char* kind = result.outcome == CommandOutcome::kNoSourceFiles ? "no source files" : "failed";
+  const char* kind =
+      result.outcome == CommandOutcome::kNoSourceFiles ? "no source files" : "failed";
   std::string text = std::string(kind) + ": " + Utf16ToUtf8(result.message);
   if (!result.source_file.empty()) {
-    text += " (" + Utf16ToUtf8(result.source_file) + " line " +
-            std::to_string(result.line_number) + ")";
+    text += " (" + Utf16ToUtf8(result.source_file) + " line " + std::to_string(result.line_number) +
+            ")";
   }
   return text;
 }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -124,52 +104,21 @@ int EngineChildMain(int argc, char** argv) {
   return 0;
 }
 
-EngineRun RunEngineInChild(EngineCommand command, const InstallFolders& folders) {
-  std::vector<std::string> args = {"velmora_bench", kEngineChildFlag,
+InstallRun RunEngineInChild(EngineCommand command, const InstallFolders& folders) {
+  const ChildRun child = RunChild({"/proc/self/exe", kEngineChildFlag,
                                    command == EngineCommand::kOrvane ? "orvane" : "oneclick",
-                                   folders.orvane, folders.dzh, folders.source};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw BenchError("cannot make a pipe");
-  UniqueFd read_end(ends[0]);
-  UniqueFd write_end(ends[1]);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) throw BenchError(std::string("cannot fork: ") + std::strerror(errno));
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (::dup2(write_end.get(), STDOUT_FILENO) < 0) ::_exit(127);
-    ::execv("/proc/self/exe", argv.data());
-    ::_exit(127);
+                                   folders.orvane, folders.dzh, folders.source});
+  InstallRun run;
+  std::string result;
+  if (child.exit_code == 0 && FindResultLine(child.output, "ok", result)) {
+    std::istringstream fields(result);
+    if (fields >> run.orvane_seconds >> run.total_seconds >> run.orvane_peak_mb >> run.peak_mb) {
+      return run;
+    }
   }
-  write_end.Reset();
-
-  std::string output;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(read_end.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    output.append(buffer, static_cast<size_t>(got));
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw BenchError("cannot wait for the engine's process");
-  }
-
-  std::istringstream fields(output);
-  std::string verdict;
-  fields >> verdict;
-  EngineRun run;
-  if (verdict == "ok" && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      fields >> run.orvane_seconds >> run.total_seconds >> run.orvane_peak_mb >> run.peak_mb) {
-    return run;
-  }
-  if (output.empty()) output = "no result, exit status " + std::to_string(status);
-  throw BenchError("engine: " + output);
+  throw BenchError("engine: " + (child.output.empty()
+                                     ? "no result, exit code " + std::to_string(child.exit_code)
+                                     : child.output));
 }
 
 }  // namespace velmora::bench

@@ -5,26 +5,15 @@
 #pragma once
 
 #include "bench/bench_data.h"
+#include "bench/installers.h"
 
 namespace velmora::bench {
 
 inline constexpr char kEngineChildFlag[] = "--engine-child";
 
-enum class EngineCommand {
-  kOrvane,    // RunOrvaneImport
-  kOneClick,  // RunOneClickInstall: the Orvane import, then the DZH import
-};
-
-struct EngineRun {
-  double orvane_seconds = 0;     // the Orvane import
-  double total_seconds = 0;      // the whole command
-  double orvane_peak_mb = 0;     // peak resident memory when the Orvane import ended
-  double peak_mb = 0;            // peak resident memory of the whole command
-};
-
 // Runs `command` on `folders` in a child and waits for it. Throws BenchError
 // when the child cannot run or a command does not end installed.
-EngineRun RunEngineInChild(EngineCommand command, const InstallFolders& folders);
+InstallRun RunEngineInChild(EngineCommand command, const InstallFolders& folders);
 
 // The child's side, called by main when argv[1] is kEngineChildFlag. Prints
 // one result line for RunEngineInChild and returns the exit code.

@@ -1,15 +1,11 @@
 #include "bench/floor_install.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "bench/floor_files.h"
 
 namespace velmora::bench {
 
@@ -17,86 +13,42 @@ struct FloorInstall::Target {
   std::string path;
   std::string prefixed_code;   // Orvane targets: "sz" or "sh" + code
   int64_t dzh = -1;            // Orvane targets: index into dzh_, once known
-  std::vector<uint32_t> keys;  // sorted: the file's and the pending ones
-  std::string pending;         // records still to write
+  std::vector<uint32_t> keys;  // sorted keys of `pending`
+  std::string pending;         // the source's records, first of each day
 };
 
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-  throw BenchError("floor: " + what + " " + path + ": " + std::strerror(errno));
-}
-
-// The whole file, or nothing when it does not exist.
-bool ReadIfExists(const std::string& path, std::string& bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return false;
-    Fail("cannot open", path);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) Fail("cannot stat", path);
-  bytes.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) Fail("cannot read", path);
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-std::vector<uint32_t> ExistingKeys(const std::string& path) {
-  std::string bytes;
-  std::vector<uint32_t> keys;
-  if (!ReadIfExists(path, bytes)) return keys;
-  if (bytes.size() % 8 != 0) throw BenchError("floor: broken record file " + path);
-  keys.reserve(bytes.size() / 8);
-  for (size_t at = 0; at < bytes.size(); at += 8) {
-    uint32_t key = 0;
-    for (int i = 3; i >= 0; --i) key = (key << 8) | static_cast<unsigned char>(bytes[at + i]);
-    keys.push_back(key);
-  }
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
-// Keeps the record unless its day is already there; true when kept.
-bool AddRecord(std::vector<uint32_t>& keys, std::string& pending, uint32_t key, float value) {
+// Keeps the record unless the source already gave its day.
+void AddRecord(std::vector<uint32_t>& keys, std::string& pending, uint32_t key, float value) {
   const auto at = std::lower_bound(keys.begin(), keys.end(), key);
-  if (at != keys.end() && *at == key) return false;
+  if (at != keys.end() && *at == key) return;
   keys.insert(at, key);
   AppendRecord(pending, key, value);
-  return true;
 }
 
-void AppendToFile(const std::string& path, const std::string& bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (fd.get() < 0) Fail("cannot open", path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Fail("cannot write", path);
-    done += static_cast<size_t>(put);
+uint32_t KeyAt(std::string_view records, size_t at) {
+  uint32_t key = 0;
+  for (int i = 3; i >= 0; --i) key = (key << 8) | static_cast<unsigned char>(records[at + i]);
+  return key;
+}
+
+// The pending records whose days `content`, a record file, does not hold.
+std::string NewRecords(const std::string& path, std::string_view content,
+                       const std::string& pending) {
+  if (content.size() % 8 != 0) throw BenchError("floor: broken record file " + path);
+  if (content.empty()) return pending;
+  std::vector<uint32_t> existing;
+  existing.reserve(content.size() / 8);
+  for (size_t at = 0; at < content.size(); at += 8) existing.push_back(KeyAt(content, at));
+  std::sort(existing.begin(), existing.end());
+  std::string fresh;
+  for (size_t at = 0; at < pending.size(); at += 8) {
+    if (!std::binary_search(existing.begin(), existing.end(), KeyAt(pending, at))) {
+      fresh.append(pending, at, 8);
+    }
   }
-  if (::close(fd.release()) != 0) Fail("cannot close", path);
+  return fresh;
 }
 
 std::string_view Slice(std::string_view line, size_t position, size_t count) {
@@ -155,24 +107,21 @@ uint32_t FloorInstall::OrvaneTarget(const std::string& user_folder, std::string_
   auto target = std::make_unique<Target>();
   target->path = user_folder + "/" + std::string(market) + "_" + std::string(code) + ".dat";
   target->prefixed_code = (market == "0" ? "sz" : "sh") + std::string(code);
-  target->keys = ExistingKeys(target->path);
   orvane_.push_back(std::move(target));
   return index;
 }
 
-void FloorInstall::WriteTargets(const std::vector<std::unique_ptr<Target>>& targets) {
+void FloorInstall::UpdateTargets(const std::vector<std::unique_ptr<Target>>& targets) {
   for (const auto& target : targets) {
-    if (target->pending.empty()) continue;
-    AppendToFile(target->path, target->pending);
-    target->pending.clear();
+    const size_t appended = UpdateRecordFile(target->path, [&](std::string_view content) {
+      return NewRecords(target->path, content, target->pending);
+    });
+    new_records_ += appended / 8;
   }
 }
 
 void FloorInstall::InstallOrvane() {
-  std::string source;
-  if (!ReadIfExists(folders_.source + source_name_, source)) {
-    throw BenchError("floor: no source " + source_name_);
-  }
+  const std::string source = ReadFloorFile(folders_.source + source_name_);
   const std::string user_folder = UserFolder();
   CreateFolders(user_folder);
 
@@ -200,10 +149,10 @@ void FloorInstall::InstallOrvane() {
 
     const Line parsed{index, ParseDate(date), ParseValue(value)};
     lines_.push_back(parsed);
-    if (AddRecord(target.keys, target.pending, parsed.date, parsed.value)) ++new_records_;
+    AddRecord(target.keys, target.pending, parsed.date, parsed.value);
   }
-  WriteWholeFile(folders_.source + "DZH_" + source_name_, copy);
-  WriteTargets(orvane_);
+  WriteFloorFile(folders_.source + "DZH_" + source_name_, copy);
+  UpdateTargets(orvane_);
 }
 
 void FloorInstall::InstallDzh() {
@@ -220,19 +169,18 @@ void FloorInstall::InstallDzh() {
       if (added) {
         auto target = std::make_unique<Target>();
         target->path = series + orvane.prefixed_code + ".dat";
-        target->keys = ExistingKeys(target->path);
         dzh_.push_back(std::move(target));
       }
       orvane.dzh = found->second;
     }
     Target& dzh = *dzh_[static_cast<size_t>(orvane.dzh)];
-    const int64_t days = DaysFromCivil(static_cast<int>(line.date / 10000),
-                                       static_cast<int>(line.date / 100 % 100),
-                                       static_cast<int>(line.date % 100));
+    const int64_t days =
+        DaysFromCivil(static_cast<int>(line.date / 10000), static_cast<int>(line.date / 100 % 100),
+                      static_cast<int>(line.date % 100));
     const uint32_t key = static_cast<uint32_t>(static_cast<uint64_t>(days) * 86400u);
-    if (AddRecord(dzh.keys, dzh.pending, key, line.value)) ++new_records_;
+    AddRecord(dzh.keys, dzh.pending, key, line.value);
   }
-  WriteTargets(dzh_);
+  UpdateTargets(dzh_);
 }
 
 }  // namespace velmora::bench

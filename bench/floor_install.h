@@ -1,10 +1,9 @@
 // The benchmark's floor: the least work that leaves the same bytes as an
-// install. The source file is read once and each record file's final
-// content is worked out in memory; a record file that does not exist yet is
-// then written once with all its records, and one that exists is read once
-// and its new records appended with one write. The "DZH_" text copy is
-// written once, and the DZH records come from the lines already read, not
-// from reading the copy again.
+// install. The source file is read once and its lines parsed in memory,
+// first value of a day winning; the "DZH_" text copy is written once; then
+// each record file is opened once (created when missing), read, given its
+// new records with one write and closed. The DZH records come from the lines
+// already read, not from reading the copy again.
 //
 // Written apart from the engine, so that comparing the bytes both leave
 // behind checks the engine. It handles what the generated sources hold:
@@ -50,10 +49,10 @@ class FloorInstall {
 
   // OrvaneDir + "/t0002/signals/signals_user_" + the leading digits of the name.
   std::string UserFolder() const;
-  // The index in orvane_ of the stock's record file, read at first use.
+  // The index in orvane_ of the stock's record file.
   uint32_t OrvaneTarget(const std::string& user_folder, std::string_view market,
                         std::string_view code);
-  void WriteTargets(const std::vector<std::unique_ptr<Target>>& targets);
+  void UpdateTargets(const std::vector<std::unique_ptr<Target>>& targets);
 
   InstallFolders folders_;
   std::string source_name_;

@@ -1,9 +1,49 @@
 #!/usr/bin/env bash
 # Builds the install benchmark natively in Release (build/bench) and runs it.
-# Arguments go to the benchmark: --small for a tenth of the workload, --keep
-# to leave its work folder in place. Not part of the test command.
+# With --windows it times the Windows build instead: velmora-install.exe and
+# the floor program velmora_floor.exe, built in Release (build/bench-windows),
+# run under Wine as a Chinese Windows (zh_CN.UTF-8, code page 936) in that
+# folder's private prefix, with one server for the run, stopped at the end.
+# Other arguments go to the benchmark: --small for a tenth of the workload,
+# --keep to leave its work folder in place. Not part of the test command.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+windows=""
+args=()
+for arg in "$@"; do
+  if [ "$arg" = --windows ]; then windows=1; else args+=("$arg"); fi
+done
+
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_SANITIZE=OFF >/dev/null
-cmake --build build/bench -j"$(nproc)" --target velmora_bench
-build/bench/bench/velmora_bench "$@"
+cmake --build build/bench -j"$jobs" --target velmora_bench >/dev/null
+if [ -z "$windows" ]; then
+  exec build/bench/bench/velmora_bench ${args[@]+"${args[@]}"}
+fi
+
+build="$root/build/bench-windows"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor >/dev/null
+
+# Without this glibc locale Wine garbles Chinese file names such as 股软位置.ini.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+export LC_ALL=zh_CN.UTF-8
+export WINEDEBUG=-all
+export WINEPREFIX="$build/wineprefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true  # this prefix's server, left over from an interrupted run
+wineserver -w 2>/dev/null || true
+# One persistent server, so that each timed program starts as fast as it can.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
+# shellcheck source=scripts/wine-gui.sh
+source "$root/scripts/wine-gui.sh"
+prepare_gui_prefix "$WINEPREFIX" "$build/wineboot.log"
+
+build/bench/bench/velmora_bench --windows "$build" ${args[@]+"${args[@]}"}
