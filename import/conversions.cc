@@ -195,6 +195,29 @@ bool ParseDecimalNumber(std::u16string_view text, char16_t separator,
 // rest is folded into one sticky digit, which keeps the rounding exact.
 constexpr size_t kMaxDigits = 800;
 
+// The usual value text, with up to 15 significant digits and a power of ten
+// up to 22, is converted without the general reader: the digits and the
+// power are exact doubles, so one multiplication or division rounds
+// correctly, to the same double the reader gives. nullopt for other texts.
+std::optional<double> ToDoubleExactly(const DecimalNumber& number) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int64_t kMaxPower = 22;
+  constexpr size_t kMaxExactDigits = 15;  // 10^15 < 2^53
+  const size_t digit_count = number.int_digits.size() + number.frac_digits.size();
+  if (digit_count > kMaxExactDigits) return std::nullopt;
+  const int64_t power = number.exponent10 - static_cast<int64_t>(digit_count) + 1;
+  if (power < -kMaxPower || power > kMaxPower) return std::nullopt;
+  uint64_t digits = 0;
+  for (const std::u16string_view part : {number.int_digits, number.frac_digits}) {
+    for (const char16_t c : part) digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  const double magnitude = power >= 0 ? static_cast<double>(digits) * kPowersOfTen[power]
+                                      : static_cast<double>(digits) / kPowersOfTen[-power];
+  return number.negative ? -magnitude : magnitude;
+}
+
 // The number correctly rounded to double. Below the double range gives a
 // signed zero; nullopt when it lies beyond the double range.
 std::optional<double> ToDouble(const DecimalNumber& number) {
@@ -204,6 +227,7 @@ std::optional<double> ToDouble(const DecimalNumber& number) {
   // it is less than half the smallest subnormal.
   if (number.exponent10 > DBL_MAX_10_EXP) return std::nullopt;
   if (number.exponent10 < -326) return zero;
+  if (const std::optional<double> exact = ToDoubleExactly(number)) return *exact;
 
   // "-d.ddd...e-N" in ASCII for the locale-independent reader.
   char buffer[kMaxDigits + 32];

@@ -1,7 +1,11 @@
 #include "import/conversions.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cstdint>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -308,6 +312,69 @@ TEST(ValueConversion, DigitsBeyondEightHundredDecideTheRounding) {
       Value(fraction + Repeat(u'0', 900) + u"1", 1.00000012f),
       Value(u"-" + fraction + Repeat(u'0', 900) + u"1", -1.00000012f),
   });
+}
+
+// Short texts take a quicker path than long ones; both must give the double
+// the locale-independent reader gives, rounded to float. Texts around the
+// 15 digits and powers up to 22 where the quick path stops, both signs,
+// every separator position, with and without an exponent.
+TEST(ValueConversion, ShortTextsRoundLikeTheGeneralReader) {
+  uint64_t state = 0x243F6A8885A308D3ull;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  ConversionSettings settings;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = next() % 2 ? "-" : "";
+    const size_t digits = 1 + next() % 18;
+    const size_t point = next() % (digits + 1);
+    for (size_t d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    if (next() % 3 == 0) text += "E" + std::to_string(static_cast<int>(next() % 51) - 30);
+    SCOPED_TRACE(text);
+
+    std::string reader_text = text;
+    if (reader_text.find('.') == reader_text.size() - 1) reader_text.pop_back();
+    double expected = 0;
+    const char* begin = reader_text.data() + (reader_text[0] == '-' ? 1 : 0);
+    ASSERT_EQ(std::from_chars(begin, reader_text.data() + reader_text.size(), expected).ec,
+              std::errc());
+    if (reader_text[0] == '-') expected = -expected;
+
+    const auto result = ConvertValue(Utf8ToUtf16(text), settings);
+    ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
+    EXPECT_EQ(Bits(*result.value), Bits(static_cast<float>(expected)));
+  }
+}
+
+// A text that lies exactly halfway between two floats rounds to the even
+// one; a double off by its last place would tip it. Halfway points of
+// floats from 2^16 to 2^40 have at most 15 digits, written plainly and as
+// digits with a negative power (which divides).
+TEST(ValueConversion, ShortHalfwayTextsTieToEven) {
+  ConversionSettings settings;
+  for (int binade = 16; binade <= 40; ++binade) {
+    for (const uint32_t step : {0u, 1u, 2u, 3u, 0x2AAAAAu, 0x555555u, 0x7FFFFEu, 0x7FFFFFu}) {
+      const double low = std::ldexp(1.0 + std::ldexp(step, -23), binade);
+      const double halfway = low + std::ldexp(1.0, binade - 24);
+      const int decimals = binade >= 24 ? 0 : 24 - binade;
+      char plain[64];
+      std::snprintf(plain, sizeof plain, "%.*f", decimals, halfway);
+      std::string digits(plain);
+      digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+      const std::string scaled = digits + "E-" + std::to_string(decimals);
+      for (const std::string& text : {std::string(plain), scaled, "-" + scaled}) {
+        SCOPED_TRACE(text);
+        const float expected = static_cast<float>(text[0] == '-' ? -halfway : halfway);
+        const auto result = ConvertValue(Utf8ToUtf16(text), settings);
+        ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
+        EXPECT_EQ(Bits(*result.value), Bits(expected));
+      }
+    }
+  }
 }
 
 TEST(ValueConversion, MessagesAreExact) {
