@@ -19,7 +19,5 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Without this glibc locale Wine garbles Chinese file names such as 股软位置.ini.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
+. "$(dirname "$0")/lib.sh"
+ensure_zh_cn_locale

@@ -8,6 +8,7 @@
 # Usage: make-zip.sh [build folder], build/windows by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/lib.sh"
 build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
 out="$root/dist/Velmora-5.0-win64.zip"
 stage="$build/zip-stage"
@@ -16,12 +17,12 @@ epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target Velmora velmora-install
+cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora-install
 
 rm -rf "$stage"
 mkdir -p "$stage/Velmora/数据"
-x86_64-w64-mingw32-strip -o "$stage/Velmora/Velmora.exe" "$build/app/Velmora.exe"
-x86_64-w64-mingw32-strip -o "$stage/Velmora/velmora-install.exe" "$build/cli/velmora-install.exe"
+# The programs as linked: stripped, with no time stamp.
+cp "$build/app/Velmora.exe" "$build/cli/velmora-install.exe" "$stage/Velmora/"
 cp "$root/app/samples/5示例指标.txt" "$stage/Velmora/数据/"
 # Text files as Windows Notepad shows them: CR LF; the location file in the
 # ANSI code page (GBK), the guide in UTF-8 with its byte-order mark.
@@ -43,23 +44,7 @@ rm -f "$out"
 # does not; Windows needs the mark to show the Chinese names.
 (cd "$stage" && find Velmora -type f | LC_ALL=C sort) |
   python3 -c '
-import struct, sys, time, zipfile
-
-def without_strip_time(exe):
-    # strip stamps the PE header with the time of stripping: put back the
-    # zero time the linker wrote and recompute the header checksum.
-    exe = bytearray(exe)
-    header = struct.unpack_from("<I", exe, 0x3C)[0]
-    struct.pack_into("<I", exe, header + 8, 0)
-    checksum_at = header + 24 + 64
-    struct.pack_into("<I", exe, checksum_at, 0)
-    padded = bytes(exe) + b"\0" * (len(exe) % 2)
-    total = 0
-    for (word,) in struct.iter_unpack("<H", padded):
-        total += word
-        total = (total & 0xFFFF) + (total >> 16)
-    struct.pack_into("<I", exe, checksum_at, (total & 0xFFFF) + len(exe))
-    return bytes(exe)
+import sys, time, zipfile
 
 out, epoch, stage = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
@@ -67,8 +52,6 @@ with zipfile.ZipFile(out, "w") as archive:
     for name in sys.stdin.read().splitlines():
         with open(stage + "/" + name, "rb") as source:
             data = source.read()
-        if name.endswith(".exe"):
-            data = without_strip_time(data)
         entry = zipfile.ZipInfo(name, date_time=stamp)
         entry.compress_type = zipfile.ZIP_DEFLATED
         entry.create_system = 0  # MS-DOS attributes, as Windows writes them

@@ -14,17 +14,14 @@ demo="$root/demo"
 # A prefix of its own: the test scripts start theirs afresh on every run.
 prefix="$build/demo-wineprefix"
 
+. "$root/scripts/lib.sh"
+
 bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target Velmora
-
-export LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=-all
-export WINEPREFIX="$prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-. "$root/scripts/wine-gui.sh"
+cmake --build "$build" -j"$(build_jobs)" --target Velmora
+use_wine_prefix "$prefix"
 
 # The demo folder, made afresh: the location file in the ANSI code page
 # (GBK) with CR LF, as a user's editor on a Chinese Windows saves it.
@@ -44,15 +41,14 @@ printf '%s\r\n' \
   iconv -f UTF-8 -t GBK >"$demo/股软位置.ini"
 
 stop_all() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  stop_wineserver
   stop_xvfb
 }
 trap stop_all EXIT
 mkdir -p "$prefix"
 stop_all  # a server left over from an interrupted demo
-wineserver -p
-prepare_gui_prefix "$prefix" "$build/demo-wineboot.log"
+start_wineserver
+prepare_wine_prefix "$prefix" "$build/demo-wineboot.log"
 
 if [ -n "${DISPLAY:-}" ]; then
   # Wine's desktop process keeps the display its server started with.
@@ -62,7 +58,7 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   stop_all
   start_xvfb 1280x800x24 "$build"
-  wineserver -p
+  start_wineserver
   (cd "$demo" && exec wine ./Velmora.exe) &
   velmora_pid=$!
   # Wait for the window, then for its first painting.

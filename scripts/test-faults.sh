@@ -9,6 +9,7 @@
 # name other build folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 root="$PWD"
 
 if [ "$(id -u)" != 0 ]; then
@@ -24,10 +25,7 @@ wine_up=""
 cleanup() {
   set +e
   # First the wineserver, which finds its socket below TMPDIR (= $work).
-  if [ -n "$wine_up" ]; then
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-  fi
+  if [ -n "$wine_up" ]; then stop_wineserver; fi
   findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while read -r target; do
     umount -l "$target" 2>/dev/null || true
   done
@@ -38,7 +36,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$(nproc)" \
+cmake --build "$native" -j"$(build_jobs)" \
   --target velmora-install velmora_disk_fault_tests velmora_load_tests >/dev/null
 
 # Wine keeps its server's socket below TMPDIR: the server started here and
@@ -46,7 +44,7 @@ cmake --build "$native" -j"$(nproc)" \
 export VELMORA_FAULTS_ROOT="$work" TMPDIR="$work"
 
 if [ -f "$windows/CMakeCache.txt" ] && [ -d "$windows/wineprefix" ]; then
-  cmake --build "$windows" -j"$(nproc)" --target velmora-install velmora_hold_file >/dev/null
+  cmake --build "$windows" -j"$(build_jobs)" --target velmora-install velmora_hold_file >/dev/null
   export VELMORA_WINDOWS_BUILD="$windows" WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   # One server for every Wine process of the run; stopped by the trap.

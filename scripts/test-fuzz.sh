@@ -6,6 +6,7 @@
 # VELMORA_FUZZ_SECONDS sets the time box per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 seconds="${VELMORA_FUZZ_SECONDS:-60}"
 targets=(location_file source_line record_file)
@@ -13,7 +14,7 @@ build=build/fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null
+cmake --build "$build" -j"$(build_jobs)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null
 
 pids=()
 for target in "${targets[@]}"; do

@@ -12,27 +12,17 @@ build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" 
 prefix="$build/wineprefix"
 large_screen=1600x1200x24
 small_screen=800x600x24
+. "$root/scripts/lib.sh"
 
-# Without this glibc locale Wine garbles Chinese file names such as 股软位置.ini.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
-
+ensure_zh_cn_locale
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target Velmora velmora_gui_tests
-
-export LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=-all
-export WINEPREFIX="$prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-. "$root/scripts/wine-gui.sh"
+cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_gui_tests
+use_wine_prefix "$prefix"
 
 stop_all() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  stop_wineserver
   stop_xvfb
 }
 trap stop_all EXIT
@@ -48,8 +38,8 @@ driver="$build/tests/gui/velmora_gui_tests.exe"
 # A server left over from an interrupted run would keep its old display.
 stop_all
 mkdir -p "$prefix"
-wineserver -p
-prepare_gui_prefix "$prefix" "$build/wineboot.log"
+start_wineserver
+prepare_wine_prefix "$prefix" "$build/wineboot.log"
 # Wine's desktop process takes the display its server first saw; the prefix
 # was made without one, so every run below starts a fresh server on its own.
 stop_all
@@ -58,7 +48,7 @@ stop_all
 run_driver() {
   local screen=$1
   shift
-  wineserver -p
+  start_wineserver
   start_xvfb "$screen" "$build"
   local result=0
   wine "$driver" "$@" || result=$?

@@ -4,8 +4,9 @@
 # report stops the test) in build/sanitize, and runs them with ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 cmake -S . -B build/sanitize -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/sanitize -j"$(nproc)"
+cmake --build build/sanitize -j"$(build_jobs)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)"
+ctest --test-dir build/sanitize --output-on-failure -j"$(build_jobs)"

@@ -6,8 +6,7 @@
 # CMakeCache.txt, since ctest runs each test in its own subfolder), else
 # ./wineprefix. scripts/test-windows.sh makes the prefix.
 set -euo pipefail
-export LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=-all
+. "$(dirname "$0")/lib.sh"
 
 prefix="${VELMORA_WINEPREFIX:-${WINEPREFIX:-}}"
 if [ -z "$prefix" ]; then
@@ -15,5 +14,5 @@ if [ -z "$prefix" ]; then
   while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir="$(dirname "$dir")"; done
   if [ -f "$dir/CMakeCache.txt" ]; then prefix="$dir/wineprefix"; else prefix="$PWD/wineprefix"; fi
 fi
-export WINEPREFIX="$prefix"
+use_wine_prefix "$prefix"
 exec wine "$@"
