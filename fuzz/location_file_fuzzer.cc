@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_check.h"
 #include "os/unicode.h"
 #include "tests/support/fake_os.h"
+#include "tests/support/test_data.h"
 
 namespace velmora {
 namespace {
@@ -167,7 +168,6 @@ std::u16string JoinLines(Recipe& recipe, const std::vector<std::u16string>& line
 }
 
 std::string Encode(testing::FakeOs& os, Encoding encoding, const std::u16string& text) {
-  std::string bytes;
   switch (encoding) {
     case Encoding::kUtf8Mark:
       return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
@@ -176,21 +176,13 @@ std::string Encode(testing::FakeOs& os, Encoding encoding, const std::u16string&
     case Encoding::kAnsi:
       return os.EncodeAnsi(text);
     case Encoding::kUtf16LeMark:
-    case Encoding::kUtf16BeMark: {
-      const bool big_endian = encoding == Encoding::kUtf16BeMark;
-      bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-      for (const char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += big_endian ? high : low;
-        bytes += big_endian ? low : high;
-      }
-      return bytes;
-    }
+      return "\xFF\xFE" + testing::Utf16Bytes(text, false);
+    case Encoding::kUtf16BeMark:
+      return "\xFE\xFF" + testing::Utf16Bytes(text, true);
     case Encoding::kCount:
       break;
   }
-  return bytes;
+  return {};
 }
 
 // Without a mark, bytes that are also well-formed UTF-8 with a byte above
