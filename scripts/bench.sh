@@ -9,7 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+. scripts/lib.sh
+jobs="${VELMORA_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 
 windows=""
 args=()
@@ -28,22 +29,13 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmak
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor >/dev/null
 
-# Without this glibc locale Wine garbles Chinese file names such as 股软位置.ini.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
-export LC_ALL=zh_CN.UTF-8
-export WINEDEBUG=-all
-export WINEPREFIX="$build/wineprefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+ensure_zh_cn_locale
+use_wine_prefix "$build/wineprefix"
 mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true  # this prefix's server, left over from an interrupted run
-wineserver -w 2>/dev/null || true
+stop_wineserver  # this prefix's server, left over from an interrupted run
 # One persistent server, so that each timed program starts as fast as it can.
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
-# shellcheck source=scripts/wine-gui.sh
-source "$root/scripts/wine-gui.sh"
-prepare_gui_prefix "$WINEPREFIX" "$build/wineboot.log"
+start_wineserver
+trap stop_wineserver EXIT
+prepare_wine_prefix "$WINEPREFIX" "$build/wineboot.log"
 
 build/bench/bench/velmora_bench --windows "$build" ${args[@]+"${args[@]}"}
