@@ -32,11 +32,31 @@ enum class CommandOutcome {
   kFailed,         // show `message` in the standard error box
 };
 
+// Where a failed command stopped, so that the user can be told what it
+// means and what to do.
+enum class FailedPart {
+  kSetting,      // a folder setting, before anything was installed
+  kSourceFile,   // the source file could not be opened
+  kSourceRead,   // the source file could not be read to its end
+  kTextCopy,     // the "DZH_" text copy could not be created or written
+  kMarket,       // a field of the source line
+  kCode,
+  kDate,
+  kValue,
+  kRecordFile,   // a record file of the line could not be opened or created, or is broken
+  kRecordWrite,  // the records of the source file could not be written at its end
+};
+
 struct CommandResult {
   CommandOutcome outcome = CommandOutcome::kInstalled;
   std::u16string message;      // kNoSourceFiles: the notice; kFailed: the error
   std::u16string source_file;  // kFailed inside a source file: its name
   int line_number = 0;         // kFailed at a source line: its number from 1
+  // kFailed only:
+  FailedPart failed_part = FailedPart::kSetting;
+  std::u16string line = {};  // the source line as read, when the failure is at one
+  std::u16string path = {};  // the file an OS error is about
+  int error_code = 0;   // the Windows error code of an OS error, else 0
 };
 
 

@@ -1,0 +1,165 @@
+#include "import/explanations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_data.h"
+
+namespace velmora {
+namespace {
+
+using testing::Utf8;
+
+CommandResult Failed(const char16_t* source_file, int line_number, FailedPart part,
+                     const char16_t* line) {
+  CommandResult result;
+  result.outcome = CommandOutcome::kFailed;
+  result.message = u"the error's own message";
+  result.source_file = source_file;
+  result.line_number = line_number;
+  result.failed_part = part;
+  result.line = line;
+  return result;
+}
+
+CommandResult FileFailed(const char16_t* source_file, FailedPart part, const char16_t* path,
+                         int code, int line_number = 0, const char16_t* line = u"") {
+  CommandResult result = Failed(source_file, line_number, part, line);
+  result.path = path;
+  result.error_code = code;
+  return result;
+}
+
+constexpr char kLineStory[] = "此前各行的数据已安装；从本行起未安装";
+constexpr char kWhatToDo[] = "改正后再安装一次即可，已安装的日期会被跳过";
+
+// Each known cause, from the text a trader's spreadsheet export leaves in
+// the line, to the sentence that names it.
+TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
+  struct Case {
+    const char* name;
+    CommandResult result;
+    char16_t decimal_separator;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  };
+  const Case cases[] = {
+      {"a missing tab shifts the date field",
+       Failed(u"5abc.txt", 3, FailedPart::kDate, u"1 600000\t0240111\t1.5"), u'.',
+       {"制表符或空格", "多了或少了一列", "第 10–17 位是日期"},
+       {"日期写成了带"}},
+      {"a column too many in the DZH layout",
+       Failed(u"资金.txt", 2, FailedPart::kDate, u"sh600000\tname\t2024-01-01\t1.5"), u'.',
+       {"多了或少了一列", "第 10–19 位是日期"},
+       {}},
+      {"a DZH date of one-digit month and day",
+       Failed(u"资金.txt", 2, FailedPart::kDate, u"sh600000\t2024/1/1\t1.5"), u'.',
+       {"月或日只写了一位", "2024-01-05"},
+       {"多了或少了一列"}},
+      {"comma as the decimal sign", Failed(u"5abc.txt", 1, FailedPart::kValue, u"1 600000 20170807 1,25"),
+       u'.', {"逗号", "本机的小数符号是“.”"}, {"多了或少了一列"}},
+      {"regional decimal symbol is a comma",
+       Failed(u"5abc.txt", 1, FailedPart::kValue, u"1 600000 20170807 1.25"), u',',
+       {"区域设置里的小数符号是“,”", "控制面板"}, {"逗号“,”（作小数点"}},
+      {"percent sign", Failed(u"5abc.txt", 1, FailedPart::kValue, u"1 600000 20170807 5%"), u'.',
+       {"百分号", "0.05"}, {}},
+      {"spreadsheet error value", Failed(u"5abc.txt", 4, FailedPart::kValue, u"1 600000 20170807 #N/A"),
+       u'.', {"“#N/A”是电子表格的错误值"}, {}},
+      {"division by zero", Failed(u"5abc.txt", 4, FailedPart::kValue, u"1 600000 20170807 #DIV/0!"),
+       u'.', {"“#DIV/0!”是电子表格的错误值"}, {}},
+      {"full-width digits", Failed(u"5abc.txt", 2, FailedPart::kValue, u"1 600000 20170807 １．２５"),
+       u'.', {"全角字符"}, {}},
+      {"letter O for a zero", Failed(u"5abc.txt", 2, FailedPart::kValue, u"1 600000 20170807 -1.0O"),
+       u'.', {"字母 O"}, {"多了或少了一列"}},
+      {"code that lost its leading zeros",
+       Failed(u"5abc.txt", 1, FailedPart::kDate, u"0 1 20170807 1.25"), u'.',
+       {"股票代码不足 6 位", "前面的 0 丢了", "“文本”格式"},
+       {"日期写成了带"}},
+      {"DZH code that lost its leading zeros",
+       Failed(u"资金.txt", 1, FailedPart::kCode, u"sz1\t2017-08-07\t1"), u'.',
+       {"股票代码不足 6 位"}, {}},
+      {"Orvane date with dashes",
+       Failed(u"5abc.txt", 1, FailedPart::kDate, u"1 600000 2017-08-07 1.25"), u'.',
+       {"日期写成了带“-”或“/”的形式", "yyyymmdd", "20170807"},
+       {}},
+      {"Orvane date with slashes",
+       Failed(u"5abc.txt", 1, FailedPart::kDate, u"1 600000 2017/8/7 1.25"), u'.',
+       {"日期写成了带“-”或“/”的形式"}, {}},
+      {"Orvane date of 7 digits", Failed(u"5abc.txt", 1, FailedPart::kDate, u"1 600000 2017087"), u'.',
+       {"只有 7 位数字"}, {}},
+      {"DZH date as yyyymmdd", Failed(u"资金.txt", 1, FailedPart::kDate, u"sh600000 20170807 1"),
+       u'.', {"日期写成了 8 位数字", "yyyy-mm-dd"}, {}},
+      {"record file held by the charting program",
+       FileFailed(u"5abc.txt", FailedPart::kRecordFile, u"D:\\Orvane\\t0002\\x.dat", 32, 7,
+                  u"1 600000 20170807 1"),
+       u'.', {"请先关闭看盘软件", "“D:\\Orvane\\t0002\\x.dat”", "关闭后再安装一次即可"},
+       {}},
+      {"source file held by another program",
+       FileFailed(u"5abc.txt", FailedPart::kSourceFile, u"D:\\数据\\5abc.txt", 32), u'.',
+       {"源文件“D:\\数据\\5abc.txt”正被另一个程序打开着", "例如 Excel"}, {}},
+      {"text copy held by another program",
+       FileFailed(u"5abc.txt", FailedPart::kTextCopy, u"D:\\数据\\DZH_5abc.txt", 32), u'.',
+       {"文本副本“D:\\数据\\DZH_5abc.txt”正被另一个程序打开着"}, {}},
+      {"source file that cannot be read",
+       FileFailed(u"5abc.txt", FailedPart::kSourceFile, u"D:\\数据\\5abc.txt", 5), u'.',
+       {"没有读取源文件“D:\\数据\\5abc.txt”的权限"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        Utf8(ExplainFailure(c.result, c.decimal_separator, Audience::kConsole));
+    for (const std::string& part : c.says) {
+      EXPECT_NE(text.find(part), std::string::npos) << "lacks \"" << part << "\" in: " << text;
+    }
+    for (const std::string& part : c.never) {
+      EXPECT_EQ(text.find(part), std::string::npos) << "has \"" << part << "\" in: " << text;
+    }
+    EXPECT_FALSE(KnownCauses(c.result, c.decimal_separator).empty());
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "one paragraph";
+  }
+}
+
+TEST(ExplainFailureTest, TellsWhereWhatWasInstalledAndWhatToDo) {
+  const std::string at_line = Utf8(ExplainFailure(
+      Failed(u"5abc.txt", 3, FailedPart::kValue, u"1 600000 20170807\tabc"), u'.', Audience::kWindow));
+  EXPECT_NE(at_line.find("出错的是源文件“5abc.txt”的第 3 行（Orvane 格式"), std::string::npos) << at_line;
+  EXPECT_NE(at_line.find("“1 600000 20170807[Tab]abc”"), std::string::npos) << at_line;
+  EXPECT_NE(at_line.find(kLineStory), std::string::npos) << at_line;
+  EXPECT_NE(at_line.find("排在它前面的源文件已安装，后面的源文件未安装"), std::string::npos);
+  EXPECT_NE(at_line.find(kWhatToDo), std::string::npos) << at_line;
+
+  // No cause recognised: what the field has to look like instead.
+  const std::string plain = Utf8(ExplainFailure(
+      Failed(u"sig.txt", 2, FailedPart::kDate, u"sh600000\t2017-02-30\t1"), u'.', Audience::kConsole));
+  EXPECT_NE(plain.find("大智慧格式的日期在第 10–19 位"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("可能的原因"), std::string::npos) << plain;
+
+  const std::string unopened = Utf8(ExplainFailure(
+      FileFailed(u"5abc.txt", FailedPart::kSourceFile, u"D:\\数据\\5abc.txt", 32), u'.',
+      Audience::kWindow));
+  EXPECT_NE(unopened.find("这个源文件的数据都未安装"), std::string::npos) << unopened;
+  EXPECT_EQ(unopened.find(kLineStory), std::string::npos) << unopened;
+
+  // A mistake in a copy is mended in the numbered file it was made from.
+  const std::string copy = Utf8(ExplainFailure(
+      Failed(u"DZH_5abc.txt", 2, FailedPart::kValue, u"sh600000\t2017-08-07\tx"), u'.',
+      Audience::kConsole));
+  EXPECT_NE(copy.find("请改正“5abc.txt”里对应的那一行"), std::string::npos) << copy;
+}
+
+TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
+  CommandResult setting = Failed(u"", 0, FailedPart::kSetting, u"");
+  const std::string window = Utf8(ExplainFailure(setting, u'.', Audience::kWindow));
+  const std::string console = Utf8(ExplainFailure(setting, u'.', Audience::kConsole));
+  EXPECT_NE(window.find("重新打开 Velmora"), std::string::npos) << window;
+  EXPECT_EQ(console.find("重新"), std::string::npos) << console;
+  for (const std::string& text : {window, console}) {
+    EXPECT_NE(text.find("本次没有安装任何数据"), std::string::npos) << text;
+    EXPECT_EQ(text.find("出错的是源文件"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
