@@ -16,6 +16,7 @@
 #include "app/resource_ids.h"
 #include "app/window_claim.h"
 #include "app/window_rules.h"
+#include "import/explanations.h"
 #include "import/install_lock.h"
 #include "import/source_files.h"
 #include "os/unicode.h"
@@ -651,7 +652,8 @@ void TForm1::ShowOutcome(const CommandResult& result) {
     case CommandOutcome::kFailed:
       // Owned by this window, whose command failed, also when the user is
       // in another program when it ends.
-      ShowStandardErrorBox(window_, result.message);
+      ShowStandardErrorBox(window_, result.message,
+                           ExplainFailure(result, decimal_separator_, Audience::kWindow));
       break;
   }
 }

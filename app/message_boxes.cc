@@ -36,8 +36,9 @@ void ShowStandardErrorBox(std::u16string_view message) {
   ShowStandardErrorBox(GetActiveWindow(), message);
 }
 
-void ShowStandardErrorBox(HWND owner, std::u16string_view message) {
-  const std::u16string text = ErrorBoxText(message);
+void ShowStandardErrorBox(HWND owner, std::u16string_view message,
+                          std::u16string_view explanation) {
+  const std::u16string text = ErrorBoxText(message, explanation);
   const std::u16string caption = ApplicationTitle();
   const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;
   MessageBoxW(owner, WideText(text), WideText(caption), MB_OK | MB_ICONERROR | modality);

@@ -22,7 +22,9 @@ void ShowInformationBox(HWND owner, std::u16string_view text,
 void ShowStandardErrorBox(std::u16string_view message);
 // The same box owned by `owner`, the window whose command failed: a box
 // that comes while the user works in another program still belongs to it.
-void ShowStandardErrorBox(HWND owner, std::u16string_view message);
+// `explanation`, when given, follows the message after a blank line.
+void ShowStandardErrorBox(HWND owner, std::u16string_view message,
+                          std::u16string_view explanation = {});
 
 // The message of an exception that escaped a handler or an install, as the
 // standard error box shows it.

@@ -22,6 +22,15 @@ std::u16string ErrorBoxText(std::u16string_view message) {
   return text;
 }
 
+std::u16string ErrorBoxText(std::u16string_view message, std::u16string_view explanation) {
+  std::u16string text = ErrorBoxText(message);
+  if (!explanation.empty()) {
+    text += u"\n\n";
+    text += explanation;
+  }
+  return text;
+}
+
 bool IsLocaleSettingArea(std::u16string_view area) {
   constexpr std::u16string_view kIntl = u"intl";
   if (area.size() != kIntl.size()) return false;

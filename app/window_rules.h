@@ -34,6 +34,9 @@ ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
 // its last character's code is at or below that of "." (so a message ending
 // in ")" or "." keeps its ending). An empty message stays empty.
 std::u16string ErrorBoxText(std::u16string_view message);
+// The same, then, after a blank line, the explanation of what happened and
+// what to do (when there is one).
+std::u16string ErrorBoxText(std::u16string_view message, std::u16string_view explanation);
 
 // True when a WM_SETTINGCHANGE names the user's regional settings: the area
 // "intl", in any letter case.

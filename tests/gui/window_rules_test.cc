@@ -58,6 +58,15 @@ TEST(ErrorBoxTextTest, AppendsAFullStopOnlyAfterCharactersAboveIt) {
   }
 }
 
+TEST(ErrorBoxTextTest, KeepsTheMessageAsItIsAndPutsTheExplanationAfterABlankLine) {
+  EXPECT_EQ(ErrorBoxText(u"I/O error 32", u"源文件正被另一个程序打开着。"),
+            u"I/O error 32.\n\n源文件正被另一个程序打开着。");
+  EXPECT_EQ(ErrorBoxText(u"List index out of bounds (7)", u"缺少第 8 行。"),
+            u"List index out of bounds (7)\n\n缺少第 8 行。");
+  EXPECT_EQ(ErrorBoxText(u"'abc' is not a valid integer value", u""),
+            u"'abc' is not a valid integer value.");
+}
+
 TEST(IsLocaleSettingAreaTest, MatchesIntlInAnyLetterCaseOnly) {
   EXPECT_TRUE(IsLocaleSettingArea(u"intl"));
   EXPECT_TRUE(IsLocaleSettingArea(u"Intl"));
