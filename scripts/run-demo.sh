@@ -4,8 +4,10 @@
 # files, and empty demo/Orvane and demo/DZH install folders), and starts the
 # program under Wine as a Chinese Windows would run it. Click the buttons and
 # watch the record files appear under demo/Orvane and demo/DZH.
-# With no DISPLAY it runs on a private Xvfb screen instead, saves a
-# screenshot as demo/screenshot.png and ends the program.
+# With no DISPLAY it runs on a private Xvfb screen instead: a driver clicks
+# "一键安装", saves a screenshot with the completion box as
+# demo/screenshot.png and ends the program. Either way it prints what went
+# into the record files, as dates and values.
 # Usage: run-demo.sh [build folder], build/windows by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +22,7 @@ bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(build_jobs)" --target Velmora
+cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_demo_driver
 use_wine_prefix "$prefix"
 
 # The demo folder, made afresh: the location file in the ANSI code page
@@ -56,37 +58,26 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "Velmora runs on $DISPLAY; close its window to end the demo."
   (cd "$demo" && wine ./Velmora.exe) || true
 else
+  # No display: the driver clicks "一键安装" in the real window on a private
+  # Xvfb screen, as the window tests do, and saves the screenshot with the
+  # first completion box showing.
   stop_all
   start_xvfb 1280x800x24 "$build"
   start_wineserver
-  (cd "$demo" && exec wine ./Velmora.exe) &
-  velmora_pid=$!
-  # Wait for the window, then for its first painting.
-  if command -v xwininfo >/dev/null; then
-    for _ in $(seq 1 100); do
-      if xwininfo -root -tree 2>/dev/null | grep -q '"Velmora5.0"'; then break; fi
-      sleep 0.2
-    done
-    sleep 1
-  else
-    sleep 6
-  fi
-  geometry=""
-  if command -v xwininfo >/dev/null; then
-    geometry="$(xwininfo -name Velmora5.0 2>/dev/null |
-      awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-           /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {if (w) printf "%dx%d+%d+%d", w, h, x, y}' ||
-      true)"
-  fi
-  if [ -n "$geometry" ]; then
-    /usr/bin/import -window root -crop "$geometry" +repage -strip "$demo/screenshot.png"
-  else
-    /usr/bin/import -window root -strip "$demo/screenshot.png"
-  fi
-  echo "No display: Velmora ran on a private Xvfb screen; screenshot: $demo/screenshot.png"
+  status=0
+  wine "$build/tests/gui/velmora_demo_driver.exe" "$(windows_path "$demo/Velmora.exe")" \
+    "$(windows_path "$demo")" "$(windows_path "$demo/screenshot.bmp")" || status=$?
   stop_all
-  wait "$velmora_pid" 2>/dev/null || true
+  if [ -f "$demo/screenshot.bmp" ]; then
+    /usr/bin/convert "$demo/screenshot.bmp" -strip "$demo/screenshot.png"
+    rm -f "$demo/screenshot.bmp"
+    echo "No display: Velmora ran on a private Xvfb screen; one click on 一键安装; screenshot: $demo/screenshot.png"
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "the one-click install in the window did not end as expected" >&2
+    exit "$status"
+  fi
 fi
 
-echo "Record files under $demo:"
-(cd "$demo" && find Orvane DZH -type f | sort)
+echo "What went into the record files under $demo (date, value):"
+python3 "$root/scripts/show-records.py" "$demo/Orvane" "$demo/DZH"

@@ -472,6 +472,10 @@ BoxIcon IdentifyBoxIcon(HWND box) {
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmp_path) {
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return false;
+  return SaveScreenScreenshot(rect, bmp_path);
+}
+
+bool SaveScreenScreenshot(const RECT& rect, const std::wstring& bmp_path) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   PixelCanvas canvas(width, height);

@@ -112,5 +112,7 @@ BoxIcon IdentifyBoxIcon(HWND box);
 
 // Saves the on-screen pixels of `window`'s outer rectangle as a 24-bit BMP.
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmp_path);
+// The same for a rectangle of the screen.
+bool SaveScreenScreenshot(const RECT& rect, const std::wstring& bmp_path);
 
 }  // namespace velmora::gui
