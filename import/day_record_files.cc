@@ -86,6 +86,8 @@ DayRecordFiles::Target* DayRecordFiles::Find(std::u16string_view file_name) {
 bool DayRecordFiles::Open(const std::u16string& path, Target& target, std::u16string& error) {
   const bool exists = os_.FileExists(path);
   auto opened = exists ? os_.OpenRecordFile(path) : os_.CreateRecordFile(path);
+  open_error_ = opened.error;
+  open_error_path_ = path;
   if (!opened.ok()) {
     error = (exists ? u"Cannot open file \"" : u"Cannot create file \"") + path + u"\". " +
             opened.error.text;
@@ -171,6 +173,8 @@ bool DayRecordFiles::ReadKeys(RecordFile& file, const Target& target,
 
 bool DayRecordFiles::Flush(Target& target, std::u16string& error) {
   auto opened = os_.OpenRecordFile(target.path);
+  open_error_ = opened.error;
+  open_error_path_ = target.path;
   if (!opened.ok()) {
     error = u"Cannot open file \"" + target.path + u"\". " + opened.error.text;
     return false;

@@ -55,6 +55,11 @@ class DayRecordFiles {
   // forgets all files, also on failure.
   bool Finish(std::u16string& error);
 
+  // The operating system's error behind the last failure to open or create
+  // a record file (code 0 when the last failure was not one), and its path.
+  const OsError& open_error() const { return open_error_; }
+  const std::u16string& open_error_path() const { return open_error_path_; }
+
  private:
   struct Target;
 
@@ -73,6 +78,8 @@ class DayRecordFiles {
   std::u16string index_key_;                           // reused for each lookup
   std::u16string last_name_;                           // lines come grouped by stock
   Target* last_target_ = nullptr;
+  OsError open_error_;
+  std::u16string open_error_path_;
 };
 
 }  // namespace velmora

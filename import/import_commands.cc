@@ -19,6 +19,19 @@ CommandResult Failure(std::u16string message, std::u16string source_file = {},
                        line_number};
 }
 
+// The details a failure's explanation needs: where it stopped, the line
+// there, and the file the operating system refused.
+CommandResult& At(CommandResult& result, FailedPart part, std::u16string_view line = {}) {
+  result.failed_part = part;
+  result.line.assign(line);
+  return result;
+}
+CommandResult& WithOsError(CommandResult& result, std::u16string path, int code) {
+  result.path = std::move(path);
+  result.error_code = code;
+  return result;
+}
+
 // What a command knows while it runs: its inputs, and how far it has come.
 class CommandRun {
  public:
@@ -47,6 +60,14 @@ class CommandRun {
   uint64_t lines_ = 0;
 };
 
+// A source file that cannot be opened (kSourceFile) or read (kSourceRead).
+CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
+                            const std::u16string& name, FailedPart part) {
+  CommandResult failure = Failure(InOutErrorMessage(reader.error().code), name);
+  At(failure, part);
+  return WithOsError(failure, SourcePath(run.folders().SourceDir, name), reader.error().code);
+}
+
 // The names of a command's source files, numbered ones for Orvane and the
 // others for DZH, in list order.
 std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list, bool numbered) {
@@ -63,13 +84,42 @@ std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list,
 CommandResult EndSourceFile(DayRecordFiles& records, CommandResult result) {
   std::u16string error;
   if (!records.Finish(error)) {
-    return Failure(std::move(error), std::move(result.source_file), result.line_number);
+    CommandResult failure =
+        Failure(std::move(error), std::move(result.source_file), result.line_number);
+    At(failure, FailedPart::kRecordWrite);
+    return WithOsError(failure, records.open_error_path(), records.open_error().code);
   }
   return result;
 }
 
-CommandResult ReaderFailure(const TextReader& reader, const std::u16string& name) {
-  return Failure(InOutErrorMessage(reader.error().code), name);
+// A text copy that cannot be created or written.
+CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
+                          const std::u16string& name, int line_number = 0,
+                          std::u16string_view line = {}) {
+  CommandResult failure = Failure(InOutErrorMessage(copy.error().code), name, line_number);
+  At(failure, FailedPart::kTextCopy, line);
+  return WithOsError(failure, SourcePath(run.folders().SourceDir, u"DZH_" + name),
+                     copy.error().code);
+}
+
+// A failed AppendDayRecord: the record file (held, missing folder, broken),
+// the key or the value, in the order the rule takes them.
+CommandResult RecordFailure(const CommandRun& run, const DayRecordFiles& records,
+                            std::u16string error, const std::u16string& name, int line_number,
+                            std::u16string_view line, const Converted<uint32_t>& key,
+                            std::u16string_view value) {
+  const bool key_failed = !key.ok() && error == key.error.message;
+  const Converted<float> converted = ConvertValue(ValueOrZero(value), run.conversions());
+  const bool value_failed = !key_failed && !converted.ok() && error == converted.error.message;
+  CommandResult failure = Failure(std::move(error), name, line_number);
+  if (records.open_error().code != 0) {
+    At(failure, FailedPart::kRecordFile, line);
+    return WithOsError(failure, records.open_error_path(), records.open_error().code);
+  }
+  return At(failure,
+            key_failed ? FailedPart::kDate
+                       : value_failed ? FailedPart::kValue : FailedPart::kRecordFile,
+            line);
 }
 
 // Hands each accepted line of a source file, with its line number, to
@@ -86,7 +136,7 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
     CommandResult result = install_line(line, line_number);
     if (result.outcome == CommandOutcome::kFailed) return result;
   }
-  if (reader.error().code != 0) return ReaderFailure(reader, name);
+  if (reader.error().code != 0) return ReaderFailure(run, reader, name, FailedPart::kSourceRead);
   return CommandResult{};
 }
 
@@ -99,9 +149,9 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   run.os().CreateFolders(user_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
-  if (!reader.is_open()) return ReaderFailure(reader, name);
+  if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
   TextWriter copy(run.os(), SourcePath(run.folders().SourceDir, u"DZH_" + name));
-  if (!copy.is_open()) return Failure(InOutErrorMessage(copy.error().code), name);
+  if (!copy.is_open()) return CopyFailure(run, copy, name);
 
   DayRecordFiles records(run.os(), run.conversions(), user_folder + u"\\");
   std::u16string copy_line;
@@ -111,27 +161,30 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
         const OrvaneFields fields = SplitOrvaneLine(line);
         AssignOrvaneCopyLine(fields, copy_line);
-        if (!copy.WriteLine(copy_line)) {
-          return Failure(InOutErrorMessage(copy.error().code), name, line_number);
-        }
+        if (!copy.WriteLine(copy_line)) return CopyFailure(run, copy, name, line_number, line);
         if (!IsSafeFileNamePart(fields.market)) {
-          return Failure(UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, fields.market),
-                         name, line_number);
+          CommandResult failure = Failure(
+              UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, fields.market), name,
+              line_number);
+          return At(failure, FailedPart::kMarket, line);
         }
         if (!IsSafeFileNamePart(fields.code)) {
-          return Failure(UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code),
-                         name, line_number);
+          CommandResult failure = Failure(
+              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code), name,
+              line_number);
+          return At(failure, FailedPart::kCode, line);
         }
         AssignOrvaneRecordName(fields, record_name);
-        if (!records.AppendDayRecord(record_name, ConvertIntegerKey(fields.date),
-                                     ValueOrZero(fields.value), error)) {
-          return Failure(std::move(error), name, line_number);
+        const Converted<uint32_t> key = ConvertIntegerKey(fields.date);
+        if (!records.AppendDayRecord(record_name, key, ValueOrZero(fields.value), error)) {
+          return RecordFailure(run, records, std::move(error), name, line_number, line, key,
+                               fields.value);
         }
         return CommandResult{};
       });
   // The text copy keeps every line read, the failing one included.
   if (!copy.Close() && result.outcome != CommandOutcome::kFailed) {
-    result = Failure(InOutErrorMessage(copy.error().code), name);
+    result = CopyFailure(run, copy, name);
   }
   return EndSourceFile(records, std::move(result));
 }
@@ -143,7 +196,7 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   run.os().CreateFolders(series_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
-  if (!reader.is_open()) return ReaderFailure(reader, name);
+  if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
   DayRecordFiles records(run.os(), run.conversions(), series_folder);
   std::u16string record_name;
@@ -152,14 +205,16 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
         const DzhFields fields = SplitDzhLine(line);
         if (!IsSafeFileNamePart(fields.code)) {
-          return Failure(UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code),
-                         name, line_number);
+          CommandResult failure = Failure(
+              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code), name,
+              line_number);
+          return At(failure, FailedPart::kCode, line);
         }
         AssignDzhRecordName(fields.code, record_name);
-        if (!records.AppendDayRecord(record_name,
-                                     ConvertDzhDayKey(fields.date, run.conversions()),
-                                     ValueOrZero(fields.value), error)) {
-          return Failure(std::move(error), name, line_number);
+        const Converted<uint32_t> key = ConvertDzhDayKey(fields.date, run.conversions());
+        if (!records.AppendDayRecord(record_name, key, ValueOrZero(fields.value), error)) {
+          return RecordFailure(run, records, std::move(error), name, line_number, line, key,
+                               fields.value);
         }
         return CommandResult{};
       });

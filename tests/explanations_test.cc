@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "import/line_layouts.h"
+#include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 
 namespace velmora {
@@ -158,6 +160,89 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
   for (const std::string& text : {window, console}) {
     EXPECT_NE(text.find("本次没有安装任何数据"), std::string::npos) << text;
     EXPECT_EQ(text.find("出错的是源文件"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+using testing::Records;
+
+class ExplainedImportTest : public testing::InstallFixture {};
+
+// The import commands tell the explanation where they stopped, so that a
+// real failure on disk comes out explained.
+TEST_F(ExplainedImportTest, CommandsTellWhereTheyStopped) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::string> lines;
+    FailedPart part;
+    int line_number;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"date", "5abc.txt", {"1 600000 20170807 1", "1 600000 2017-08-08 1"}, FailedPart::kDate, 2,
+       "日期写成了带“-”或“/”的形式"},
+      {"value", "5abc.txt", {"1 600000 20170807 5%"}, FailedPart::kValue, 1, "百分号"},
+      {"code", "5abc.txt", {"1 6000\t1 20170807 1"}, FailedPart::kCode, 1, "股票代码不足 6 位"},
+      {"DZH date", "sig.txt", {"sh600000\t2017-08-07\t1", "sh600000\t20170808\t1"}, FailedPart::kDate,
+       2, "日期写成了 8 位数字"},
+      {"DZH value", "sig.txt", {"sh600000\t2017-08-07\t#N/A"}, FailedPart::kValue, 1,
+       "“#N/A”是电子表格的错误值"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    folder_.MakeFolder("src");
+    Source(c.file, c.lines);
+    const bool orvane = c.file[0] == '5';
+    const CommandResult result = orvane ? RunOrvaneImport(folders_, conversions_, *os_)
+                                        : RunDzhImport(folders_, conversions_, *os_);
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.failed_part, c.part);
+    EXPECT_EQ(result.line_number, c.line_number);
+    EXPECT_EQ(Utf8(result.line), c.lines[static_cast<size_t>(c.line_number - 1)]);
+    const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kConsole));
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find(kLineStory), std::string::npos) << text;
+  }
+}
+
+TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 2"});
+  const std::string held_name = std::string(testing::kUser5) + "1_600001.dat";
+  folder_.WriteFile(held_name, Records({{20170101, 1.0f}}));
+  const std::u16string held_path = OrvaneUserFolder(folders_.OrvaneDir, u"5") + u"\\1_600001.dat";
+  {
+    auto held = os_->OpenRecordFile(held_path);
+    ASSERT_TRUE(held.ok());
+    const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.failed_part, FailedPart::kRecordFile);
+    EXPECT_EQ(result.error_code, 32);
+    EXPECT_EQ(Utf8(result.path), Utf8(held_path));
+    const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
+    EXPECT_NE(text.find("请先关闭看盘软件"), std::string::npos) << text;
+    EXPECT_NE(text.find("第 2 行"), std::string::npos) << text;
+  }
+  {
+    // A spreadsheet holds the source file it has open.
+    const std::u16string source_path = folders_.SourceDir + u"5abc.txt";
+    auto held = os_->OpenRecordFile(source_path);
+    ASSERT_TRUE(held.ok());
+    const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(Utf8(result.message), "I/O error 32");  // the message stays as it is
+    EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
+    const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
+    EXPECT_NE(text.find("源文件“" + Utf8(source_path) + "”正被另一个程序打开着（例如 Excel）"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("这个源文件的数据都未安装"), std::string::npos) << text;
   }
 }
 
