@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/location_file.h"
+#include "import/explanations.h"
 #include "import/import_commands.h"
 #include "import/install_lock.h"
 #include "import/record_file_view.h"
@@ -34,6 +35,7 @@ struct Invocation {
   std::optional<std::u16string> location;
   std::u16string record_file;  // show's file
   bool csv = false;            // show --csv
+  bool verbose = false;        // list the waiting files by name
 };
 
 struct Parsed {
@@ -62,10 +64,19 @@ Parsed Only(Command command) {
   return Parsed{std::move(invocation), {}};
 }
 
+// The ways Windows and Linux users ask a program for its usage.
+bool AsksForHelp(std::u16string_view arg) {
+  return arg == u"--help" || arg == u"-h" || arg == u"/?" || arg == u"help";
+}
+
 Parsed Parse(const std::vector<std::u16string>& args) {
-  for (const auto& arg : args) {
-    if (arg == u"--help") return Only(Command::kHelp);
-    if (arg == u"--version") return Only(Command::kVersion);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == u"--location") {
+      ++i;  // a path, whatever it is called
+      continue;
+    }
+    if (AsksForHelp(args[i])) return Only(Command::kHelp);
+    if (args[i] == u"--version") return Only(Command::kVersion);
   }
   Invocation invocation;
   bool have_command = false;
@@ -79,6 +90,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     }
     if (arg == u"--csv") {
       invocation.csv = true;
+      continue;
+    }
+    if (arg == u"--verbose") {
+      invocation.verbose = true;
       continue;
     }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
@@ -177,7 +192,7 @@ class Installer {
 
  private:
   bool ReadLocation(const std::optional<std::u16string>& path);
-  void ListSourceFiles();
+  void ListSourceFiles(bool by_name);
   int RunCheck();
   int RunShow(const Invocation& invocation);
   int RunCommands(Command command);
@@ -210,7 +225,7 @@ int Installer::Run(const Invocation& invocation) {
   progress_ = std::make_unique<ConsoleProgress>(
       console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
       console_.IsTerminal(Stream::kErr));
-  ListSourceFiles();
+  ListSourceFiles(invocation.verbose);
   return invocation.command == Command::kCheck ? RunCheck() : RunCommands(invocation.command);
 }
 
@@ -236,12 +251,17 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
   return false;
 }
 
-// The waiting source files, as the window lists them at start-up.
-void Installer::ListSourceFiles() {
+// The waiting source files: how many, or, as the window lists them at
+// start-up, by name.
+void Installer::ListSourceFiles(bool by_name) {
   // An empty setting would list the root of the drive; the commands refuse it.
   if (folders_.SourceDir.empty()) return;
   const std::vector<std::u16string> names = ListTextFiles(os_, folders_.SourceDir);
   if (names.empty()) return;
+  if (!by_name) {
+    Out(u"待导入的文件 " + Number(names.size()) + u" 个（" + folders_.SourceDir + u"）");
+    return;
+  }
   Out(u"待导入的文件（" + folders_.SourceDir + u"）：");
   for (const auto& name : names) Out(name);
 }
@@ -335,6 +355,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
     where += u" ";
   }
   Err(where + result.message);
+  Err(ExplainFailure(result, conversions_.decimal_separator, Audience::kConsole));
   return false;
 }
 
@@ -342,8 +363,8 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
 
 std::u16string UsageText() {
   return u"用法：\n"
-         u"  velmora-install orvane | dzh | all [--location 文件]\n"
-         u"  velmora-install check [--location 文件]\n"
+         u"  velmora-install orvane | dzh | all [--location 文件] [--verbose]\n"
+         u"  velmora-install check [--location 文件] [--verbose]\n"
          u"  velmora-install show 记录文件.dat [--csv]\n"
          u"  velmora-install --help | --version\n"
          u"\n"
@@ -357,6 +378,8 @@ std::u16string UsageText() {
          u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
+         u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"
+         u"  --help    也可以写成 -h、/? 或 help\n"
          u"\n"
          u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
          u"或记录文件读不了，2 用法错误\n";

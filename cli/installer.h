@@ -2,10 +2,10 @@
 // buttons, run from a script or a scheduled task, plus a check that reads
 // every source file and writes nothing, and a listing of one record file.
 //
-//   velmora-install orvane | dzh | all [--location FILE]
-//   velmora-install check [--location FILE]
+//   velmora-install orvane | dzh | all [--location FILE] [--verbose]
+//   velmora-install check [--location FILE] [--verbose]
 //   velmora-install show FILE.dat [--csv]
-//   velmora-install --help | --version
+//   velmora-install --help | --version   (also -h, /? and help)
 //
 // Portable code; the platform's entry point turns its arguments into UTF-16
 // and calls RunInstaller.

@@ -161,7 +161,7 @@ TEST_F(InstallerTest, InstallsTheSameFilesAsTheEngine) {
     LayOutSources(by_engine);
     const auto before = by_program.data.Snapshot();
 
-    const ProgramRun run = Run(c.command, by_program);
+    const ProgramRun run = Run({c.command, u"--location", by_program.Location(), u"--verbose"});
     c.engine(by_engine.settings, conversions_, *os_);
 
     EXPECT_EQ(run.exit_code, 0);
@@ -188,7 +188,8 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
     int exit_code;
     std::vector<std::string> out_has;
     std::vector<std::string> out_lacks;
-    std::function<std::string(const Tree&)> err;  // the whole of stderr
+    std::function<std::string(const Tree&)> err;  // stderr up to its explanation
+    const char* explains;                          // in the explanation that follows
   };
   const std::string installed = Utf8(kInstalledText);
   const auto no_err = [](const Tree&) { return std::string(); };
@@ -196,19 +197,21 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
       {"nothing to install", [](Tree&) {}, u"all", 0,
        {"Orvane: " + Utf8(kNoOrvaneFilesNotice), "大智慧: " + Utf8(kNoDzhFilesNotice)},
        {},
-       no_err},
+       no_err, nullptr},
       {"only other files for orvane", [](Tree& t) { t.Source("sig.txt", {"sh600000"}); },
-       u"orvane", 0, {"Orvane: " + installed}, {}, no_err},
+       u"orvane", 0, {"Orvane: " + installed}, {}, no_err, nullptr},
       {"bad date stops the one-click install before dzh",
        [](Tree& t) {
          t.Source("5abc.txt", {"1 600000 20170807 1", "1 600000 2017x807 2"});
          t.Source("sig.txt", {"sh600000\t2017-08-07\t1"});
        },
        u"all", 1, {}, {installed, "大智慧:"},
-       [](const Tree&) { return std::string("5abc.txt:2: '2017x807' is not a valid integer value\n"); }},
+       [](const Tree&) { return std::string("5abc.txt:2: '2017x807' is not a valid integer value\n"); },
+       "出错的是源文件“5abc.txt”的第 2 行"},
       {"bad dzh date", [](Tree& t) { t.Source("sig.txt", {"x", "sh600000\t2017-02-30\t1"}); },
        u"dzh", 1, {}, {installed},
-       [](const Tree&) { return std::string("sig.txt:2: '2017/02/30' is not a valid date\n"); }},
+       [](const Tree&) { return std::string("sig.txt:2: '2017/02/30' is not a valid date\n"); },
+       "要是真实存在的日期"},
       {"empty setting",
        [](Tree& t) {
          FolderSettings folders = t.settings;
@@ -216,16 +219,18 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
          t.WriteLocation(folders);
        },
        u"dzh", 1, {}, {installed},
-       [](const Tree&) { return Utf8(EmptySettingMessage(6)) + "\n"; }},
+       [](const Tree&) { return Utf8(EmptySettingMessage(6)) + "\n"; }, "本次没有安装任何数据"},
       {"short location file", [](Tree& t) { t.WriteLocation(t.settings, 5); }, u"all", 1, {},
        {installed},
-       [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (5)\n"; }},
+       [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (5)\n"; },
+       nullptr},
       {"missing location file", [](Tree& t) { t.config.Remove("location.ini"); }, u"check", 1,
        {}, {"检查完毕"},
        [](const Tree& t) {
          return Utf8(t.Location()) + ": " + Utf8(kLocationMissingText) + "\n" +
                 Utf8(kLocationMissingCaption) + "\n";
-       }},
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +240,18 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
     EXPECT_EQ(run.exit_code, c.exit_code);
     for (const auto& part : c.out_has) EXPECT_TRUE(Contains(run.out, part)) << run.out;
     for (const auto& part : c.out_lacks) EXPECT_FALSE(Contains(run.out, part)) << run.out;
-    EXPECT_EQ(run.err, c.err(tree));
+    const std::string err = c.err(tree);
+    EXPECT_EQ(run.err.substr(0, err.size()), err);
+    if (c.explains) {
+      // One more line: the explanation, then nothing.
+      const std::string explanation = run.err.substr(std::min(err.size(), run.err.size()));
+      EXPECT_TRUE(Contains(explanation, c.explains)) << run.err;
+      EXPECT_TRUE(Contains(explanation, "改正")) << run.err;
+      EXPECT_EQ(SplitLines(explanation).size(), 1u) << run.err;
+      EXPECT_FALSE(Contains(explanation, "重新")) << "the console needs no restart: " << run.err;
+    } else {
+      EXPECT_EQ(run.err, err);
+    }
   }
 }
 
@@ -253,7 +269,10 @@ TEST_F(InstallerTest, HeldRecordFileStopsTheInstallAtItsLine) {
     EXPECT_EQ(run.exit_code, 1);
     const std::string expected = "5abc.txt:2: Cannot open file \"" + Utf8(held_path) + "\". ";
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
-    EXPECT_EQ(SplitLines(run.err).size(), 1u);
+    const std::vector<std::string> err = SplitLines(run.err);
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_TRUE(Contains(err[1], "请先关闭看盘软件")) << err[1];
+    EXPECT_TRUE(Contains(err[1], "此前各行的数据已安装；从本行起未安装")) << err[1];
   }
   EXPECT_EQ(tree.data.ReadFile(held_file), Records({{20170101, 1.0f}}));
   // Records of the lines before the failure stay.
@@ -467,16 +486,50 @@ TEST_F(InstallerTest, ReadsTheLocationFileBesideTheProgram) {
   EXPECT_FALSE(tree.data.Exists("dzh"));
 }
 
+TEST_F(InstallerTest, WaitingFilesAreCountedAndListedOnlyWhenVerbose) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  tree.Source("sig.txt", {"sh600000\t2017-08-07\t1.25"});
+  const std::string count = "待导入的文件 2 个（" + Utf8(tree.settings.SourceDir) + "）";
+
+  const ProgramRun quiet = Run(u"check", tree);
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  const std::vector<std::string> lines = SplitLines(quiet.out);
+  ASSERT_EQ(lines.size(), 2u) << quiet.out;
+  EXPECT_EQ(lines[0], count);
+
+  const ProgramRun verbose = Run({u"check", u"--verbose", u"--location", tree.Location()});
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  std::vector<std::string> listed = SplitLines(verbose.out);
+  ASSERT_EQ(listed.size(), 4u) << verbose.out;
+  EXPECT_EQ(listed[0], "待导入的文件（" + Utf8(tree.settings.SourceDir) + "）：");
+  std::sort(listed.begin() + 1, listed.begin() + 3);  // the folder's own order is not fixed
+  EXPECT_EQ(listed[1], "5abc.txt");
+  EXPECT_EQ(listed[2], "sig.txt");
+}
+
 TEST_F(InstallerTest, HelpAndVersion) {
-  const ProgramRun help = Run({u"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.err, "");
-  for (const char* usage : {"velmora-install orvane | dzh | all [--location 文件]",
-                            "velmora-install check [--location 文件]",
-                            "velmora-install show 记录文件.dat [--csv]",
-                            "velmora-install --help | --version"}) {
-    EXPECT_TRUE(Contains(help.out, usage)) << usage;
+  const std::string usage = Run({u"--help"}).out;
+  for (const char16_t* asks : {u"--help", u"-h", u"/?", u"help"}) {
+    SCOPED_TRACE(Utf8(asks));
+    for (const std::vector<std::u16string>& args :
+         {std::vector<std::u16string>{asks}, std::vector<std::u16string>{u"all", asks}}) {
+      const ProgramRun help = Run(args);
+      EXPECT_EQ(help.exit_code, 0);
+      EXPECT_EQ(help.err, "");
+      EXPECT_EQ(help.out, usage);
+    }
   }
+  for (const char* line : {"velmora-install orvane | dzh | all [--location 文件] [--verbose]",
+                           "velmora-install check [--location 文件] [--verbose]",
+                           "velmora-install show 记录文件.dat [--csv]",
+                           "velmora-install --help | --version", "-h、/? 或 help"}) {
+    EXPECT_TRUE(Contains(usage, line)) << line;
+  }
+  // A location file may be called anything, "help" included.
+  const ProgramRun named_help = Run({u"check", u"--location", u"help"});
+  EXPECT_EQ(named_help.exit_code, 1);
+  EXPECT_FALSE(Contains(named_help.out, "用法")) << named_help.out;
   const ProgramRun version = Run({u"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, std::string("velmora-install ") + VELMORA_VERSION + "\n");
