@@ -84,6 +84,17 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+// An error box's text is the error's own message, a blank line, and the
+// explanation.
+constexpr wchar_t kParagraphBreak[] = L"\n\n";
+std::wstring FirstParagraph(const std::wstring& text) {
+  return text.substr(0, text.find(kParagraphBreak));
+}
+std::wstring Explanation(const std::wstring& text) {
+  const size_t at = text.find(kParagraphBreak);
+  return at == std::wstring::npos ? std::wstring() : text.substr(at + 2);
+}
+
 // Memo text with each line ended by CR LF, as the window fills its memos.
 std::wstring MemoLines(const std::vector<std::wstring>& lines) {
   std::wstring text;
@@ -884,7 +895,7 @@ TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
         << "the note shown twice";
     if (c.bad_last_value) {
       ASSERT_TRUE(box) << "the failure was not shown";
-      EXPECT_EQ(Narrow(box->text), "'abc' is not a valid floating point value.");
+      EXPECT_EQ(Narrow(FirstParagraph(box->text)), "'abc' is not a valid floating point value.");
       EXPECT_EQ(box->owner, main);
       ASSERT_TRUE(process_->PressOk(*box));
     } else {
@@ -1033,9 +1044,74 @@ TEST_F(VelmoraGuiTest, ValueThatIsNotANumberIsReportedWithAFinalFullStop) {
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(process_->Click(kButton1Id));
-  ExpectBox(L"'abc' is not a valid floating point value.", L"Velmora", BoxIcon::kError, main);
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(Narrow(FirstParagraph(box->text)), "'abc' is not a valid floating point value.");
+  EXPECT_EQ(Narrow(box->caption), "Velmora");
+  EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
+  EXPECT_EQ(box->owner, main);
+  ASSERT_TRUE(process_->PressOk(*box));
   ExpectNoFurtherBox();  // no completion box after a failure
   ExpectCleanExit();
+}
+
+// As a trader's files exported from a spreadsheet go wrong: the box keeps
+// the error's own message as its first paragraph and explains it after a
+// blank line.
+TEST_F(VelmoraGuiTest, ErrorBoxesExplainWhatHappenedAndWhatToDo) {
+  struct Case {
+    const char* name;
+    const wchar_t* file;
+    const char* bytes;
+    bool hold_source;  // the source file open in another program
+    int button;
+    std::wstring first_paragraph;
+    std::vector<std::wstring> explains;
+  };
+  const Case cases[] = {
+      {"a missing tab shifts the fields", L"5abc.txt",
+       "1 600000 20170807 1\r\n1 600000\t0240111\t1.5\r\n", false, kButton3Id,
+       L"'0240111\t' is not a valid integer value.",
+       {L"“5abc.txt”的第 2 行", L"此前各行的数据已安装；从本行起未安装", L"多了或少了一列",
+        L"改正后再安装一次即可，已安装的日期会被跳过"}},
+      {"a DZH date without leading zeros", L"资金.txt", "sh600000\t2024/1/1\t1.5\r\n", false, kButton2Id,
+       L"'2024/1//\t1' is not a valid date.", {L"月或日只写了一位"}},
+      {"a comma as the decimal sign", L"5abc.txt", "1 600000 20170807 1,25\r\n", false, kButton1Id,
+       L"'1,25' is not a valid floating point value.", {L"逗号", L"本机的小数符号是“.”"}},
+      {"the source file open in a spreadsheet", L"5abc.txt", "1 600000 20170807 1\r\n", true, kButton3Id,
+       L"I/O error 32.", {L"5abc.txt”正被另一个程序打开着", L"例如 Excel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(SourceDir());
+    ASSERT_TRUE(MakeFolders(SourceDir()));
+    WriteStandardLocationFile();
+    WriteSource(c.file, c.bytes);
+    StartVelmora();
+    HWND main = OpenWindow();
+    ASSERT_TRUE(main);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.hold_source) {
+      // As a spreadsheet holds the file it has open: no sharing.
+      held = CreateFileW((SourceDir() + c.file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    ASSERT_TRUE(process_->Click(c.button));
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(c.first_paragraph));
+    const std::wstring explanation = Explanation(box->text);
+    for (const std::wstring& part : c.explains) {
+      EXPECT_NE(explanation.find(part), std::wstring::npos)
+          << "lacks " << Narrow(part) << " in: " << Narrow(box->text);
+    }
+    EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
+    ASSERT_TRUE(process_->PressOk(*box));
+    ExpectNoFurtherBox();  // after a failure, no DZH step and no completion box
+    ExpectCleanExit();
+  }
 }
 
 TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
@@ -1058,9 +1134,12 @@ TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
     CloseHandle(held);
     ASSERT_TRUE(box) << "no error box for a held record file";
     const std::wstring start = L"Cannot open file \"" + held_path + L"\". ";
-    EXPECT_EQ(Narrow(box->text.substr(0, start.size())), Narrow(start));
-    EXPECT_GT(box->text.size(), start.size() + 1) << "no system text for the error";
-    EXPECT_EQ(box->text.back(), L'.');
+    const std::wstring message = FirstParagraph(box->text);
+    EXPECT_EQ(Narrow(message.substr(0, start.size())), Narrow(start));
+    EXPECT_GT(message.size(), start.size() + 1) << "no system text for the error";
+    EXPECT_EQ(message.back(), L'.');
+    EXPECT_NE(Explanation(box->text).find(L"请先关闭看盘软件"), std::wstring::npos)
+        << Narrow(box->text);
     EXPECT_EQ(Narrow(box->caption), "Velmora");
     EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
     EXPECT_EQ(box->owner, main);
