@@ -20,15 +20,6 @@ namespace {
 
 constexpr wchar_t kInstalledText[] = L"数据安装完毕。注意，同一日期下导入第一个数据！";
 
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
-
 // The smallest rectangle around both windows.
 RECT Around(HWND first, HWND second) {
   RECT a{};
@@ -66,7 +57,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < 2; ++i) {
     std::optional<MessageBoxInfo> box = velmora.WaitForMessageBox(30000);
     if (!box) break;
-    std::printf("box: %s\n", Utf8(box->text).c_str());
+    std::printf("box: %s\n", velmora::gui::Utf8Bytes(box->text).c_str());
     if (!saved) {
       // The system puts the box in the middle of the screen; over the
       // window it makes a picture of one piece.

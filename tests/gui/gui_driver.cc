@@ -258,15 +258,23 @@ bool FileExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string AnsiBytes(const std::wstring& text) {
+namespace {
+
+std::string EncodedBytes(UINT code_page, const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+  const int size = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()),
                                        nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
+  WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                      size, nullptr, nullptr);
   return bytes;
 }
+
+}  // namespace
+
+std::string AnsiBytes(const std::wstring& text) { return EncodedBytes(CP_ACP, text); }
+
+std::string Utf8Bytes(const std::wstring& text) { return EncodedBytes(CP_UTF8, text); }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;

@@ -33,6 +33,8 @@ std::optional<std::string> ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // Text in the system's ANSI code page, as a user's editor would save it.
 std::string AnsiBytes(const std::wstring& text);
+// Text in UTF-8, for the driver's own output.
+std::string Utf8Bytes(const std::wstring& text);
 
 // Names of the entries of a folder (files and folders, "." and ".." left
 // out), sorted.

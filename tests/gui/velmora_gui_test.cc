@@ -38,14 +38,7 @@ std::wstring Widen(const char* text) {
 }
 
 // Shows wide text in a failure message.
-std::string Narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
+std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
 // The civil date of a day counted from 1970-01-01 (the proleptic Gregorian
 // calendar's days-to-date conversion).
