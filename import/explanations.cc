@@ -335,6 +335,8 @@ std::u16string InstalledSentence(const CommandResult& result) {
   switch (result.failed_part) {
     case FailedPart::kSetting:
       return u"本次没有安装任何数据。";
+    case FailedPart::kNotStarted:
+      return u"本次没有安装任何数据，也没有改动任何文件。";
     case FailedPart::kSourceFile:
       return u"这个源文件的数据都未安装；" + others;
     case FailedPart::kSourceRead:
@@ -386,6 +388,9 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
     return audience == Audience::kWindow
                ? u"改正位置文件后，请关闭并重新打开 Velmora，再安装一次。"
                : u"改正位置文件后再运行一次即可。";
+  }
+  if (result.failed_part == FailedPart::kNotStarted) {
+    return u"等另一个安装结束后再安装一次即可，已安装的日期会被跳过。";
   }
   if (IsHeld(result.error_code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
   return u"改正后再安装一次即可，已安装的日期会被跳过。";

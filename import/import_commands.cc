@@ -255,13 +255,18 @@ CommandResult DzhImport(const FolderSettings& folders, const ConversionSettings&
   return RunImport(run, folders.DzhDir, 6, false, kNoDzhFilesNotice, InstallDzhFile);
 }
 
+CommandResult LockFailure(const InstallLockResult& lock) {
+  CommandResult failure = Failure(lock.message);
+  return At(failure, FailedPart::kNotStarted);
+}
+
 }  // namespace
 
 CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               ImportProgress* progress, std::chrono::milliseconds wait_limit) {
   const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
-  if (!lock.ok()) return Failure(lock.message);
+  if (!lock.ok()) return LockFailure(lock);
   return OrvaneImport(folders, conversions, os, progress);
 }
 
@@ -269,7 +274,7 @@ CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettin
                            Os& os, ImportProgress* progress,
                            std::chrono::milliseconds wait_limit) {
   const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
-  if (!lock.ok()) return Failure(lock.message);
+  if (!lock.ok()) return LockFailure(lock);
   return DzhImport(folders, conversions, os, progress);
 }
 
@@ -278,7 +283,7 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
                         ImportProgress* progress, std::chrono::milliseconds wait_limit) {
   const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) {
-    on_outcome(Failure(lock.message));
+    on_outcome(LockFailure(lock));
     return;
   }
   const CommandResult orvane = OrvaneImport(folders, conversions, os, progress);

@@ -161,6 +161,12 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
     EXPECT_NE(text.find("本次没有安装任何数据"), std::string::npos) << text;
     EXPECT_EQ(text.find("出错的是源文件"), std::string::npos) << text;
   }
+
+  // An install that waited in vain for another one did nothing to mend.
+  const std::string waited = Utf8(ExplainFailure(Failed(u"", 0, FailedPart::kNotStarted, u""), u'.',
+                                                 Audience::kWindow));
+  EXPECT_NE(waited.find("等另一个安装结束后再安装一次"), std::string::npos) << waited;
+  EXPECT_EQ(waited.find("改正"), std::string::npos) << waited;
 }
 
 }  // namespace

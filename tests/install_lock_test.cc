@@ -128,6 +128,7 @@ TEST_F(InstallLockTest, AnInstallThatWaitedInVainChangesNothing) {
     const CommandResult result = command.run(*this, &log, 300ms);
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(Utf8(result.message), Utf8(AnotherInstallRunningMessage(300ms)));
+    EXPECT_EQ(result.failed_part, FailedPart::kNotStarted);
     EXPECT_EQ(log.events, "waiting;over;");
     EXPECT_EQ(folder_.Snapshot(), before);
   }
