@@ -22,7 +22,7 @@ bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_demo_driver
+cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_demo_driver velmora-install
 use_wine_prefix "$prefix"
 
 # The demo folder, made afresh: the location file in the ANSI code page
@@ -79,5 +79,8 @@ else
   fi
 fi
 
-echo "What went into the record files under $demo (date, value):"
-python3 "$root/scripts/show-records.py" "$demo/Orvane" "$demo/DZH"
+echo "What went into the record files under $demo:"
+start_wineserver
+(cd "$demo" && find Orvane DZH -type f -name '*.dat' | LC_ALL=C sort) | while read -r file; do
+  wine "$build/cli/velmora-install.exe" show "$(windows_path "$demo/$file")" | tr -d '\r'
+done
