@@ -19,6 +19,7 @@
 #include "import/explanations.h"
 #include "import/install_lock.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -55,14 +56,6 @@ constexpr int kButton3FontHeight = 11;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// Memo2 at start-up when no file waits: 19 blanks and 35 hyphens, then the
-// notice with 5 blanks before it and 1 after.
-constexpr char16_t kNoWaitingFilesRule[] = u"                   -----------------------------------";
-constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文件，请制作自定义数据 ";
-
-// Added to Memo2 when the window is closed during an install, which is not
-// broken off: the window closes by itself once the install has ended.
-constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装结束后窗口自动关闭……";
 // Shown by Windows when it is shut down or the user logs off meanwhile.
 constexpr wchar_t kShutdownBlockReason[] = L"正在安装数据，请等安装结束后再关机。";
 
@@ -451,7 +444,7 @@ void TForm1::FormCreate() {
       return;
     case LocationStatus::kFailed:
       folders_ = location.settings;  // what was read before the failure stays
-      ShowStandardErrorBox(location.error);
+      ShowStandardErrorBox(location.error.message);
       return;
     case LocationStatus::kRead:
       folders_ = location.settings;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/unicode.h"
+
 namespace velmora {
 
 ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
@@ -35,9 +37,7 @@ bool IsLocaleSettingArea(std::u16string_view area) {
   constexpr std::u16string_view kIntl = u"intl";
   if (area.size() != kIntl.size()) return false;
   for (size_t i = 0; i < area.size(); ++i) {
-    char16_t c = area[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != kIntl[i]) return false;
+    if (AsciiLower(area[i]) != kIntl[i]) return false;
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include "import/record_file_view.h"
 #include "import/source_check.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 
 #ifndef VELMORA_VERSION
@@ -43,7 +44,6 @@ struct Parsed {
   std::u16string error;  // one line, when `invocation` is empty
 };
 
-std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
 
@@ -149,8 +149,8 @@ class ConsoleProgress : public ImportProgress {
     last_shown_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const uint64_t rate = seconds > 0 ? static_cast<uint64_t>(lines_done / seconds) : 0;
-    Show(doing_ + u"：文件 " + Number(files_done) + u"/" + Number(files_total) + u"，每秒 " +
-         Number(rate) + u" 行");
+    Show(doing_ + u"：文件 " + NumberToUtf16(files_done) + u"/" + NumberToUtf16(files_total) +
+         u"，每秒 " + NumberToUtf16(rate) + u" 行");
   }
 
   // Erases the line, so that other output starts on a clean line.
@@ -241,10 +241,10 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
       return false;
     case LocationStatus::kFailed:
       // "Cannot open file ..." names the file itself; "List index ..." does not.
-      if (location.error.find(location.path) == std::u16string::npos) {
-        Err(location.path + u": " + location.error);
+      if (location.error.message.find(location.path) == std::u16string::npos) {
+        Err(location.path + u": " + location.error.message);
       } else {
-        Err(location.error);
+        Err(location.error.message);
       }
       return false;
   }
@@ -259,7 +259,7 @@ void Installer::ListSourceFiles(bool by_name) {
   const std::vector<std::u16string> names = ListTextFiles(os_, folders_.SourceDir);
   if (names.empty()) return;
   if (!by_name) {
-    Out(u"待导入的文件 " + Number(names.size()) + u" 个（" + folders_.SourceDir + u"）");
+    Out(u"待导入的文件 " + NumberToUtf16(names.size()) + u" 个（" + folders_.SourceDir + u"）");
     return;
   }
   Out(u"待导入的文件（" + folders_.SourceDir + u"）：");
@@ -277,16 +277,15 @@ int Installer::RunCheck() {
         std::u16string line;
         if (!problem.source_file.empty()) {
           line = problem.source_file + u":";
-          if (problem.line_number > 0) line += Number(problem.line_number) + u":";
+          if (problem.line_number > 0) line += NumberToUtf16(problem.line_number) + u":";
           line += u" ";
         }
         Out(line + problem.message);
       },
       progress_.get());
   ClearProgress();
-  Out(u"检查完毕：源文件 " + Number(summary.files) + u" 个，接受 " +
-      Number(summary.accepted_lines) + u" 行，跳过 " + Number(summary.skipped_lines) +
-      u" 行（不足8个字符或第3个字符不是数字），发现 " + Number(summary.problems) + u" 个问题");
+  Out(CheckSummaryText(summary.files, summary.accepted_lines, summary.skipped_lines,
+                       summary.problems));
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
@@ -351,7 +350,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
   std::u16string where;
   if (!result.source_file.empty()) {
     where = result.source_file + u":";
-    if (result.line_number > 0) where += Number(result.line_number) + u":";
+    if (result.line_number > 0) where += NumberToUtf16(result.line_number) + u":";
     where += u" ";
   }
   Err(where + result.message);

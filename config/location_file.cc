@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kReadChunkSize = 64 * 1024;
 
-// The 0-based indexes of lines 4, 6 and 8.
-constexpr int kOrvaneLine = 3;
-constexpr int kDzhLine = 5;
-constexpr int kSourceLine = 7;
-
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
 }
@@ -24,54 +19,55 @@ std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
   std::u16string text;
   text.reserve(bytes.size() / 2 + 1);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    text.push_back(static_cast<char16_t>(big_endian ? (first << 8) | second
-                                                    : (second << 8) | first));
+    text.push_back(Utf16Unit(static_cast<unsigned char>(bytes[i]),
+                             static_cast<unsigned char>(bytes[i + 1]), big_endian));
   }
   // A truncated last unit is shown, not silently lost.
   if (bytes.size() % 2 != 0) text.push_back(u'\uFFFD');
   return text;
 }
 
-bool HasByteAbove7F(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) > 0x7F) return true;
-  }
-  return false;
-}
-
-std::u16string FormatFileError(std::u16string_view verb, const std::u16string& path,
-                               const OsError& error) {
-  std::u16string message = u"Cannot ";
-  message += verb;
-  message += u" file \"";
-  message += path;
-  message += u"\". ";
-  message += error.text;
-  return message;
-}
-
-std::u16string IndexOutOfBounds(int index) {
-  const std::string digits = std::to_string(index);
-  return u"List index out of bounds (" + std::u16string(digits.begin(), digits.end()) + u")";
-}
-
-// Reads every byte of the file; false with `error` set when a read fails.
-bool ReadAll(ReadableFile& file, std::string& bytes, OsError& error) {
+// Every byte of the file, or the error of the read that failed.
+Result<std::string> ReadAll(ReadableFile& file) {
+  Result<std::string> bytes;
   std::string chunk(kReadChunkSize, '\0');
   for (;;) {
-    OsResult<size_t> read = file.Read(chunk.data(), chunk.size());
-    if (!read.ok()) {
-      error = read.error;
-      return false;
-    }
-    if (read.value == 0) return true;
-    bytes.append(chunk.data(), read.value);
+    Result<size_t> read = file.Read(chunk.data(), chunk.size());
+    if (!read.ok()) return Failed<std::string>(read.error);
+    if (read.value == 0) return bytes;
+    bytes.value.append(chunk.data(), read.value);
   }
 }
 
 }  // namespace
+
+int LocationLineNumber(FolderSetting setting) {
+  switch (setting) {
+    case FolderSetting::kOrvaneDir:
+      return 4;
+    case FolderSetting::kDzhDir:
+      return 6;
+    case FolderSetting::kSourceDir:
+      break;
+  }
+  return 8;
+}
+
+const std::u16string& FolderSettings::operator[](FolderSetting setting) const {
+  switch (setting) {
+    case FolderSetting::kOrvaneDir:
+      return OrvaneDir;
+    case FolderSetting::kDzhDir:
+      return DzhDir;
+    case FolderSetting::kSourceDir:
+      break;
+  }
+  return SourceDir;
+}
+
+std::u16string& FolderSettings::operator[](FolderSetting setting) {
+  return const_cast<std::u16string&>(std::as_const(*this)[setting]);
+}
 
 std::u16string DecodeLocationText(Os& os, std::string_view bytes) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) return Utf8ToUtf16(bytes.substr(3));
@@ -79,7 +75,7 @@ std::u16string DecodeLocationText(Os& os, std::string_view bytes) {
   if (StartsWith(bytes, "\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
   // Editors save UTF-8 without a mark by default; pure ASCII reads the same
   // either way, and GBK text is almost never valid UTF-8.
-  if (HasByteAbove7F(bytes)) {
+  if (!IsAscii(bytes)) {
     bool valid = false;
     std::u16string text = Utf8ToUtf16(bytes, &valid);
     if (valid) return text;
@@ -124,33 +120,28 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
   }
 
   result.status = LocationStatus::kFailed;
-  OsResult<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
+  Result<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
   if (!opened.ok()) {
-    result.error = FormatFileError(u"open", path, opened.error);
+    result.error = FileError(FileVerb::kOpen, path, opened.error);
     return result;
   }
-  std::string bytes;
-  OsError read_error;
-  if (!ReadAll(*opened.value, bytes, read_error)) {
-    result.error = FormatFileError(u"read", path, read_error);
+  const Result<std::string> bytes = ReadAll(*opened.value);
+  if (!bytes.ok()) {
+    result.error = FileError(FileVerb::kRead, path, bytes.error);
     return result;
   }
   opened.value.reset();
 
-  std::vector<std::u16string> lines = SplitLocationLines(DecodeLocationText(os, bytes));
+  std::vector<std::u16string> lines = SplitLocationLines(DecodeLocationText(os, bytes.value));
   // Each setting is taken in turn, so a short file keeps the ones before.
-  const struct {
-    int index;
-    std::u16string* setting;
-  } steps[] = {{kOrvaneLine, &result.settings.OrvaneDir},
-               {kDzhLine, &result.settings.DzhDir},
-               {kSourceLine, &result.settings.SourceDir}};
-  for (const auto& step : steps) {
-    if (static_cast<size_t>(step.index) >= lines.size()) {
-      result.error = IndexOutOfBounds(step.index);
+  for (const FolderSetting setting :
+       {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
+    const int index = LocationLineNumber(setting) - 1;
+    if (static_cast<size_t>(index) >= lines.size()) {
+      result.error = Error{0, IndexOutOfBoundsMessage(index)};
       return result;
     }
-    *step.setting = TrimControls(lines[step.index]);
+    result.settings[setting] = TrimControls(lines[index]);
   }
   result.status = LocationStatus::kRead;
   result.lines = std::move(lines);

@@ -9,16 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "import/system_texts.h"
 #include "os/os.h"
 
 namespace velmora {
 
-inline constexpr char16_t kLocationFileName[] = u"股软位置.ini";
+// Which folder a setting names; each is one line of the location file.
+enum class FolderSetting {
+  kOrvaneDir,  // line 4
+  kDzhDir,     // line 6
+  kSourceDir,  // line 8
+};
 
-// Shown when the location file does not exist.
-inline constexpr char16_t kLocationMissingText[] = u"股票软件安装位置信息不存在！";
-inline constexpr char16_t kLocationMissingCaption[] =
-    u"\"股软位置.ini\"  格式 : D:\\Orvane";
+// The line of the location file, from 1, that holds `setting`.
+int LocationLineNumber(FolderSetting setting);
 
 // Where the two charting programs and the source text files are. Empty until
 // the location file has been read.
@@ -26,6 +30,9 @@ struct FolderSettings {
   std::u16string OrvaneDir;  // line 4
   std::u16string DzhDir;     // line 6
   std::u16string SourceDir;  // line 8, normally with its trailing backslash
+
+  const std::u16string& operator[](FolderSetting setting) const;
+  std::u16string& operator[](FolderSetting setting);
 };
 
 enum class LocationStatus {
@@ -39,7 +46,7 @@ struct LocationFile {
   std::u16string path;
   std::vector<std::u16string> lines;  // every line, untrimmed, in file order
   FolderSettings settings;
-  std::u16string error;  // "List index out of bounds (5)", "Cannot open file ..."
+  Error error;  // kFailed: "List index out of bounds (5)", "Cannot open file ..."
 };
 
 // Reads the location file at `path`.

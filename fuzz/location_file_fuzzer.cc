@@ -55,12 +55,12 @@ void CheckAnyBytes(const std::string& bytes) {
   VELMORA_FUZZ_CHECK(IsTrimmed(file.settings.SourceDir));
   if (file.status == LocationStatus::kRead) {
     VELMORA_FUZZ_CHECK(file.lines.size() >= 8);
-    VELMORA_FUZZ_CHECK(file.error.empty());
+    VELMORA_FUZZ_CHECK(file.error.message.empty());
   } else {
     VELMORA_FUZZ_CHECK(file.status == LocationStatus::kFailed);
-    VELMORA_FUZZ_CHECK(file.error == Ascii("List index out of bounds (3)") ||
-                       file.error == Ascii("List index out of bounds (5)") ||
-                       file.error == Ascii("List index out of bounds (7)"));
+    VELMORA_FUZZ_CHECK(file.error.message == Ascii("List index out of bounds (3)") ||
+                       file.error.message == Ascii("List index out of bounds (5)") ||
+                       file.error.message == Ascii("List index out of bounds (7)"));
     VELMORA_FUZZ_CHECK(file.settings.SourceDir.empty());
   }
 }
@@ -240,7 +240,7 @@ void CheckWrittenFile(const std::string& recipe_bytes) {
   const char* expected = line_count < 4   ? "List index out of bounds (3)"
                          : line_count < 6 ? "List index out of bounds (5)"
                                           : "List index out of bounds (7)";
-  VELMORA_FUZZ_CHECK(file.error == Ascii(expected));
+  VELMORA_FUZZ_CHECK(file.error.message == Ascii(expected));
   VELMORA_FUZZ_CHECK(file.settings.OrvaneDir == (line_count > 3 ? written.OrvaneDir : u""));
   VELMORA_FUZZ_CHECK(file.settings.DzhDir == (line_count > 5 ? written.DzhDir : u""));
   VELMORA_FUZZ_CHECK(file.settings.SourceDir.empty());

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "import/conversions.h"
 #include "import/day_record_files.h"
 #include "import/day_records.h"
 #include "import/record_file_view.h"
+#include "import/system_texts.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {
@@ -51,12 +53,12 @@ void CheckView(const std::string& content) {
   for (size_t i = 0; i < view.records.size() && i < 16; ++i) {
     const float value = view.records[i].record.value;
     if (!std::isfinite(value)) continue;  // "nan", "inf": no source line gives them
-    const Converted<float> back = ConvertValue(ShortestValueText(value), ConversionSettings{});
+    const Result<float> back = ConvertValue(ShortestValueText(value), ConversionSettings{});
     VELMORA_FUZZ_CHECK(back.ok());
     std::string expected;
     std::string got;
     AppendEncodedDayRecord(DayRecord{0, value}, expected);
-    AppendEncodedDayRecord(DayRecord{0, *back.value}, got);
+    AppendEncodedDayRecord(DayRecord{0, back.value}, got);
     VELMORA_FUZZ_CHECK(got == expected);
   }
   if (content.size() <= 512) {
@@ -70,20 +72,22 @@ void CheckAppends(uint32_t first, uint32_t second, const std::string& content) {
   testing::FakeOs os;
   os.AddFile(path, content);
   const ConversionSettings settings;
-  std::u16string error;
+  Error error;
   bool ok;
   {
-    DayRecordFiles files(os, settings, kFolder);
-    ok = files.AppendDayRecord(kName, Converted<uint32_t>{first, {}}, u"1.25", error) &&
-         files.AppendDayRecord(kName, Converted<uint32_t>{second, {}}, u"2.5", error) &&
-         files.AppendDayRecord(kName, Converted<uint32_t>{first, {}}, u"7", error);
-    const bool finished = files.Finish(error);
+    DayRecordFiles files(os, kFolder);
+    const auto add = [&](uint32_t key, std::u16string_view value) {
+      error = AddDayRecord(os, files, kName, Succeeded(key), ConvertValue(value, settings));
+      return !error.failed();
+    };
+    ok = add(first, u"1.25") && add(second, u"2.5") && add(first, u"7");
+    const bool finished = !files.Finish().failed();
     VELMORA_FUZZ_CHECK(finished);
   }
   const std::string after = os.FileBytes(path);
   if (content.size() % kDayRecordSize != 0) {
     VELMORA_FUZZ_CHECK(!ok);
-    VELMORA_FUZZ_CHECK(error == BrokenRecordFileMessage(path, content.size()));
+    VELMORA_FUZZ_CHECK(error.message == BrokenRecordFileMessage(path, content.size()));
     VELMORA_FUZZ_CHECK(after == content);
     return;
   }

@@ -49,25 +49,25 @@ void CheckFileNamePart(std::u16string_view part) {
   VELMORA_FUZZ_CHECK(IsSafeFileNamePart(part) == !unsafe);
 }
 
-void CheckKey(const Converted<uint32_t>& key, std::u16string_view text) {
+void CheckKey(const Result<uint32_t>& key, std::u16string_view text) {
   VELMORA_FUZZ_CHECK(key.ok() == key.error.message.empty());
   // Up to 9 plain digits always fit and read as themselves.
   if (IsDigits(text) && text.size() <= 9) {
     uint32_t expected = 0;
     for (char16_t c : text) expected = expected * 10 + static_cast<uint32_t>(c - u'0');
-    VELMORA_FUZZ_CHECK(key.ok() && *key.value == expected);
+    VELMORA_FUZZ_CHECK(key.ok() && key.value == expected);
   }
 }
 
 void CheckValue(std::u16string_view text, const ConversionSettings& settings) {
-  const Converted<float> value = ConvertValue(text, settings);
+  const Result<float> value = ConvertValue(text, settings);
   VELMORA_FUZZ_CHECK(value.ok() == value.error.message.empty());
-  if (value.ok()) VELMORA_FUZZ_CHECK(std::isfinite(*value.value));
+  if (value.ok()) VELMORA_FUZZ_CHECK(std::isfinite(value.value));
   if (!value.ok()) VELMORA_FUZZ_CHECK(!value.error.message.empty());
 }
 
 void CheckDayKey(std::u16string_view date, const ConversionSettings& settings) {
-  const Converted<uint32_t> key = ConvertDzhDayKey(date, settings);
+  const Result<uint32_t> key = ConvertDzhDayKey(date, settings);
   VELMORA_FUZZ_CHECK(key.ok() == key.error.message.empty());
 }
 

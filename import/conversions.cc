@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "import/source_files.h"
+#include "import/system_texts.h"
 
 namespace velmora {
 namespace {
@@ -32,31 +33,6 @@ size_t SkipBlanks(std::u16string_view text, size_t pos) {
 size_t SkipDigits(std::u16string_view text, size_t pos) {
   while (pos < text.size() && IsDigit(text[pos])) ++pos;
   return pos;
-}
-
-ConversionError QuotedError(std::u16string_view text,
-                            std::u16string_view rest) {
-  std::u16string message;
-  message.reserve(text.size() + rest.size() + 2);
-  message += u'\'';
-  message += text;
-  message += u'\'';
-  message += rest;
-  return {std::move(message)};
-}
-
-template <typename T>
-Converted<T> Success(T value) {
-  Converted<T> result;
-  result.value = value;
-  return result;
-}
-
-template <typename T>
-Converted<T> Failure(ConversionError error) {
-  Converted<T> result;
-  result.error = std::move(error);
-  return result;
 }
 
 // ---- integer key ----------------------------------------------------------
@@ -278,12 +254,12 @@ ConversionSettings ConversionSettingsNow(char16_t decimal_separator) {
   return settings;
 }
 
-Converted<uint32_t> ConvertIntegerKey(std::u16string_view text) {
-  if (const auto key = ParseIntegerKey(text)) return Success(*key);
-  return Failure<uint32_t>(QuotedError(text, u" is not a valid integer value"));
+Result<uint32_t> ConvertIntegerKey(std::u16string_view text) {
+  if (const auto key = ParseIntegerKey(text)) return Succeeded(*key);
+  return Failed<uint32_t>(Error{0, InvalidIntegerMessage(text)});
 }
 
-Converted<float> ConvertValue(std::u16string_view text,
+Result<float> ConvertValue(std::u16string_view text,
                               const ConversionSettings& settings) {
   DecimalNumber number;
   std::optional<double> value;
@@ -291,17 +267,16 @@ Converted<float> ConvertValue(std::u16string_view text,
     value = ToDouble(number);
   }
   if (!value) {
-    return Failure<float>(
-        QuotedError(text, u" is not a valid floating point value"));
+    return Failed<float>(Error{0, InvalidFloatMessage(text)});
   }
   const double magnitude = std::fabs(*value);
   if (magnitude >= kFloatOverflowEdge) {
-    return Failure<float>({u"Floating point overflow"});
+    return Failed<float>(Error{0, kFloatOverflowText});
   }
   // Converting a double beyond FLT_MAX is undefined even when it would round
   // down to it, so that last half place is mapped explicitly.
-  if (magnitude > FLT_MAX) return Success(*value < 0 ? -FLT_MAX : FLT_MAX);
-  return Success(static_cast<float>(*value));
+  if (magnitude > FLT_MAX) return Succeeded(*value < 0 ? -FLT_MAX : FLT_MAX);
+  return Succeeded(static_cast<float>(*value));
 }
 
 // ---- dates ----------------------------------------------------------------
@@ -405,14 +380,14 @@ std::optional<int64_t> DaysSince1970(std::u16string_view day_text,
   return DaysFromCivil(year, month, day);
 }
 
-Converted<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
+Result<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
                                      const ConversionSettings& settings) {
   const DayText day_text = DzhDayText(date_field);
   const auto days = DaysSince1970(day_text.view(), settings.current_year);
-  if (!days) return Failure<uint32_t>(QuotedError(day_text.view(), u" is not a valid date"));
+  if (!days) return Failed<uint32_t>(Error{0, InvalidDateMessage(day_text.view())});
   // Days before 1970 wrap around: the key is the seconds modulo 2^32.
   const int64_t seconds = *days * 86400;
-  return Success(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
+  return Succeeded(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
 }
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/result.h"
+
 namespace velmora {
 
 struct ConversionSettings {
@@ -20,37 +22,25 @@ struct ConversionSettings {
 // from the user's locale, and the local calendar year of this moment.
 ConversionSettings ConversionSettingsNow(char16_t decimal_separator);
 
-// Why a conversion failed, with the exact message the error box shows.
-struct ConversionError {
-  std::u16string message;
-};
-
-template <typename T>
-struct Converted {
-  std::optional<T> value;
-  ConversionError error;  // set when !value
-  bool ok() const { return value.has_value(); }
-};
-
 // Leading blanks, an optional sign, then decimal digits (fitting a signed
 // 32-bit integer) or, after "$", "x", "X", "0x" or "0X", at most 8
 // significant hexadecimal digits; nothing may follow. The result is the
 // 32-bit pattern. Else "'%s' is not a valid integer value".
-Converted<uint32_t> ConvertIntegerKey(std::u16string_view text);
+Result<uint32_t> ConvertIntegerKey(std::u16string_view text);
 
 // Blanks, optional sign, digits, optional decimal separator and digits,
 // optional exponent (E/e, optional sign, digits that may be missing),
 // blanks. Out of the double range: "'%s' is not a valid floating point
 // value"; beyond single precision: "Floating point overflow"; too small
 // becomes 0 or a subnormal.
-Converted<float> ConvertValue(std::u16string_view text,
+Result<float> ConvertValue(std::u16string_view text,
                               const ConversionSettings& settings);
 
 // The DZH day key of a date field: the day text (first 4 characters, "/",
 // characters 6-7, "/", the last 2) read year/month/day whatever the locale,
 // then seconds from 1970-01-01 to that day, modulo 2^32. Else
 // "'%s' is not a valid date" with the day text.
-Converted<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
+Result<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
                                      const ConversionSettings& settings);
 
 // Reads "Y/M/D": three numbers of 1 to 4 digits, blanks allowed before each,

@@ -37,7 +37,7 @@ std::optional<CivilDate> OrvaneDate(uint32_t key) {
                        static_cast<int>(key % 100)};
   // The same calendar rule as the imports' date conversion; a four-digit
   // year is taken as it stands, whatever the current year.
-  const std::u16string text = Utf8ToUtf16(std::to_string(date.year)) + u"/" +
+  const std::u16string text = NumberToUtf16(date.year) + u"/" +
                               TwoDigits(date.month) + u"/" + TwoDigits(date.day);
   if (!DaysSince1970(text, date.year)) return std::nullopt;
   return date;
@@ -59,14 +59,14 @@ std::optional<CivilDate> DateOfKey(uint32_t key, RecordKeyKind kind) {
 }
 
 std::u16string DateText(const CivilDate& date) {
-  std::u16string year = Utf8ToUtf16(std::to_string(date.year));
+  std::u16string year = NumberToUtf16(date.year);
   if (year.size() < 4) year.insert(0, 4 - year.size(), u'0');
   return year + u"-" + TwoDigits(date.month) + u"-" + TwoDigits(date.day);
 }
 
 std::u16string KeyText(uint32_t key, RecordKeyKind kind) {
   if (const auto date = DateOfKey(key, kind)) return DateText(*date);
-  const std::u16string number = u"键 " + Utf8ToUtf16(std::to_string(key));
+  const std::u16string number = u"键 " + NumberToUtf16(key);
   switch (kind) {
     case RecordKeyKind::kOrvaneDate:
       return number + u"（不是有效日期）";

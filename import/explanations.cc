@@ -6,18 +6,11 @@
 
 #include "import/line_layouts.h"
 #include "import/source_files.h"
+#include "os/os.h"
 #include "os/unicode.h"
 
 namespace velmora {
 namespace {
-
-// The Windows codes of a file that another program holds open.
-constexpr int kSharingViolation = 32;
-constexpr int kLockViolation = 33;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 112;
 
 constexpr char16_t kShortCodeCause[] =
     u"股票代码不足 6 位：电子表格把代码当成了数字，前面的 0 丢了（例如 000001 变成了 1），"
@@ -25,8 +18,6 @@ constexpr char16_t kShortCodeCause[] =
 
 // A source line longer than this is shown cut short.
 constexpr size_t kShownLineLength = 60;
-
-std::u16string Number(int value) { return Utf8ToUtf16(std::to_string(value)); }
 
 // A text as the explanation quotes it.
 std::u16string Quoted(std::u16string_view text) {
@@ -95,7 +86,7 @@ std::u16string_view SpreadsheetError(std::u16string_view text) {
   return {};
 }
 
-bool IsHeld(int code) { return code == kSharingViolation || code == kLockViolation; }
+bool IsHeld(int code) { return code == kErrorSharingViolation || code == kErrorLockViolation; }
 
 // The fields of the failed line, in the layout of its source file.
 struct LineFields {
@@ -203,7 +194,7 @@ void AddDateFormCause(std::u16string_view date, bool orvane, std::vector<std::u1
       causes.push_back(u"日期写成了带“-”或“/”的形式：" + LayoutOfFiles(true) +
                        u"的日期必须是 8 位数字 yyyymmdd，例如 20170807。在电子表格里可把日期一列设为自定义格式 yyyymmdd 再导出。");
     } else if (!date.empty() && LeadingDigitCount(date) == date.size() && date.size() != 8) {
-      causes.push_back(u"日期" + Quoted(date) + u"只有 " + Number(static_cast<int>(date.size())) +
+      causes.push_back(u"日期" + Quoted(date) + u"只有 " + NumberToUtf16(static_cast<int>(date.size())) +
                        u" 位数字：Orvane 格式的日期必须是 8 位 yyyymmdd，例如 20170807。");
     }
   }
@@ -285,14 +276,14 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
       if (IsHeld(result.error_code)) {
         causes.push_back(what + path +
                          u"正被另一个程序打开着（例如 Excel）：请在那个程序里关闭它（在 Excel 里先保存、再关闭这个文件）。");
-      } else if (result.error_code == kAccessDenied) {
+      } else if (result.error_code == kErrorAccessDenied) {
         causes.push_back(u"没有" + std::u16string(result.failed_part == FailedPart::kTextCopy
                                                       ? u"写入"
                                                       : u"读取") +
                          what + path + u"的权限（文件可能是只读的，或正被其他程序使用）。");
-      } else if (result.error_code == kFileNotFound || result.error_code == kPathNotFound) {
+      } else if (result.error_code == kErrorFileNotFound || result.error_code == kErrorPathNotFound) {
         causes.push_back(what + path + u"找不到了（可能在安装期间被移走或改了名）。");
-      } else if (result.error_code == kDiskFull) {
+      } else if (result.error_code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满，" + what + path + u"写不下：请先腾出磁盘空间。");
       } else {
         causes.push_back(u"出错的文件是" + what + path + u"。");
@@ -305,11 +296,11 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
       if (IsHeld(result.error_code)) {
         causes.push_back(u"记录文件" + path +
                          u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。");
-      } else if (result.error_code == kAccessDenied) {
+      } else if (result.error_code == kErrorAccessDenied) {
         causes.push_back(u"没有写入记录文件" + path + u"的权限（文件或文件夹可能是只读的）。");
-      } else if (result.error_code == kPathNotFound || result.error_code == kFileNotFound) {
+      } else if (result.error_code == kErrorPathNotFound || result.error_code == kErrorFileNotFound) {
         causes.push_back(u"记录文件" + path + u"所在的文件夹不存在，也没能建立。");
-      } else if (result.error_code == kDiskFull) {
+      } else if (result.error_code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满：请先腾出磁盘空间。");
       }
       break;
@@ -323,7 +314,7 @@ std::u16string WhereSentence(const CommandResult& result, const LineFields& fiel
   if (result.source_file.empty()) return {};
   std::u16string where = u"出错的是源文件" + Quoted(result.source_file);
   if (result.line_number > 0) {
-    where += u"的第 " + Number(result.line_number) + u" 行（" + LayoutName(fields.orvane) +
+    where += u"的第 " + NumberToUtf16(result.line_number) + u" 行（" + LayoutName(fields.orvane) +
              u"），这一行是" + Quoted(Shown(result.line));
   }
   return where + u"。";

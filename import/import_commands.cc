@@ -6,12 +6,10 @@
 #include "import/day_record_files.h"
 #include "import/line_layouts.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 
 namespace velmora {
 namespace {
-
-// How often, in lines, a long source file reports progress.
-constexpr uint64_t kProgressEveryLines = 1 << 16;
 
 CommandResult Failure(std::u16string message, std::u16string source_file = {},
                       int line_number = 0) {
@@ -60,14 +58,6 @@ class CommandRun {
   uint64_t lines_ = 0;
 };
 
-// A source file that cannot be opened (kSourceFile) or read (kSourceRead).
-CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
-                            const std::u16string& name, FailedPart part) {
-  CommandResult failure = Failure(InOutErrorMessage(reader.error().code), name);
-  At(failure, part);
-  return WithOsError(failure, SourcePath(run.folders().SourceDir, name), reader.error().code);
-}
-
 // The names of a command's source files, numbered ones for Orvane and the
 // others for DZH, in list order.
 std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list, bool numbered) {
@@ -78,16 +68,25 @@ std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list,
   return selected;
 }
 
+// A source file that cannot be opened (kSourceFile) or read (kSourceRead).
+CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
+                            const std::u16string& name, FailedPart part) {
+  CommandResult failure = Failure(InOutErrorMessage(reader.error().code), name);
+  At(failure, part);
+  return WithOsError(failure, SourcePath(run.folders().SourceDir, name), reader.error().code);
+}
+
 // Ends a source file with `result`, its outcome so far: the records of the
 // lines read are appended and every record file is closed. A failure to
 // append outranks `result`, since line by line it would have come first.
 CommandResult EndSourceFile(DayRecordFiles& records, CommandResult result) {
-  std::u16string error;
-  if (!records.Finish(error)) {
+  std::u16string failed_path;
+  Error error = records.Finish(&failed_path);
+  if (error.failed()) {
     CommandResult failure =
-        Failure(std::move(error), std::move(result.source_file), result.line_number);
+        Failure(std::move(error.message), std::move(result.source_file), result.line_number);
     At(failure, FailedPart::kRecordWrite);
-    return WithOsError(failure, records.open_error_path(), records.open_error().code);
+    return WithOsError(failure, std::move(failed_path), error.code);
   }
   return result;
 }
@@ -102,19 +101,20 @@ CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
                      copy.error().code);
 }
 
-// A failed AppendDayRecord: the record file (held, missing folder, broken),
-// the key or the value, in the order the rule takes them.
-CommandResult RecordFailure(const CommandRun& run, const DayRecordFiles& records,
-                            std::u16string error, const std::u16string& name, int line_number,
-                            std::u16string_view line, const Converted<uint32_t>& key,
-                            std::u16string_view value) {
-  const bool key_failed = !key.ok() && error == key.error.message;
-  const Converted<float> converted = ConvertValue(ValueOrZero(value), run.conversions());
-  const bool value_failed = !key_failed && !converted.ok() && error == converted.error.message;
-  CommandResult failure = Failure(std::move(error), name, line_number);
-  if (records.open_error().code != 0) {
+// The line's record, by the rule; a failure names what stopped it: the
+// record file (held, missing folder, broken), the key or the value.
+CommandResult InstallRecord(const CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
+                            const std::u16string& name, int line_number, std::u16string_view line) {
+  Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value);
+  if (!error.failed()) return CommandResult{};
+  const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
+  const bool value_failed =
+      !key_failed && !plan.value.ok() && error.message == plan.value.error.message;
+  const int code = error.code;
+  CommandResult failure = Failure(std::move(error.message), name, line_number);
+  if (code != 0) {
     At(failure, FailedPart::kRecordFile, line);
-    return WithOsError(failure, records.open_error_path(), records.open_error().code);
+    return WithOsError(failure, records.PathOf(plan.record_name), code);
   }
   return At(failure,
             key_failed ? FailedPart::kDate
@@ -153,34 +153,25 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   TextWriter copy(run.os(), SourcePath(run.folders().SourceDir, u"DZH_" + name));
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
-  DayRecordFiles records(run.os(), run.conversions(), user_folder + u"\\");
-  std::u16string copy_line;
-  std::u16string record_name;
-  std::u16string error;
+  DayRecordFiles records(run.os(), user_folder + u"\\");
+  LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
-        const OrvaneFields fields = SplitOrvaneLine(line);
-        AssignOrvaneCopyLine(fields, copy_line);
-        if (!copy.WriteLine(copy_line)) return CopyFailure(run, copy, name, line_number, line);
-        if (!IsSafeFileNamePart(fields.market)) {
+        PlanOrvaneLine(line, run.conversions(), plan);
+        if (!copy.WriteLine(plan.copy_line)) return CopyFailure(run, copy, name, line_number, line);
+        if (plan.market_refused) {
           CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, fields.market), name,
+              UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, plan.market), name,
               line_number);
           return At(failure, FailedPart::kMarket, line);
         }
-        if (!IsSafeFileNamePart(fields.code)) {
+        if (plan.code_refused) {
           CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code), name,
+              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, plan.code), name,
               line_number);
           return At(failure, FailedPart::kCode, line);
         }
-        AssignOrvaneRecordName(fields, record_name);
-        const Converted<uint32_t> key = ConvertIntegerKey(fields.date);
-        if (!records.AppendDayRecord(record_name, key, ValueOrZero(fields.value), error)) {
-          return RecordFailure(run, records, std::move(error), name, line_number, line, key,
-                               fields.value);
-        }
-        return CommandResult{};
+        return InstallRecord(run, records, plan, name, line_number, line);
       });
   // The text copy keeps every line read, the failing one included.
   if (!copy.Close() && result.outcome != CommandOutcome::kFailed) {
@@ -198,45 +189,53 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
-  DayRecordFiles records(run.os(), run.conversions(), series_folder);
-  std::u16string record_name;
-  std::u16string error;
+  DayRecordFiles records(run.os(), series_folder);
+  LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
-        const DzhFields fields = SplitDzhLine(line);
-        if (!IsSafeFileNamePart(fields.code)) {
+        PlanDzhLine(line, run.conversions(), plan);
+        if (plan.code_refused) {
           CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, fields.code), name,
+              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, plan.code), name,
               line_number);
           return At(failure, FailedPart::kCode, line);
         }
-        AssignDzhRecordName(fields.code, record_name);
-        const Converted<uint32_t> key = ConvertDzhDayKey(fields.date, run.conversions());
-        if (!records.AppendDayRecord(record_name, key, ValueOrZero(fields.value), error)) {
-          return RecordFailure(run, records, std::move(error), name, line_number, line, key,
-                               fields.value);
-        }
-        return CommandResult{};
+        return InstallRecord(run, records, plan, name, line_number, line);
       });
   return EndSourceFile(records, std::move(result));
 }
 
 using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t, size_t);
 
-CommandResult RunImport(CommandRun& run, const std::u16string& install_dir, int install_line,
-                        bool numbered, const char16_t* notice, InstallFile install) {
+// What tells the two imports apart.
+struct ImportKind {
+  FolderSetting install_dir;        // the charting program's folder
+  bool numbered;                    // takes the source files whose names begin with a digit
+  const char16_t* no_files_notice;  // when the source folder holds no .txt file
+  InstallFile install;              // one source file
+};
+
+constexpr ImportKind kOrvaneImport{FolderSetting::kOrvaneDir, true, kNoOrvaneFilesNotice,
+                                   InstallOrvaneFile};
+constexpr ImportKind kDzhImport{FolderSetting::kDzhDir, false, kNoDzhFilesNotice,
+                                InstallDzhFile};
+
+CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   // An empty setting would build every path from the root of the drive.
-  if (install_dir.empty()) return Failure(EmptySettingMessage(install_line));
-  if (run.folders().SourceDir.empty()) return Failure(EmptySettingMessage(8));
+  for (const FolderSetting setting : {kind.install_dir, FolderSetting::kSourceDir}) {
+    if (run.folders()[setting].empty()) return Failure(EmptySettingMessage(setting));
+  }
 
   const std::vector<std::u16string> list = ListTextFiles(run.os(), run.folders().SourceDir);
-  if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, notice, {}, 0};
+  if (list.empty()) {
+    return CommandResult{CommandOutcome::kNoSourceFiles, kind.no_files_notice, {}, 0};
+  }
 
   // The list is taken once, before any text copy is written, so copies made
   // in this run are not processed in it.
-  const std::vector<std::u16string> files = SelectFiles(list, numbered);
+  const std::vector<std::u16string> files = SelectFiles(list, kind.numbered);
   for (size_t i = 0; i < files.size(); ++i) {
-    CommandResult result = install(run, files[i], i, files.size());
+    CommandResult result = kind.install(run, files[i], i, files.size());
     if (result.outcome == CommandOutcome::kFailed) return result;
     run.FileDone(i + 1, files.size());
   }
@@ -246,13 +245,13 @@ CommandResult RunImport(CommandRun& run, const std::u16string& install_dir, int 
 CommandResult OrvaneImport(const FolderSettings& folders, const ConversionSettings& conversions,
                            Os& os, ImportProgress* progress) {
   CommandRun run(folders, conversions, os, progress);
-  return RunImport(run, folders.OrvaneDir, 4, true, kNoOrvaneFilesNotice, InstallOrvaneFile);
+  return RunImport(run, kOrvaneImport);
 }
 
 CommandResult DzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
                         Os& os, ImportProgress* progress) {
   CommandRun run(folders, conversions, os, progress);
-  return RunImport(run, folders.DzhDir, 6, false, kNoDzhFilesNotice, InstallDzhFile);
+  return RunImport(run, kDzhImport);
 }
 
 CommandResult LockFailure(const InstallLockResult& lock) {

@@ -13,18 +13,13 @@
 #include "config/location_file.h"
 #include "import/conversions.h"
 #include "import/install_lock.h"
+#include "import/system_texts.h"
 #include "os/os.h"
 
 namespace velmora {
 
-// The completion box and the memo notices of an import.
-inline constexpr char16_t kInstalledText[] =
-    u"数据安装完毕。注意，同一日期下导入第一个数据！";
-inline constexpr char16_t kInstalledCaption[] = u"重要提示";
-inline constexpr char16_t kNoOrvaneFilesNotice[] =
-    u"没有导入的文件，请先制作Orvane自定义数据";
-inline constexpr char16_t kNoDzhFilesNotice[] =
-    u"没有导入的文件，请先制作DZH自定义数据";
+// How often, in lines, a long source file reports progress.
+inline constexpr uint64_t kProgressEveryLines = 1 << 16;
 
 enum class CommandOutcome {
   kInstalled,      // show kInstalledText captioned kInstalledCaption
@@ -59,7 +54,6 @@ struct CommandResult {
   std::u16string path = {};  // the file an OS error is about
   int error_code = 0;   // the Windows error code of an OS error, else 0
 };
-
 
 // Each command first takes the install lock of `folders`, waiting up to
 // `wait_limit` while another install holds it (import/install_lock.h), and

@@ -10,14 +10,12 @@
 namespace velmora {
 namespace {
 
-constexpr int kSharingViolation = 32;
-
 // The folder as the system compares it: one kind of separator, no trailing
 // one, and on a system that ignores letter case, ASCII letters in lower case.
 std::u16string ComparableFolder(std::u16string folder, bool fold_case) {
   for (char16_t& c : folder) {
     if (c == u'/') c = u'\\';
-    if (fold_case && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (fold_case) c = AsciiLower(c);
   }
   while (folder.size() > 1 && folder.back() == u'\\') folder.pop_back();
   return folder;
@@ -44,13 +42,6 @@ std::u16string LockName(const std::u16string& folder) {
   return name;
 }
 
-std::u16string Number(long long value) { return Utf8ToUtf16(std::to_string(value)); }
-
-std::u16string LockFailedMessage(const std::u16string& name, const OsError& error) {
-  return u"无法取得安装锁（临时文件夹中的 \"" + name + u".lock\"）：" + error.text +
-         u"。本次没有导入任何数据";
-}
-
 enum class Attempt { kTaken, kHeldElsewhere, kFailed };
 
 // Takes every lock or none; the first refusal ends the attempt.
@@ -61,8 +52,8 @@ Attempt TryAll(const std::vector<std::u16string>& names, Os& os,
     auto taken = os.TryLock(name);
     if (!taken.ok()) {
       locks.clear();
-      if (taken.error.code == kSharingViolation) return Attempt::kHeldElsewhere;
-      message = LockFailedMessage(name, taken.error);
+      if (taken.error.code == kErrorSharingViolation) return Attempt::kHeldElsewhere;
+      message = InstallLockFailedMessage(name, taken.error);
       return Attempt::kFailed;
     }
     locks.push_back(std::move(taken.value));
@@ -88,14 +79,6 @@ std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& 
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
-}
-
-std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit) {
-  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-  const std::u16string waited =
-      seconds >= 60 && seconds % 60 == 0 ? Number(seconds / 60) + u" 分钟" : Number(seconds) + u" 秒";
-  return u"另一个安装仍在进行（已等待 " + waited +
-         u"），本次安装没有开始，没有改动任何文件。请等另一个安装结束后重新安装";
 }
 
 InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os, ImportProgress* progress,

@@ -23,15 +23,10 @@
 
 #include "config/location_file.h"
 #include "import/import_progress.h"
+#include "import/system_texts.h"
 #include "os/os.h"
 
 namespace velmora {
-
-// Shown on the console and in the window while an install waits.
-inline constexpr char16_t kWaitingForInstallText[] = u"另一个安装正在进行，等待中…";
-// Printed by the check when an install runs beside it.
-inline constexpr char16_t kInstallRunningNotice[] =
-    u"注意：另一个安装正在进行，检查的结果可能随之改变";
 
 // How long an install waits for another one before it gives up.
 inline constexpr std::chrono::milliseconds kInstallWaitLimit = std::chrono::minutes(3);
@@ -76,8 +71,5 @@ bool InstallIsRunning(const FolderSettings& folders, Os& os);
 // The system lock names of `folders`, one per distinct folder, sorted: what
 // two installs compare to tell whether they share a folder.
 std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& os);
-
-// The refusal after waiting `limit` in vain.
-std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit);
 
 }  // namespace velmora

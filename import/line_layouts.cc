@@ -1,7 +1,6 @@
 #include "import/line_layouts.h"
 
 #include "import/source_files.h"
-#include "os/unicode.h"
 
 namespace velmora {
 
@@ -51,14 +50,6 @@ bool IsSafeFileNamePart(std::u16string_view part) {
   return true;
 }
 
-std::u16string UnsafeFileNameMessage(const std::u16string& source_file, int line_number,
-                                     std::u16string_view field_label,
-                                     std::u16string_view field) {
-  return u"源文件 \"" + source_file + u"\" 第 " + Utf8ToUtf16(std::to_string(line_number)) +
-         u" 行的" + std::u16string(field_label) + u" \"" + std::u16string(field) +
-         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），导入已停止";
-}
-
 std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name) {
   std::u16string path = source_dir;
   if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
@@ -97,13 +88,38 @@ std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string
   return series_folder + std::u16string(code) + u".dat";
 }
 
-std::u16string EmptySettingMessage(int line_number) {
-  const char16_t* what = line_number == 4   ? u"Orvane的安装文件夹"
-                         : line_number == 6 ? u"大智慧的安装文件夹"
-                                            : u"自定义数据（源文件）所在的文件夹";
-  const std::u16string number = Utf8ToUtf16(std::to_string(line_number));
-  return std::u16string(u"\"") + kLocationFileName + u"\" 的第 " + number + u" 行是空的。请在第 " +
-         number + u" 行填写" + what + u"，然后重新启动程序。本次没有导入任何数据";
+void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversions,
+                    LinePlan& plan) {
+  const OrvaneFields fields = SplitOrvaneLine(line);
+  AssignOrvaneCopyLine(fields, plan.copy_line);
+  plan.market = fields.market;
+  plan.code = fields.code;
+  plan.market_refused = !IsSafeFileNamePart(fields.market);
+  plan.code_refused = !IsSafeFileNamePart(fields.code);
+  if (plan.market_refused || plan.code_refused) {
+    plan.record_name.clear();
+  } else {
+    AssignOrvaneRecordName(fields, plan.record_name);
+  }
+  plan.key = ConvertIntegerKey(fields.date);
+  plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
+}
+
+void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
+                 LinePlan& plan) {
+  const DzhFields fields = SplitDzhLine(line);
+  plan.copy_line.clear();
+  plan.market = {};
+  plan.code = fields.code;
+  plan.market_refused = false;
+  plan.code_refused = !IsSafeFileNamePart(fields.code);
+  if (plan.code_refused) {
+    plan.record_name.clear();
+  } else {
+    AssignDzhRecordName(fields.code, plan.record_name);
+  }
+  plan.key = ConvertDzhDayKey(fields.date, conversions);
+  plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
 }
 
 }  // namespace velmora

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "config/location_file.h"
+#include "import/conversions.h"
+#include "os/result.h"
 
 namespace velmora {
 
@@ -43,11 +45,6 @@ std::u16string_view ValueOrZero(std::u16string_view value);
 // (\ / : * ? " < > | or a control character), so that a line cannot write
 // outside its stock's folder or into an alternate data stream.
 bool IsSafeFileNamePart(std::u16string_view part);
-std::u16string UnsafeFileNameMessage(const std::u16string& source_file, int line_number,
-                                     std::u16string_view field_label,
-                                     std::u16string_view field);
-inline constexpr char16_t kMarketFieldLabel[] = u"市场代码";
-inline constexpr char16_t kCodeFieldLabel[] = u"股票代码";
 
 // SourceDir + name, with one "\" inserted when SourceDir lacks its trailing
 // separator.
@@ -67,7 +64,26 @@ void AssignDzhRecordName(std::u16string_view code, std::u16string& name);
 // Series folder + code + ".dat".
 std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code);
 
-// The refusal of an empty folder setting, naming the location file's line.
-std::u16string EmptySettingMessage(int line_number);
+// What one accepted line asks for, read the same way by the imports and by
+// the check. The views point into the line.
+struct LinePlan {
+  std::u16string_view market;   // Orvane only
+  std::u16string_view code;
+  bool market_refused = false;  // the market digit cannot be part of a file name
+  bool code_refused = false;    // nor can the code
+  // The record file's name within its folder; empty when a part is refused.
+  std::u16string record_name;
+  Result<uint32_t> key;
+  Result<float> value;          // of the value field, "0" when it is empty
+  std::u16string copy_line;     // Orvane only: the line of the "DZH_" text copy
+};
+
+// Plans an Orvane line into `plan`, whose buffers are reused line after
+// line: the key is the date read as an integer.
+void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversions,
+                    LinePlan& plan);
+// Plans a DZH line: the key is the day key of the date field.
+void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
+                 LinePlan& plan);
 
 }  // namespace velmora

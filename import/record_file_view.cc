@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "import/system_texts.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -11,12 +12,6 @@ namespace {
 
 // The summary names this many repeated days and descents, then says "等".
 constexpr size_t kListedAtMost = 10;
-
-std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
-
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -30,7 +25,7 @@ std::vector<std::u16string> FoldersAbove(std::u16string_view path, size_t how_ma
     size_t begin = stop;
     while (begin > 0 && !IsSeparator(path[begin - 1])) --begin;
     std::u16string name(path.substr(begin, stop - begin));
-    for (char16_t& c : name) c = LowerAscii(c);
+    FoldAsciiCase(name);
     folders.push_back(std::move(name));
     end = begin;
   }
@@ -82,7 +77,7 @@ std::u16string RecordNumbers(const std::vector<size_t>& numbers) {
   std::u16string text = u"第 ";
   for (size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0) text += u"、";
-    text += Number(numbers[i]);
+    text += NumberToUtf16(numbers[i]);
   }
   return text + u" 条";
 }
@@ -93,7 +88,7 @@ std::u16string RecordKeyText(const RecordFileView& view, size_t number) {
 
 std::u16string RepeatedDaysText(const RecordFileView& view) {
   const auto days = RepeatedDays(view);
-  std::u16string text = u"重复的日期 " + Number(days.size()) + u" 个：";
+  std::u16string text = u"重复的日期 " + NumberToUtf16(days.size()) + u" 个：";
   for (size_t i = 0; i < days.size() && i < kListedAtMost; ++i) {
     if (i > 0) text += u"、";
     text += RecordKeyText(view, days[i].first) + u"（" + RecordNumbers(days[i].second) + u"）";
@@ -103,13 +98,13 @@ std::u16string RepeatedDaysText(const RecordFileView& view) {
 }
 
 std::u16string OutOfOrderText(const RecordFileView& view) {
-  std::u16string text = u"顺序颠倒 " + Number(view.out_of_order) + u" 处：";
+  std::u16string text = u"顺序颠倒 " + NumberToUtf16(view.out_of_order) + u" 处：";
   size_t listed = 0;
   for (size_t i = 0; i < view.records.size() && listed < kListedAtMost; ++i) {
     if (!view.records[i].earlier_than_previous) continue;
     if (listed++ > 0) text += u"、";
-    text += u"第 " + Number(i + 1) + u" 条 " + RecordKeyText(view, i + 1) + u" 早于第 " +
-            Number(i) + u" 条 " + RecordKeyText(view, i);
+    text += u"第 " + NumberToUtf16(i + 1) + u" 条 " + RecordKeyText(view, i + 1) + u" 早于第 " +
+            NumberToUtf16(i) + u" 条 " + RecordKeyText(view, i);
   }
   if (view.out_of_order > kListedAtMost) text += u"等";
   return text;
@@ -190,15 +185,15 @@ RecordFileViewResult ReadRecordFileView(Os& os, const std::u16string& path) {
   RecordFileViewResult result;
   auto opened = os.OpenForReading(path);
   if (!opened.ok()) {
-    result.error = u"Cannot open file \"" + path + u"\". " + opened.error.text;
+    result.error = FileError(FileVerb::kOpen, path, opened.error).message;
     return result;
   }
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    const OsResult<size_t> read = opened.value->Read(buffer, sizeof buffer);
+    const Result<size_t> read = opened.value->Read(buffer, sizeof buffer);
     if (!read.ok()) {
-      result.error = u"Cannot read file \"" + path + u"\". " + read.error.text;
+      result.error = FileError(FileVerb::kRead, path, read.error).message;
       return result;
     }
     if (read.value == 0) break;
@@ -233,7 +228,7 @@ std::u16string RecordFileListing(const RecordFileView& view) {
   for (const ShownRecord& shown : view.records) {
     text += KeyText(shown.record.key, view.kind) + u" " + ShortestValueText(shown.record.value);
     std::u16string notes;
-    if (shown.same_day_as != 0) notes += u"与第 " + Number(shown.same_day_as) + u" 条日期重复";
+    if (shown.same_day_as != 0) notes += u"与第 " + NumberToUtf16(shown.same_day_as) + u" 条日期重复";
     if (shown.earlier_than_previous) notes += (notes.empty() ? u"" : u"，") + std::u16string(u"早于前一条");
     if (!notes.empty()) text += u"  （" + notes + u"）";
     text += u"\n";
@@ -246,11 +241,11 @@ std::u16string RecordFileCsv(const RecordFileView& view) {
   for (size_t i = 0; i < view.records.size(); ++i) {
     const ShownRecord& shown = view.records[i];
     std::u16string note;
-    if (shown.same_day_as != 0) note = u"duplicate of " + Number(shown.same_day_as);
+    if (shown.same_day_as != 0) note = u"duplicate of " + NumberToUtf16(shown.same_day_as);
     if (shown.earlier_than_previous) {
-      note += (note.empty() ? u"" : u";") + std::u16string(u"earlier than ") + Number(i);
+      note += (note.empty() ? u"" : u";") + std::u16string(u"earlier than ") + NumberToUtf16(i);
     }
-    text += Number(i + 1) + u"," + Number(shown.record.key) + u"," +
+    text += NumberToUtf16(i + 1) + u"," + NumberToUtf16(shown.record.key) + u"," +
             (shown.date ? DateText(*shown.date) : std::u16string()) + u"," +
             ShortestValueText(shown.record.value) + u"," + note + u"\n";
   }
@@ -258,7 +253,7 @@ std::u16string RecordFileCsv(const RecordFileView& view) {
 }
 
 std::u16string RecordFileSummary(const RecordFileView& view) {
-  std::u16string text = u"共 " + Number(view.records.size()) + u" 条记录";
+  std::u16string text = u"共 " + NumberToUtf16(view.records.size()) + u" 条记录";
   if (view.earliest && view.latest) {
     text += u"，日期从 " + DateText(*view.earliest) + u" 到 " + DateText(*view.latest);
   }
@@ -271,8 +266,8 @@ std::u16string RecordFileSummary(const RecordFileView& view) {
   }
   text += u"\n";
   if (!view.torn_tail.empty()) {
-    text += u"文件长 " + Number(view.size) + u" 字节，不是8的整数倍：最后 " +
-            Number(view.torn_tail.size()) + u" 个字节（" + HexBytes(view.torn_tail) +
+    text += u"文件长 " + NumberToUtf16(view.size) + u" 字节，不是8的整数倍：最后 " +
+            NumberToUtf16(view.torn_tail.size()) + u" 个字节（" + HexBytes(view.torn_tail) +
             u"）不足一条记录，没有显示\n";
   }
   if (view.cue == KeyKindCue::kPlace && view.kind_of_keys != RecordKeyKind::kUnknown &&

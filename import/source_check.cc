@@ -6,23 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "import/day_records.h"
+#include "import/day_record_files.h"
 #include "import/line_layouts.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 
 namespace velmora {
 namespace {
-
-// The same cadence as the imports' own progress.
-constexpr uint64_t kProgressEveryLines = 1 << 16;
-
-bool IsAscii(std::u16string_view text) {
-  for (const char16_t c : text) {
-    if (c > 0x7F) return false;
-  }
-  return true;
-}
 
 // The problems of one source line; a message found by both sides of a
 // numbered line (the same value, say) is told once.
@@ -57,7 +48,7 @@ class SourceCheck {
  private:
   void CheckFile(const std::u16string& name, size_t index, size_t total);
   void CheckOrvaneLine(const std::u16string& name, int line_number, std::u16string_view line,
-                       const std::u16string& user_folder, const std::u16string& copy_series);
+                       const std::u16string& record_folder, const std::u16string& copy_series);
   void CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
                     bool code_refused, LineProblems& problems);
   void LookAtRecordFile(const std::u16string& path, LineProblems& problems);
@@ -79,12 +70,11 @@ class SourceCheck {
 };
 
 CheckSummary SourceCheck::Run() {
-  if (folders_.OrvaneDir.empty()) Report({}, 0, EmptySettingMessage(4));
-  if (folders_.DzhDir.empty()) Report({}, 0, EmptySettingMessage(6));
-  if (folders_.SourceDir.empty()) {
-    Report({}, 0, EmptySettingMessage(8));
-    return summary_;
+  for (const FolderSetting setting :
+       {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
+    if (folders_[setting].empty()) Report({}, 0, EmptySettingMessage(setting));
   }
+  if (folders_.SourceDir.empty()) return summary_;
 
   const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
   summary_.files = list.size();
@@ -107,8 +97,9 @@ CheckSummary SourceCheck::Run() {
 void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t total) {
   const std::u16string number = LeadingDigits(name);
   const bool numbered = !number.empty();
-  const std::u16string user_folder =
-      numbered ? OrvaneUserFolder(folders_.OrvaneDir, number) : std::u16string();
+  // Where the import names its record files: the same folders.
+  const std::u16string record_folder =
+      numbered ? OrvaneUserFolder(folders_.OrvaneDir, number) + u"\\" : std::u16string();
   const std::u16string series_folder =
       DzhSeriesFolder(folders_.DzhDir, numbered ? u"DZH_" + name : name);
 
@@ -128,7 +119,7 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
     }
     ++summary_.accepted_lines;
     if (numbered) {
-      CheckOrvaneLine(name, line_number, line, user_folder, series_folder);
+      CheckOrvaneLine(name, line_number, line, record_folder, series_folder);
     } else {
       LineProblems problems;
       CheckDzhLine(line, series_folder, false, problems);
@@ -139,63 +130,50 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
 }
 
 void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
-                                  std::u16string_view line, const std::u16string& user_folder,
+                                  std::u16string_view line, const std::u16string& record_folder,
                                   const std::u16string& copy_series) {
   LineProblems problems;
-  const OrvaneFields fields = SplitOrvaneLine(line);
-  const bool market_safe = IsSafeFileNamePart(fields.market);
-  const bool code_safe = IsSafeFileNamePart(fields.code);
-  if (!market_safe) problems.Add(CheckUnsafeFileNameMessage(kMarketFieldLabel, fields.market));
-  if (!code_safe) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, fields.code));
-  if (market_safe && code_safe && !folders_.OrvaneDir.empty()) {
-    LookAtRecordFile(OrvaneRecordPath(user_folder, fields), problems);
+  LinePlan plan;
+  PlanOrvaneLine(line, conversions_, plan);
+  if (plan.market_refused) problems.Add(CheckUnsafeFileNameMessage(kMarketFieldLabel, plan.market));
+  if (plan.code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
+  if (!plan.record_name.empty() && !folders_.OrvaneDir.empty()) {
+    LookAtRecordFile(record_folder + plan.record_name, problems);
   }
-  if (auto key = ConvertIntegerKey(fields.date); !key.ok()) problems.Add(key.error.message);
-  if (auto value = ConvertValue(ValueOrZero(fields.value), conversions_); !value.ok()) {
-    problems.Add(value.error.message);
-  }
+  if (!plan.key.ok()) problems.Add(plan.key.error.message);
+  if (!plan.value.ok()) problems.Add(plan.value.error.message);
 
   // The DZH import reads the line again from the text copy, in its own
   // layout, so a short date shifts the fields it sees.
-  const std::u16string copy_line = ThroughCopyFile(OrvaneCopyLine(fields));
-  if (PassesLineGate(copy_line)) CheckDzhLine(copy_line, copy_series, !code_safe, problems);
+  const std::u16string copy_line = ThroughCopyFile(std::move(plan.copy_line));
+  if (PassesLineGate(copy_line)) CheckDzhLine(copy_line, copy_series, plan.code_refused, problems);
 
   for (auto& message : problems.messages()) Report(name, line_number, message);
 }
 
 void SourceCheck::CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
                                bool code_refused, LineProblems& problems) {
-  const DzhFields fields = SplitDzhLine(line);
-  if (!IsSafeFileNamePart(fields.code)) {
+  LinePlan plan;
+  PlanDzhLine(line, conversions_, plan);
+  if (plan.code_refused) {
     // Already told for the numbered line's own code.
-    if (!code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, fields.code));
+    if (!code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
   } else if (!folders_.DzhDir.empty()) {
-    LookAtRecordFile(DzhRecordPath(series_folder, fields.code), problems);
+    LookAtRecordFile(series_folder + plan.record_name, problems);
   }
-  if (auto key = ConvertDzhDayKey(fields.date, conversions_); !key.ok()) {
-    problems.Add(key.error.message);
-  }
-  if (auto value = ConvertValue(ValueOrZero(fields.value), conversions_); !value.ok()) {
-    problems.Add(value.error.message);
-  }
+  if (!plan.key.ok()) problems.Add(plan.key.error.message);
+  if (!plan.value.ok()) problems.Add(plan.value.error.message);
 }
 
-// Looks at each record file once, at the first line that names it.
+// Looks at each record file once, at the first line that names it, the
+// way the import does: a file another program holds fails here as there.
 void SourceCheck::LookAtRecordFile(const std::u16string& path, LineProblems& problems) {
   if (!looked_at_.insert(FoldedName(path)).second) return;
-  if (!os_.FileExists(path)) return;
-  // Opened the way the import opens it, so a file another program holds
-  // fails here as it would there; closed again at once.
-  auto opened = os_.OpenRecordFile(path);
-  if (!opened.ok()) {
-    problems.Add(u"Cannot open file \"" + path + u"\". " + opened.error.text);
-    return;
-  }
-  const OsResult<uint64_t> size = opened.value->Size();
-  if (!size.ok()) {
-    problems.Add(u"Cannot open file \"" + path + u"\". " + size.error.text);
-  } else if (size.value % kDayRecordSize != 0) {
-    problems.Add(CheckBrokenRecordFileMessage(path, size.value));
+  const Result<RecordFileLook> look = InspectRecordFile(os_, path, MissingRecordFile::kLeave);
+  if (!look.ok()) {
+    problems.Add(look.error.message);
+  } else if (look.value.broken()) {
+    problems.Add(CheckBrokenRecordFileMessage(path, look.value.length));
   }
 }
 
@@ -207,11 +185,7 @@ std::u16string SourceCheck::ThroughCopyFile(std::u16string line) {
 }
 
 std::u16string SourceCheck::FoldedName(std::u16string name) const {
-  if (fold_case_) {
-    for (char16_t& c : name) {
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-  }
+  if (fold_case_) FoldAsciiCase(name);
   return name;
 }
 
@@ -234,17 +208,6 @@ CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const std::function<void(const CheckProblem&)>& on_problem,
                               ImportProgress* progress) {
   return SourceCheck(folders, conversions, os, on_problem, progress).Run();
-}
-
-std::u16string CheckBrokenRecordFileMessage(const std::u16string& path, uint64_t size) {
-  return u"记录文件 \"" + path + u"\" 的长度为 " + Utf8ToUtf16(std::to_string(size)) +
-         u" 字节，不是8的整数倍，文件可能已损坏，安装会在此文件停止";
-}
-
-std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
-                                          std::u16string_view field) {
-  return std::u16string(field_label) + u" \"" + std::u16string(field) +
-         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止";
 }
 
 }  // namespace velmora

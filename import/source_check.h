@@ -55,11 +55,4 @@ CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const std::function<void(const CheckProblem&)>& on_problem,
                               ImportProgress* progress = nullptr);
 
-// "记录文件 ... 不是8的整数倍" as the check words it: the install would stop
-// at this file.
-std::u16string CheckBrokenRecordFileMessage(const std::u16string& path, uint64_t size);
-// A market digit or code that an import refuses as a file-name part.
-std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
-                                          std::u16string_view field);
-
 }  // namespace velmora

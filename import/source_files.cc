@@ -15,30 +15,12 @@ constexpr char16_t kTextExtension[] = u".txt";
 
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-char16_t AsciiLower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 bool EndsWithTxt(std::u16string_view name) {
   const std::u16string_view extension = kTextExtension;
   if (name.size() < extension.size()) return false;
   const std::u16string_view tail = name.substr(name.size() - extension.size());
   for (size_t i = 0; i < extension.size(); ++i) {
     if (AsciiLower(tail[i]) != extension[i]) return false;
-  }
-  return true;
-}
-
-bool IsAscii(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) > 0x7F) return false;
-  }
-  return true;
-}
-
-bool IsAscii(std::u16string_view text) {
-  for (const char16_t c : text) {
-    if (c > 0x7F) return false;
   }
   return true;
 }
@@ -79,9 +61,7 @@ Step TakeLine(const Unit* data, size_t size, size_t& pos,
 
 std::vector<std::u16string> ListTextFiles(Os& os, const std::u16string& folder) {
   std::vector<std::u16string> names;
-  // The system's match also returns names through their short alias (such
-  // as a.txtold), hence the check of the long name.
-  for (DirEntry& entry : os.FindEntries(folder + u"\\*.txt")) {
+  for (DirEntry& entry : os.ListFolder(folder)) {
     if (!entry.is_directory && EndsWithTxt(entry.name)) {
       names.push_back(std::move(entry.name));
     }
@@ -109,24 +89,9 @@ bool PassesLineGate(std::u16string_view line) {
   return line.size() >= 8 && IsAsciiDigit(line[2]);
 }
 
-std::u16string InOutErrorMessage(int code) {
-  switch (code) {
-    case 2:
-      return u"The specified file was not found";
-    case 4:
-      return u"Too many open files";
-    case 5:
-      return u"File access denied";
-    default: {
-      const std::string digits = std::to_string(code);
-      return u"I/O error " + std::u16string(digits.begin(), digits.end());
-    }
-  }
-}
-
 class TextReader::Impl {
  public:
-  Impl(Os& os, std::unique_ptr<ReadableFile> file, OsError& error)
+  Impl(Os& os, std::unique_ptr<ReadableFile> file, Error& error)
       : os_(os), file_(std::move(file)), error_(error) {}
 
   bool NextLine(std::u16string& line);
@@ -141,7 +106,7 @@ class TextReader::Impl {
 
   Os& os_;
   std::unique_ptr<ReadableFile> file_;
-  OsError& error_;
+  Error& error_;
 
   bool started_ = false;
   bool ended_ = false;
@@ -202,7 +167,7 @@ bool TextReader::Impl::Start() {
   started_ = true;
   bytes_.resize(kReadChunkSize);
   while (bytes_size_ < 3) {
-    OsResult<size_t> read = file_->Read(&bytes_[bytes_size_], bytes_.size() - bytes_size_);
+    Result<size_t> read = file_->Read(&bytes_[bytes_size_], bytes_.size() - bytes_size_);
     if (!read.ok()) {
       error_ = read.error;
       return false;
@@ -249,7 +214,7 @@ bool TextReader::Impl::Refill() {
 }
 
 bool TextReader::Impl::ReadChunk() {
-  OsResult<size_t> read = file_->Read(bytes_.data(), bytes_.size());
+  Result<size_t> read = file_->Read(bytes_.data(), bytes_.size());
   if (!read.ok()) {
     error_ = read.error;
     return false;
@@ -271,8 +236,8 @@ void TextReader::Impl::AppendUtf16Units(const char* data, size_t size) {
       odd_byte_ = byte;
       continue;
     }
-    units_.push_back(static_cast<char16_t>(big_endian ? (odd_byte_ << 8) | byte
-                                                      : (byte << 8) | odd_byte_));
+    units_.push_back(Utf16Unit(static_cast<unsigned char>(odd_byte_),
+                               static_cast<unsigned char>(byte), big_endian));
     odd_byte_ = -1;
   }
 }
@@ -293,7 +258,7 @@ void TextReader::Impl::DecodeBytes(std::u16string& line) const {
 }
 
 TextReader::TextReader(Os& os, const std::u16string& path) {
-  OsResult<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
+  Result<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
   if (!opened.ok()) {
     error_ = opened.error;
     return;
@@ -310,7 +275,7 @@ bool TextReader::NextLine(std::u16string& line) {
 }
 
 TextWriter::TextWriter(Os& os, const std::u16string& path) : os_(os) {
-  OsResult<std::unique_ptr<WritableFile>> created = os.CreateTextFile(path);
+  Result<std::unique_ptr<WritableFile>> created = os.CreateTextFile(path);
   if (!created.ok()) {
     error_ = created.error;
     return;
@@ -339,7 +304,7 @@ bool TextWriter::WriteLine(std::u16string_view line) {
 bool TextWriter::Close() {
   if (file_ == nullptr) return false;
   bool ok = error_.code == 0 && FlushBuffer();
-  const OsError closed = file_->Close();
+  const Error closed = file_->Close();
   file_.reset();
   if (ok && closed.code != 0) {
     error_ = closed;
@@ -350,7 +315,7 @@ bool TextWriter::Close() {
 
 bool TextWriter::FlushBuffer() {
   if (buffer_.empty()) return true;
-  const OsError written = file_->Write(buffer_.data(), buffer_.size());
+  const Error written = file_->Write(buffer_.data(), buffer_.size());
   buffer_.clear();
   if (written.code != 0) {
     error_ = written;

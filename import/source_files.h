@@ -14,8 +14,8 @@
 namespace velmora {
 
 // The .txt files of `folder` in enumeration order (never sorted): the
-// system's match of folder + "\*.txt", keeping only entries that are not
-// directories and whose own long name ends in ".txt" in any letter case.
+// entries that are not directories and whose long name ends in ".txt" in
+// any letter case.
 // A missing or unreadable folder gives an empty list.
 std::vector<std::u16string> ListTextFiles(Os& os, const std::u16string& folder);
 
@@ -33,11 +33,6 @@ std::u16string_view LastTwo(std::u16string_view field);
 // ASCII digit in position 3.
 bool PassesLineGate(std::u16string_view line);
 
-// The message of the platform's input/output error for a text file that
-// cannot be opened or created: "The specified file was not found" (2),
-// "Too many open files" (4), "File access denied" (5), else "I/O error %d".
-std::u16string InOutErrorMessage(int code);
-
 // Reads a source text file line by line. Without a byte-order mark the bytes
 // are split into lines and each line is decoded from the ANSI code page; a
 // file that begins with EF BB BF, FF FE or FE FF is decoded by that mark
@@ -53,7 +48,7 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   bool is_open() const;
-  const OsError& error() const { return error_; }
+  const Error& error() const { return error_; }
 
   // The next line, decoded; false at the end of the text. A read error
   // after opening ends the text and sets `error`.
@@ -62,7 +57,7 @@ class TextReader {
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
-  OsError error_;
+  Error error_;
 };
 
 // Creates (or empties) a text file shared with readers only and writes lines
@@ -76,7 +71,7 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
-  const OsError& error() const { return error_; }
+  const Error& error() const { return error_; }
 
   // False once a write has failed; `error` tells why.
   bool WriteLine(std::u16string_view line);
@@ -89,7 +84,7 @@ class TextWriter {
   Os& os_;
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
-  OsError error_;
+  Error error_;
 };
 
 }  // namespace velmora

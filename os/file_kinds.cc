@@ -2,7 +2,7 @@
 
 namespace velmora {
 
-OsError NotRegularFileError(FileKind kind) {
+Error NotRegularFileError(FileKind kind) {
   const char16_t* what = u"特殊文件";
   switch (kind) {
     case FileKind::kFolder: what = u"文件夹"; break;
@@ -12,7 +12,7 @@ OsError NotRegularFileError(FileKind kind) {
     case FileKind::kSocket: what = u"套接字"; break;
     case FileKind::kOther: break;
   }
-  return OsError{kErrorNotRegularFile, std::u16string(u"不是普通文件，而是") + what};
+  return Error{kErrorNotRegularFile, std::u16string(u"不是普通文件，而是") + what};
 }
 
 }  // namespace velmora

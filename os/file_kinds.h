@@ -20,6 +20,6 @@ enum class FileKind {
 // Code kErrorNotRegularFile with a text that says what the path is instead,
 // for example "不是普通文件，而是命名管道（FIFO）"; the caller puts the path
 // before it.
-OsError NotRegularFileError(FileKind kind);
+Error NotRegularFileError(FileKind kind);
 
 }  // namespace velmora

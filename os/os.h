@@ -15,32 +15,31 @@
 #include <utility>
 #include <vector>
 
+#include "os/result.h"
+
 namespace velmora {
 
-// Why one OS call failed. `code` is the Windows error code; the POSIX layer
-// maps errno to the Windows code of the same meaning where there is one
-// (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, a held lock 32, ENOSPC 112) and
-// uses 1000 + errno otherwise. `text` is the system's own message for it
-// (FormatMessageW, strerror) without trailing blanks, line ends or full
-// stops ("." and "。").
-struct OsError {
-  int code = 0;
-  std::u16string text;
-};
-
+// The Windows error codes the engine tells apart. An OS call fails with an
+// `Error` whose `code` is the Windows code; the POSIX layer maps errno to
+// the code of the same meaning where there is one (ENOENT, ENOTDIR, EMFILE,
+// EACCES, a held lock, EEXIST, ENOSPC) and uses 1000 + errno otherwise. Its
+// `message` is the system's own text for it (FormatMessageW, strerror)
+// without trailing blanks, line ends or full stops ("." and "。").
+inline constexpr int kErrorFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
+inline constexpr int kErrorPathNotFound = 3;        // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrorTooManyOpenFiles = 4;    // ERROR_TOO_MANY_OPEN_FILES
+inline constexpr int kErrorAccessDenied = 5;        // ERROR_ACCESS_DENIED
+inline constexpr int kErrorSharingViolation = 32;   // ERROR_SHARING_VIOLATION
+inline constexpr int kErrorLockViolation = 33;      // ERROR_LOCK_VIOLATION
+inline constexpr int kErrorFileExists = 80;         // ERROR_FILE_EXISTS
+inline constexpr int kErrorDiskFull = 112;          // ERROR_DISK_FULL
 // A path where a regular file is expected names a folder, a FIFO, a device
-// or a socket (ERROR_BAD_FILE_TYPE); the text says which ("不是普通文件，
+// or a socket (ERROR_BAD_FILE_TYPE); the message says which ("不是普通文件，
 // 而是…", os/file_kinds.h). Both layers refuse such a path before reading
 // or writing it, and never wait on it.
 inline constexpr int kErrorNotRegularFile = 222;
-
-// A value, or the error that kept the call from producing it.
-template <typename T>
-struct OsResult {
-  T value{};
-  OsError error;  // error.code != 0 exactly when the call failed
-  bool ok() const { return error.code == 0; }
-};
+// Where POSIX errno values start in the codes of the POSIX layer.
+inline constexpr int kErrorPosixBase = 1000;
 
 // One entry of a folder enumeration.
 struct DirEntry {
@@ -60,7 +59,7 @@ class ReadableFile {
   virtual ~ReadableFile() = default;
   // Reads up to `size` bytes at the current position; a value of 0 means the
   // end of the file.
-  virtual OsResult<size_t> Read(void* buffer, size_t size) = 0;
+  virtual Result<size_t> Read(void* buffer, size_t size) = 0;
 };
 
 // A text file created (or emptied) for writing, shared with nobody while it
@@ -70,8 +69,8 @@ class WritableFile {
  public:
   virtual ~WritableFile() = default;
   // Writes all `size` bytes at the end, or fails.
-  virtual OsError Write(const void* data, size_t size) = 0;
-  virtual OsError Close() = 0;
+  virtual Error Write(const void* data, size_t size) = 0;
+  virtual Error Close() = 0;
 };
 
 // A day-record file held with no sharing: while it is open, no other handle
@@ -79,23 +78,23 @@ class WritableFile {
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
-  virtual OsResult<uint64_t> Size() = 0;
+  virtual Result<uint64_t> Size() = 0;
   // Reads sequentially from the first byte; a value of 0 means the end.
-  virtual OsResult<size_t> Read(void* buffer, size_t size) = 0;
+  virtual Result<size_t> Read(void* buffer, size_t size) = 0;
   // Writes at the end the file has at that moment, never at a remembered
   // offset (O_APPEND on POSIX), so bytes another program appended meanwhile
   // are not overwritten and a file it cut shorter gets no gap. On failure
   // `value` still tells how many bytes did reach the file: a full disk can
   // take a part of the data.
-  virtual OsResult<size_t> Append(const void* data, size_t size) = 0;
+  virtual Result<size_t> Append(const void* data, size_t size) = 0;
   // The offset just after the bytes of the last Append, as this handle's
   // position says: they begin at this minus that Append's count. Where that
   // is not the length the file had before, another program changed the file
   // in between.
-  virtual OsResult<uint64_t> LastAppendEnd() = 0;
+  virtual Result<uint64_t> LastAppendEnd() = 0;
   // Cuts the file back to `size` bytes.
-  virtual OsError Truncate(uint64_t size) = 0;
-  virtual OsError Close() = 0;
+  virtual Error Truncate(uint64_t size) = 0;
+  virtual Error Close() = 0;
 };
 
 // A lock that every process of this user on this machine sees, held until
@@ -110,57 +109,56 @@ class Os {
  public:
   virtual ~Os() = default;
 
-  // The entries that the system's wildcard match of `pattern` returns, in
-  // enumeration order, "." and ".." left out. The pattern is a folder, a
-  // separator and a last component with "*" and "?" (matched ignoring ASCII
-  // letter case on POSIX; on Windows by FindFirstFileW, short names
-  // included). A missing or unreadable folder gives an empty list.
-  virtual std::vector<DirEntry> FindEntries(const std::u16string& pattern) = 0;
+  // The entries of `folder`, in enumeration order, "." and ".." left out;
+  // on Windows their long names. A missing or unreadable folder (or a file)
+  // gives an empty list.
+  virtual std::vector<DirEntry> ListFolder(const std::u16string& folder) = 0;
 
   // True when a file (not a folder) exists at `path`.
   virtual bool FileExists(const std::u16string& path) = 0;
 
   // Creates the folder and every missing parent. An existing folder is
   // success.
-  virtual OsError CreateFolders(const std::u16string& path) = 0;
+  virtual Error CreateFolders(const std::u16string& path) = 0;
 
   // Opens an existing regular file for reading, others may read it at the
   // same time (FILE_SHARE_READ; on POSIX a shared non-blocking flock). A
-  // file open for writing fails with code 32; a path that is not a regular
+  // file open for writing fails with kErrorSharingViolation; a path that is not a regular
   // file fails with kErrorNotRegularFile without being opened for long
   // enough to block (O_NONBLOCK, then fstat).
-  virtual OsResult<std::unique_ptr<ReadableFile>> OpenForReading(
+  virtual Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::u16string& path) = 0;
 
   // Creates a file, or empties an existing one, for writing; until it is
   // closed nobody else opens it, to read or to write (FILE_SHARE_READ, which
   // a reader's own share mode, reading only, turns into no sharing; on POSIX
   // an exclusive flock taken before the file is emptied, which keeps out the
-  // readers' shared flocks). A file that others have open fails with code
-  // 32; one that is not a regular file with kErrorNotRegularFile.
-  virtual OsResult<std::unique_ptr<WritableFile>> CreateTextFile(
+  // readers' shared flocks). A file that others have open fails with
+  // kErrorSharingViolation; one that is not a regular file with
+  // kErrorNotRegularFile.
+  virtual Result<std::unique_ptr<WritableFile>> CreateTextFile(
       const std::u16string& path) = 0;
 
   // Opens an existing record file for reading and appending with no sharing
   // (share mode 0; on POSIX an exclusive non-blocking flock and O_APPEND).
-  // A held file fails with code 32; a path that is not a regular file (a
+  // A held file fails with kErrorSharingViolation; a path that is not a regular file (a
   // folder, a FIFO, a link to a device) with kErrorNotRegularFile.
-  virtual OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(
+  virtual Result<std::unique_ptr<RecordFile>> OpenRecordFile(
       const std::u16string& path) = 0;
 
   // Creates a new, empty record file with no sharing. Never empties an
-  // existing file: if one appeared meanwhile the call fails (code 80); a
+  // existing file: if one appeared meanwhile the call fails (kErrorFileExists); a
   // folder or another non-regular entry at the path fails with
   // kErrorNotRegularFile.
-  virtual OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(
+  virtual Result<std::unique_ptr<RecordFile>> CreateRecordFile(
       const std::u16string& path) = 0;
 
   // Takes the lock `name` (ASCII letters, digits and "-") without waiting.
   // Held by another process, or through another call in this one, it fails
-  // with code 32. The lock is an empty file of that name with ".lock" in the
+  // with kErrorSharingViolation. The lock is an empty file of that name with ".lock" in the
   // user's temporary folder, opened with no sharing (on POSIX: an exclusive
   // flock); the file stays behind when the lock is released.
-  virtual OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
+  virtual Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
 
   // The system's ANSI code page (GBK, code page 936, on POSIX). Decoding
   // never fails; encoding turns a character the code page cannot hold into

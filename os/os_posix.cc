@@ -30,21 +30,21 @@ namespace {
 // built from codes ("I/O error 32") read the same on both platforms.
 int WindowsCodeFor(int err) {
   switch (err) {
-    case ENOENT: return 2;     // ERROR_FILE_NOT_FOUND
+    case ENOENT: return kErrorFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return 3;  // ERROR_PATH_NOT_FOUND
+    case ENAMETOOLONG: return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;     // ERROR_TOO_MANY_OPEN_FILES
+    case ENFILE: return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;     // ERROR_ACCESS_DENIED
-    case EWOULDBLOCK: return 32;  // ERROR_SHARING_VIOLATION
-    case EEXIST: return 80;    // ERROR_FILE_EXISTS
+    case EISDIR: return kErrorAccessDenied;
+    case EWOULDBLOCK: return kErrorSharingViolation;
+    case EEXIST: return kErrorFileExists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 112;    // ERROR_DISK_FULL
-    default: return 1000 + err;
+    case EFBIG: return kErrorDiskFull;
+    default: return kErrorPosixBase + err;
   }
 }
 
@@ -56,11 +56,11 @@ std::u16string TrimmedText(std::string text) {
 }
 
 // The one place where errno becomes the system's error.
-OsError ErrorFromErrno(int err) {
-  return OsError{WindowsCodeFor(err), TrimmedText(std::strerror(err))};
+Error ErrorFromErrno(int err) {
+  return Error{WindowsCodeFor(err), TrimmedText(std::strerror(err))};
 }
 
-OsError LastError() { return ErrorFromErrno(errno); }
+Error LastError() { return ErrorFromErrno(errno); }
 
 // An unpaired U+DC80..U+DCFF stands for a name byte that is not UTF-8.
 bool IsEscapedByte(std::u16string_view text, size_t i) {
@@ -122,10 +122,10 @@ class Descriptor {
 
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
-  OsError Close() {
+  Error Close() {
     if (fd_ < 0) return {};
     const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? OsError{} : LastError();
+    return result == 0 ? Error{} : LastError();
   }
 
  private:
@@ -146,7 +146,7 @@ class DirHandle {
   DIR* dir_;
 };
 
-OsResult<size_t> ReadSome(int fd, void* buffer, size_t size) {
+Result<size_t> ReadSome(int fd, void* buffer, size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
     if (n >= 0) return {static_cast<size_t>(n), {}};
@@ -154,7 +154,7 @@ OsResult<size_t> ReadSome(int fd, void* buffer, size_t size) {
   }
 }
 
-OsError NotRegularFile(mode_t mode) {
+Error NotRegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return NotRegularFileError(FileKind::kFolder);
   if (S_ISFIFO(mode)) return NotRegularFileError(FileKind::kPipe);
   if (S_ISCHR(mode)) return NotRegularFileError(FileKind::kCharacterDevice);
@@ -165,7 +165,7 @@ OsError NotRegularFile(mode_t mode) {
 
 // The refusal of `path` when something other than a regular file is there
 // (a link is followed); code 0 when it is a regular file or nothing.
-OsError RefusalOfEntry(const std::string& path) {
+Error RefusalOfEntry(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
   return NotRegularFile(info.st_mode);
@@ -176,12 +176,12 @@ OsError RefusalOfEntry(const std::string& path) {
 // not a regular file is refused: looked at first, so a FIFO is not even
 // opened, and opened with O_NONBLOCK and checked again, so one that took
 // its place meanwhile cannot block the open either.
-OsResult<int> OpenLocked(const std::string& path, int flags, int lock) {
-  if (OsError refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
+Result<int> OpenLocked(const std::string& path, int flags, int lock) {
+  if (Error refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
   Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (fd.get() < 0) {
     const int err = errno;
-    if (OsError refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
+    if (Error refused = RefusalOfEntry(path); refused.code != 0) return {-1, refused};
     return {-1, ErrorFromErrno(err)};
   }
   struct stat info;
@@ -201,7 +201,7 @@ OsResult<int> OpenLocked(const std::string& path, int flags, int lock) {
 class PosixReadableFile : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(fd_.get(), buffer, size);
   }
 
@@ -212,7 +212,7 @@ class PosixReadableFile : public ReadableFile {
 class PosixWritableFile : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
-  OsError Write(const void* data, size_t size) override {
+  Error Write(const void* data, size_t size) override {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       const ssize_t n = ::write(fd_.get(), bytes, size);
@@ -226,7 +226,7 @@ class PosixWritableFile : public WritableFile {
     }
     return {};
   }
-  OsError Close() override { return fd_.Close(); }
+  Error Close() override { return fd_.Close(); }
 
  private:
   Descriptor fd_;
@@ -244,19 +244,19 @@ class PosixRecordFile : public RecordFile {
  public:
   explicit PosixRecordFile(int fd) : fd_(fd) {}
 
-  OsResult<uint64_t> Size() override {
+  Result<uint64_t> Size() override {
     struct stat info;
     if (::fstat(fd_.get(), &info) != 0) return {0, LastError()};
     return {static_cast<uint64_t>(info.st_size), {}};
   }
 
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(fd_.get(), buffer, size);
   }
 
   // The descriptor has O_APPEND: each write lands at the file's end of that
   // moment.
-  OsResult<size_t> Append(const void* data, size_t size) override {
+  Result<size_t> Append(const void* data, size_t size) override {
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (written < size) {
@@ -271,46 +271,22 @@ class PosixRecordFile : public RecordFile {
     return {written, {}};
   }
 
-  OsResult<uint64_t> LastAppendEnd() override {
+  Result<uint64_t> LastAppendEnd() override {
     const off_t position = ::lseek(fd_.get(), 0, SEEK_CUR);
     if (position < 0) return {0, LastError()};
     return {static_cast<uint64_t>(position), {}};
   }
 
-  OsError Truncate(uint64_t size) override {
+  Error Truncate(uint64_t size) override {
     if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return LastError();
     return {};
   }
 
-  OsError Close() override { return fd_.Close(); }
+  Error Close() override { return fd_.Close(); }
 
  private:
   Descriptor fd_;
 };
-
-char16_t FoldAscii(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// "*" and "?" wildcards, ASCII letters matched in either case.
-bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
-  size_t p = 0, n = 0, star = std::u16string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
-      ++p, ++n;
-    } else if (p < pattern.size() && pattern[p] == u'*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::u16string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
-}
 
 // Holds iconv descriptors for GBK; the engine is single-threaded, so one
 // pair per Os object is enough.
@@ -369,8 +345,8 @@ class GbkConverter {
       out.append(buffer, static_cast<size_t>(out_ptr - buffer));
       if (result == static_cast<size_t>(-1) && errno != E2BIG) {
         // A character GBK cannot hold (or a lone surrogate) becomes "?".
-        const char16_t unit = static_cast<char16_t>(
-            static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+        const char16_t unit = Utf16Unit(static_cast<unsigned char>(in[0]),
+                                        static_cast<unsigned char>(in[1]), false);
         const bool pair = unit >= 0xD800 && unit <= 0xDBFF && in_left >= 4;
         const size_t skip = pair ? 4 : 2;
         out.push_back('?');
@@ -387,8 +363,8 @@ class GbkConverter {
 
   static void AppendUtf16Le(std::u16string& out, const char* bytes, size_t size) {
     for (size_t i = 0; i + 1 < size; i += 2) {
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+      out.push_back(Utf16Unit(static_cast<unsigned char>(bytes[i]),
+                              static_cast<unsigned char>(bytes[i + 1]), false));
     }
   }
 
@@ -398,12 +374,9 @@ class GbkConverter {
 
 class PosixOs : public Os {
  public:
-  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override {
-    const size_t cut = pattern.find_last_of(u"\\/");
-    const std::u16string folder =
-        cut == std::u16string::npos ? u"." : (cut == 0 ? u"/" : pattern.substr(0, cut));
-    const std::u16string wildcard = cut == std::u16string::npos ? pattern : pattern.substr(cut + 1);
-    const std::string native_folder = NativePath(folder);
+  std::vector<DirEntry> ListFolder(const std::u16string& folder) override {
+    // An empty folder is the root, as "\*" is on Windows.
+    const std::string native_folder = folder.empty() ? "/" : NativePath(folder);
 
     std::vector<DirEntry> entries;
     DirHandle dir(::opendir(native_folder.c_str()));
@@ -411,7 +384,6 @@ class PosixOs : public Os {
     while (const dirent* entry = ::readdir(dir.get())) {
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
       std::u16string name = NameFromBytes(entry->d_name);
-      if (!MatchesWildcard(wildcard, name)) continue;
       struct stat info;
       const std::string full = native_folder + "/" + entry->d_name;
       const bool is_directory = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -425,7 +397,7 @@ class PosixOs : public Os {
     return ::stat(NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
-  OsError CreateFolders(const std::u16string& path) override {
+  Error CreateFolders(const std::u16string& path) override {
     const std::string native = NativePath(path);
     std::string partial;
     size_t start = 0;
@@ -443,13 +415,13 @@ class PosixOs : public Os {
     return {};
   }
 
-  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
     auto fd = OpenLocked(NativePath(path), O_RDONLY, LOCK_SH);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixReadableFile>(fd.value), {}};
   }
 
-  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
+  Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
     // Not O_TRUNC: the file is emptied only once the lock shows nobody
     // holds it without sharing.
     auto fd = OpenLocked(NativePath(path), O_WRONLY | O_CREAT, LOCK_EX);
@@ -459,19 +431,19 @@ class PosixOs : public Os {
     return {std::move(file), {}};
   }
 
-  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
     auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixRecordFile>(fd.value), {}};
   }
 
-  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
+  Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
     auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND | O_CREAT | O_EXCL, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixRecordFile>(fd.value), {}};
   }
 
-  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
+  Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     const char* temp = std::getenv("TMPDIR");
     const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";
     auto fd = OpenLocked(folder + "/" + Utf16ToUtf8(name) + ".lock", O_RDWR | O_CREAT, LOCK_EX);

@@ -27,7 +27,7 @@ std::u16string FromWide(std::wstring_view text) {
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // The one place where a Windows error code becomes the system's error.
-OsError SystemError(DWORD code) {
+Error SystemError(DWORD code) {
   // A few calls can fail without setting a code; 0 would read as success.
   if (code == ERROR_SUCCESS) code = ERROR_GEN_FAILURE;
   wchar_t buffer[1024];
@@ -39,7 +39,7 @@ OsError SystemError(DWORD code) {
                         buffer[length - 1] == L'\u3002')) {
     --length;
   }
-  return OsError{static_cast<int>(code), FromWide(std::wstring_view(buffer, length))};
+  return Error{static_cast<int>(code), FromWide(std::wstring_view(buffer, length))};
 }
 
 // Owns one handle that `Closer` releases; INVALID_HANDLE_VALUE is "none".
@@ -80,7 +80,7 @@ using FindHandle = UniqueHandle<FindClose>;
 // ReadFile and WriteFile take a DWORD count.
 constexpr size_t kMaxTransfer = 1u << 30;
 
-OsResult<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
+Result<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
   DWORD read = 0;
   const DWORD wanted = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   if (!ReadFile(file.get(), buffer, wanted, &read, nullptr)) {
@@ -91,7 +91,7 @@ OsResult<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
 
 // Writes every byte at the current position. `value` counts the bytes that
 // reached the file, also on failure.
-OsResult<size_t> WriteAll(const FileHandle& file, const void* data, size_t size) {
+Result<size_t> WriteAll(const FileHandle& file, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
@@ -119,7 +119,7 @@ bool IsFolder(const std::wstring& path) {
 // CreateFileW refuses with "access denied" or "file exists") and a device
 // such as "NUL", "CON" or a pipe (which it opens) are refused by what they
 // are.
-OsResult<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD share,
+Result<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD share,
                                 DWORD disposition) {
   const std::wstring wide = ToWide(path);
   FileHandle file(CreateFileW(wide.c_str(), access, share, nullptr, disposition,
@@ -141,7 +141,7 @@ OsResult<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD 
   }
 }
 
-OsError CloseReporting(FileHandle& file) {
+Error CloseReporting(FileHandle& file) {
   if (file.Close()) return {};
   return SystemError(GetLastError());
 }
@@ -149,7 +149,7 @@ OsError CloseReporting(FileHandle& file) {
 class Win32ReadableFile : public ReadableFile {
  public:
   explicit Win32ReadableFile(FileHandle file) : file_(std::move(file)) {}
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(file_, buffer, size);
   }
 
@@ -160,10 +160,10 @@ class Win32ReadableFile : public ReadableFile {
 class Win32WritableFile : public WritableFile {
  public:
   explicit Win32WritableFile(FileHandle file) : file_(std::move(file)) {}
-  OsError Write(const void* data, size_t size) override {
+  Error Write(const void* data, size_t size) override {
     return WriteAll(file_, data, size).error;
   }
-  OsError Close() override { return CloseReporting(file_); }
+  Error Close() override { return CloseReporting(file_); }
 
  private:
   FileHandle file_;
@@ -181,19 +181,19 @@ class Win32RecordFile : public RecordFile {
  public:
   explicit Win32RecordFile(FileHandle file) : file_(std::move(file)) {}
 
-  OsResult<uint64_t> Size() override {
+  Result<uint64_t> Size() override {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_.get(), &size)) return {0, SystemError(GetLastError())};
     return {static_cast<uint64_t>(size.QuadPart), {}};
   }
 
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(file_, buffer, size);
   }
 
   // No other handle can write while this one is open (share mode 0), so the
   // end looked up here is the end the bytes land at.
-  OsResult<size_t> Append(const void* data, size_t size) override {
+  Result<size_t> Append(const void* data, size_t size) override {
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) {
       return {0, SystemError(GetLastError())};
@@ -201,7 +201,7 @@ class Win32RecordFile : public RecordFile {
     return WriteAll(file_, data, size);
   }
 
-  OsResult<uint64_t> LastAppendEnd() override {
+  Result<uint64_t> LastAppendEnd() override {
     LARGE_INTEGER zero{};
     LARGE_INTEGER position;
     if (!SetFilePointerEx(file_.get(), zero, &position, FILE_CURRENT)) {
@@ -210,7 +210,7 @@ class Win32RecordFile : public RecordFile {
     return {static_cast<uint64_t>(position.QuadPart), {}};
   }
 
-  OsError Truncate(uint64_t size) override {
+  Error Truncate(uint64_t size) override {
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) ||
@@ -220,7 +220,7 @@ class Win32RecordFile : public RecordFile {
     return {};
   }
 
-  OsError Close() override { return CloseReporting(file_); }
+  Error Close() override { return CloseReporting(file_); }
 
  private:
   FileHandle file_;
@@ -280,11 +280,11 @@ GetLocaleInfoExFunction FindGetLocaleInfoEx() {
 
 class Win32Os : public Os {
  public:
-  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override {
+  std::vector<DirEntry> ListFolder(const std::u16string& folder) override {
     std::vector<DirEntry> entries;
     WIN32_FIND_DATAW data;
-    // Basic info skips the short names; the match still goes through them.
-    FindHandle find(FindFirstFileExW(ToWide(pattern).c_str(), FindExInfoBasic, &data,
+    // "*" matches every entry; basic info leaves out the short names.
+    FindHandle find(FindFirstFileExW(ToWide(folder + u"\\*").c_str(), FindExInfoBasic, &data,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.valid()) return entries;
     do {
@@ -301,7 +301,7 @@ class Win32Os : public Os {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  OsError CreateFolders(const std::u16string& path) override {
+  Error CreateFolders(const std::u16string& path) override {
     size_t end = path.size();
     while (end > 0 && IsSeparator(path[end - 1])) --end;
     if (end == 0) return {};  // the root
@@ -312,7 +312,7 @@ class Win32Os : public Os {
     while (parent_end > 0 && !IsSeparator(path[parent_end - 1])) --parent_end;
     if (parent_end > 0) {
       // "C:" and "\\server\share" stop the climb, as existing folders.
-      const OsError parent = CreateFolders(path.substr(0, parent_end));
+      const Error parent = CreateFolders(path.substr(0, parent_end));
       if (parent.code != 0) return parent;
     }
     if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
@@ -321,31 +321,31 @@ class Win32Os : public Os {
     return SystemError(code);
   }
 
-  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32ReadableFile>(std::move(file.value)), {}};
   }
 
-  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
+  Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32WritableFile>(std::move(file.value)), {}};
   }
 
-  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
   }
 
-  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
+  Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
   }
 
-  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
+  Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
     if (length == 0 || length > MAX_PATH) return {nullptr, SystemError(GetLastError())};

@@ -15,4 +15,38 @@ std::u16string Utf8ToUtf16(std::string_view utf8, bool* valid = nullptr);
 // Encodes UTF-16; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The code unit of two bytes read in file order, in either byte order.
+inline char16_t Utf16Unit(unsigned char first, unsigned char second, bool big_endian) {
+  return static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+}
+
+// ASCII letter case only, as the file system folds names.
+inline char16_t AsciiLower(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+inline void FoldAsciiCase(std::u16string& text) {
+  for (char16_t& c : text) c = AsciiLower(c);
+}
+
+// True when no byte (or unit) lies above 7F.
+inline bool IsAscii(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) > 0x7F) return false;
+  }
+  return true;
+}
+inline bool IsAscii(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
+}
+
+// The decimal digits of an integer, with "-" when it is negative.
+template <typename Integer>
+std::u16string NumberToUtf16(Integer value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 }  // namespace velmora

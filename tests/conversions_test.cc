@@ -96,7 +96,7 @@ TEST(IntegerKeyConversion, AcceptsDecimalAndHexFormsAndRejectsTheRest) {
     const auto result = ConvertIntegerKey(c.text);
     ASSERT_EQ(result.ok(), c.key.has_value());
     if (c.key) {
-      EXPECT_EQ(*result.value, *c.key);
+      EXPECT_EQ(result.value, *c.key);
     } else {
       EXPECT_EQ(result.error.message,
                 u"'" + c.text + u"' is not a valid integer value");
@@ -147,15 +147,15 @@ void CheckValueCases(const std::vector<ValueCase>& cases) {
     switch (c.outcome) {
       case Outcome::kValue:
         ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-        EXPECT_EQ(Bits(*result.value), c.bits) << *result.value;
+        EXPECT_EQ(Bits(result.value), c.bits) << result.value;
         break;
       case Outcome::kInvalid:
-        ASSERT_FALSE(result.ok()) << *result.value;
+        ASSERT_FALSE(result.ok()) << result.value;
         EXPECT_EQ(result.error.message,
                   u"'" + c.text + u"' is not a valid floating point value");
         break;
       case Outcome::kOverflow:
-        ASSERT_FALSE(result.ok()) << *result.value;
+        ASSERT_FALSE(result.ok()) << result.value;
         EXPECT_EQ(result.error.message, u"Floating point overflow");
         break;
     }
@@ -346,7 +346,7 @@ TEST(ValueConversion, ShortTextsRoundLikeTheGeneralReader) {
 
     const auto result = ConvertValue(Utf8ToUtf16(text), settings);
     ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-    EXPECT_EQ(Bits(*result.value), Bits(static_cast<float>(expected)));
+    EXPECT_EQ(Bits(result.value), Bits(static_cast<float>(expected)));
   }
 }
 
@@ -371,7 +371,7 @@ TEST(ValueConversion, ShortHalfwayTextsTieToEven) {
         const float expected = static_cast<float>(text[0] == '-' ? -halfway : halfway);
         const auto result = ConvertValue(Utf8ToUtf16(text), settings);
         ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-        EXPECT_EQ(Bits(*result.value), Bits(expected));
+        EXPECT_EQ(Bits(result.value), Bits(expected));
       }
     }
   }
@@ -509,7 +509,7 @@ TEST(DzhDayKeyConversion, GivesSecondsSince1970ModuloTwoToThe32) {
     const auto result = ConvertDzhDayKey(c.field, settings);
     ASSERT_EQ(result.ok(), c.key.has_value());
     if (c.key) {
-      EXPECT_EQ(*result.value, *c.key);
+      EXPECT_EQ(result.value, *c.key);
     } else {
       EXPECT_EQ(result.error.message, u"'" + c.day_text + u"' is not a valid date");
     }

@@ -58,9 +58,9 @@ TEST(ShortestValueText, GivesTheShortestTextOfTheSameSingle) {
     const std::u16string text = ShortestValueText(c.value);
     EXPECT_EQ(Utf8(text), c.text);
     // It installs as the same bits.
-    const Converted<float> back = ConvertValue(text, ConversionSettings{});
+    const Result<float> back = ConvertValue(text, ConversionSettings{});
     ASSERT_TRUE(back.ok()) << Utf8(back.error.message);
-    EXPECT_EQ(Bits(*back.value), Bits(c.value));
+    EXPECT_EQ(Bits(back.value), Bits(c.value));
   }
   EXPECT_EQ(Utf8(ShortestValueText(INFINITY)), "inf");
   EXPECT_EQ(Utf8(ShortestValueText(-INFINITY)), "-inf");
@@ -134,9 +134,9 @@ TEST(DateOfKey, ReadsBackEveryDzhDayKey) {
   for (const char* field : {"1970-01-01", "1999-12-31", "2000-03-01", "2017-08-07",
                             "2024-02-29", "2100-03-01", "2106-02-07"}) {
     SCOPED_TRACE(field);
-    const Converted<uint32_t> key = ConvertDzhDayKey(Utf8ToUtf16(field), settings);
+    const Result<uint32_t> key = ConvertDzhDayKey(Utf8ToUtf16(field), settings);
     ASSERT_TRUE(key.ok());
-    const auto date = DateOfKey(*key.value, RecordKeyKind::kDzhSeconds);
+    const auto date = DateOfKey(key.value, RecordKeyKind::kDzhSeconds);
     ASSERT_TRUE(date.has_value());
     EXPECT_EQ(Utf8(DateText(*date)), field);
   }

@@ -83,9 +83,9 @@ TEST(DayRecordEncoding, RoadOfOneValue) {
   const auto orvane_key = ConvertIntegerKey(u"20170807");
   const auto dzh_key = ConvertDzhDayKey(u"2017-08-07", settings);
   ASSERT_TRUE(value.ok() && orvane_key.ok() && dzh_key.ok());
-  EXPECT_EQ(Encoded({*orvane_key.value, *value.value}),
+  EXPECT_EQ(Encoded({orvane_key.value, value.value}),
             Bytes({0x37, 0xC8, 0x33, 0x01, 0x00, 0x00, 0xA0, 0x3F}));
-  EXPECT_EQ(Encoded({*dzh_key.value, *value.value}),
+  EXPECT_EQ(Encoded({dzh_key.value, value.value}),
             Bytes({0x80, 0xAD, 0x87, 0x59, 0x00, 0x00, 0xA0, 0x3F}));
 }
 

@@ -20,6 +20,7 @@
 #include "import/day_records.h"
 #include "import/import_commands.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/test_folder.h"
@@ -149,8 +150,7 @@ class FaultInjection : public ::testing::Test {
 
   void ReadFolder(const std::string& relative, Tree& tree) const {
     tree[relative + "/"] = "";
-    const char16_t separator = folder_.Root().back();
-    for (const DirEntry& entry : real_->FindEntries(folder_.Path(relative) + separator + u"*")) {
+    for (const DirEntry& entry : real_->ListFolder(folder_.Path(relative))) {
       const std::string child = relative + "/" + Utf16ToUtf8(entry.name);
       if (entry.is_directory) {
         ReadFolder(child, tree);
@@ -158,13 +158,13 @@ class FaultInjection : public ::testing::Test {
       }
       auto file = real_->OpenForReading(folder_.Path(child));
       if (!file.ok()) {
-        ADD_FAILURE() << "cannot read " << child << ": " << Utf16ToUtf8(file.error.text);
+        ADD_FAILURE() << "cannot read " << child << ": " << Utf16ToUtf8(file.error.message);
         continue;
       }
       std::string& bytes = tree[child];
       char buffer[4096];
       for (;;) {
-        const OsResult<size_t> read = file.value->Read(buffer, sizeof buffer);
+        const Result<size_t> read = file.value->Read(buffer, sizeof buffer);
         if (!read.ok() || read.value == 0) break;
         bytes.append(buffer, read.value);
       }
@@ -242,7 +242,7 @@ class FaultInjection : public ::testing::Test {
       if (EndsWith(entry.first, "/")) continue;
       auto reopened = real_->OpenRecordFile(folder_.Path(entry.first));
       EXPECT_TRUE(reopened.ok()) << entry.first << " is still held: "
-                                 << Utf16ToUtf8(reopened.error.text);
+                                 << Utf16ToUtf8(reopened.error.message);
     }
   }
 
@@ -284,7 +284,7 @@ class FaultInjection : public ::testing::Test {
   // True for the message of an append cut back to the file's old length,
   // whatever reason it gives.
   static bool ClaimsPutBack(const std::u16string& message, const std::u16string& path) {
-    const std::u16string pattern = IncompleteWriteMessage(path, OsError{1, u"\x01"});
+    const std::u16string pattern = IncompleteWriteMessage(path, Error{1, u"\x01"});
     const size_t reason = pattern.find(u'\x01');
     const std::u16string head = pattern.substr(0, reason);
     const std::u16string tail = pattern.substr(reason + 1);
@@ -303,7 +303,7 @@ class FaultInjection : public ::testing::Test {
       return message == InOutErrorMessage(f.error.code) && !shown.source_file.empty();
     }
     // A short write told as success brings no reason of the system's.
-    return Contains(message, f.path) && (f.error.code == 0 || Contains(message, f.error.text));
+    return Contains(message, f.path) && (f.error.code == 0 || Contains(message, f.error.message));
   }
 
   // "case/..." of an engine path, for looking it up in a tree.
@@ -537,7 +537,7 @@ TEST_F(FaultInjection, LayerCountsEachKindAndKeepsToItsFiles) {
     auto file = os.CreateRecordFile(folder_.Path("layer/a.dat"));
     ASSERT_TRUE(file.ok());
     EXPECT_TRUE(file.value->Append(record.data(), record.size()).ok());
-    EXPECT_EQ(file.value->Append(record.data(), record.size()).error.code, 112);
+    EXPECT_EQ(file.value->Append(record.data(), record.size()).error.code, kErrorDiskFull);
     EXPECT_EQ(file.value->Close().code, 0);  // a flush, and the flush rule is for text files
   }
   {
@@ -574,8 +574,8 @@ TEST_F(FaultInjection, LayerTearsAppendsAsTold) {
   const size_t part = testing::TornPart(records.size());
   ASSERT_EQ(part, 11u);
   const Case cases[] = {
-      {FaultEffect::kFail, 0, 112, 0},
-      {FaultEffect::kFailAfterPart, part, 112, part},
+      {FaultEffect::kFail, 0, kErrorDiskFull, 0},
+      {FaultEffect::kFailAfterPart, part, kErrorDiskFull, part},
       {FaultEffect::kShortWriteOk, part, 0, part},
       {FaultEffect::kShortWriteClaimingAll, records.size(), 0, part},
   };
@@ -618,7 +618,7 @@ TEST_F(FaultInjection, LayerCrashLeavesTheDiskAsItIs) {
   EXPECT_EQ(file.value->Truncate(0).code, CrashError().code);
   EXPECT_EQ(file.value->Close().code, CrashError().code);
   EXPECT_FALSE(os.FileExists(folder_.Path("layer/a.dat")));
-  EXPECT_TRUE(os.FindEntries(folder_.Path("layer") + folder_.Root().back() + u"*").empty());
+  EXPECT_TRUE(os.ListFolder(folder_.Path("layer")).empty());
   EXPECT_EQ(os.CreateFolders(folder_.Path("layer/b")).code, CrashError().code);
   file.value.reset();
   EXPECT_EQ(os.open_files(), 0);

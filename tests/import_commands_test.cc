@@ -16,6 +16,7 @@
 
 #include "import/day_records.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"

@@ -84,13 +84,13 @@ TEST_F(LocationFileTest, ReadsEveryEncodingToTheSameLinesAndSettings) {
     SCOPED_TRACE(c.name);
     const std::u16string path = WriteLocationFile(c.bytes);
     const LocationFile file = ReadLocationFileAt(*os_, path);
-    ASSERT_EQ(file.status, LocationStatus::kRead) << Utf16ToUtf8(file.error);
+    ASSERT_EQ(file.status, LocationStatus::kRead) << Utf16ToUtf8(file.error.message);
     EXPECT_EQ(file.path, path);
     EXPECT_EQ(file.lines, kTypicalLines);
     EXPECT_EQ(file.settings.OrvaneDir, u"D:\\Orvane");
     EXPECT_EQ(file.settings.DzhDir, u"D:\\dzh2");
     EXPECT_EQ(file.settings.SourceDir, u"D:\\数据\\");
-    EXPECT_TRUE(file.error.empty());
+    EXPECT_TRUE(file.error.message.empty());
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(LocationFileTest, LinesAfterANulAreNotRead) {
       std::string("1\r\n2\r\n3\r\nD:\\o\n\r6\r\nD:\\d") + '\0' + "\r\nD:\\src\\\r\n";
   const LocationFile file = ReadLocationFileAt(*os_, WriteLocationFile(bytes));
   EXPECT_EQ(file.status, LocationStatus::kFailed);
-  EXPECT_EQ(file.error, u"List index out of bounds (7)");
+  EXPECT_EQ(file.error.message, u"List index out of bounds (7)");
   EXPECT_EQ(file.settings.OrvaneDir, u"D:\\o");
   EXPECT_EQ(file.settings.DzhDir, u"6");
   EXPECT_EQ(file.settings.SourceDir, u"");
@@ -231,7 +231,7 @@ TEST_F(LocationFileTest, ShortFileFailsAtTheFirstMissingLineKeepingEarlierSettin
         WriteLocationFile(Utf16ToUtf8(Join(NumberedLines(c.line_count), u"\r\n")));
     const LocationFile file = ReadLocationFileAt(*os_, path);
     EXPECT_EQ(file.status, LocationStatus::kFailed);
-    EXPECT_EQ(file.error, c.error);
+    EXPECT_EQ(file.error.message, c.error);
     EXPECT_EQ(file.settings.OrvaneDir, c.orvane);
     EXPECT_EQ(file.settings.DzhDir, c.dzh);
     EXPECT_EQ(file.settings.SourceDir, u"");
@@ -249,22 +249,22 @@ TEST_F(LocationFileTest, MissingFileAndFolderOfThatNameAreMissing) {
   folder_.MakeFolder(kFileName);
   file = ReadLocationFileAt(*os_, path);
   EXPECT_EQ(file.status, LocationStatus::kMissing);
-  EXPECT_TRUE(file.error.empty());
+  EXPECT_TRUE(file.error.message.empty());
   EXPECT_TRUE(file.lines.empty());
   EXPECT_EQ(file.settings.OrvaneDir, u"");
 }
 
 TEST_F(LocationFileTest, FileHeldWithoutSharingCannotBeOpened) {
   const std::u16string path = WriteLocationFile(kTypicalGbk);
-  OsResult<std::unique_ptr<RecordFile>> held = os_->OpenRecordFile(path);
-  ASSERT_TRUE(held.ok()) << Utf16ToUtf8(held.error.text);
-  const OsResult<std::unique_ptr<ReadableFile>> refused = os_->OpenForReading(path);
-  ASSERT_EQ(refused.error.code, 32);
-  ASSERT_FALSE(refused.error.text.empty());
+  Result<std::unique_ptr<RecordFile>> held = os_->OpenRecordFile(path);
+  ASSERT_TRUE(held.ok()) << Utf16ToUtf8(held.error.message);
+  const Result<std::unique_ptr<ReadableFile>> refused = os_->OpenForReading(path);
+  ASSERT_EQ(refused.error.code, kErrorSharingViolation);
+  ASSERT_FALSE(refused.error.message.empty());
 
   const LocationFile file = ReadLocationFileAt(*os_, path);
   EXPECT_EQ(file.status, LocationStatus::kFailed);
-  EXPECT_EQ(file.error, u"Cannot open file \"" + path + u"\". " + refused.error.text);
+  EXPECT_EQ(file.error.message, u"Cannot open file \"" + path + u"\". " + refused.error.message);
   EXPECT_TRUE(file.lines.empty());
   EXPECT_EQ(file.settings.OrvaneDir, u"");
   EXPECT_EQ(file.settings.DzhDir, u"");
@@ -281,7 +281,7 @@ TEST(LocationFileFakeOsTest, ReadsTheFileBesideTheExecutableInShortReads) {
   os.AddFile(u"C:\\Tools\\股软位置.ini", "\xFF\xFE" + Utf16Bytes(Join(kTypicalLines, u"\r"), false));
 
   const LocationFile file = ReadLocationFile(os);
-  ASSERT_EQ(file.status, LocationStatus::kRead) << Utf16ToUtf8(file.error);
+  ASSERT_EQ(file.status, LocationStatus::kRead) << Utf16ToUtf8(file.error.message);
   EXPECT_EQ(file.path, u"C:\\Tools\\股软位置.ini");
   EXPECT_EQ(file.lines, kTypicalLines);
   EXPECT_EQ(file.settings.SourceDir, u"D:\\数据\\");
@@ -291,11 +291,11 @@ TEST(LocationFileFakeOsTest, ReadErrorFailsWithoutSettings) {
   FakeOs os;
   const std::u16string path = u"C:\\Tools\\股软位置.ini";
   os.AddFile(path, kTypicalGbk);
-  os.FailRead(path, 20, OsError{23, u"Data error (cyclic redundancy check)"});
+  os.FailRead(path, 20, Error{23, u"Data error (cyclic redundancy check)"});
 
   const LocationFile file = ReadLocationFileAt(os, path);
   EXPECT_EQ(file.status, LocationStatus::kFailed);
-  EXPECT_EQ(file.error, u"Cannot read file \"" + path + u"\". Data error (cyclic redundancy check)");
+  EXPECT_EQ(file.error.message, u"Cannot read file \"" + path + u"\". Data error (cyclic redundancy check)");
   EXPECT_TRUE(file.lines.empty());
   EXPECT_EQ(file.settings.OrvaneDir, u"");
 }

@@ -34,19 +34,19 @@ std::string ReadToEnd(File& file) {
   std::string content;
   char buffer[5];
   for (;;) {
-    const OsResult<size_t> read = file.Read(buffer, sizeof(buffer));
-    EXPECT_TRUE(read.ok()) << Utf8(read.error.text);
+    const Result<size_t> read = file.Read(buffer, sizeof(buffer));
+    EXPECT_TRUE(read.ok()) << Utf8(read.error.message);
     if (!read.ok() || read.value == 0) return content;
     content.append(buffer, read.value);
   }
 }
 
 // A failure with `code` and the system's own text, trimmed as promised.
-void ExpectSystemError(const OsError& error, int code) {
-  EXPECT_EQ(error.code, code) << Utf8(error.text);
-  ASSERT_FALSE(error.text.empty());
-  const char16_t last = error.text.back();
-  EXPECT_TRUE(last > u' ' && last != u'.') << "untrimmed: " << Utf8(error.text);
+void ExpectSystemError(const Error& error, int code) {
+  EXPECT_EQ(error.code, code) << Utf8(error.message);
+  ASSERT_FALSE(error.message.empty());
+  const char16_t last = error.message.back();
+  EXPECT_TRUE(last > u' ' && last != u'.') << "untrimmed: " << Utf8(error.message);
 }
 
 class OsTest : public ::testing::Test {
@@ -56,9 +56,9 @@ class OsTest : public ::testing::Test {
     return folder_.Root() + Utf8ToUtf16(relative);
   }
 
-  Entries Find(const std::string& relative_pattern) const {
+  Entries List(const std::string& relative_folder) const {
     Entries found;
-    for (const DirEntry& entry : os_->FindEntries(EnginePath(relative_pattern))) {
+    for (const DirEntry& entry : os_->ListFolder(EnginePath(relative_folder))) {
       found.emplace_back(Utf8(entry.name), entry.is_directory);
     }
     std::sort(found.begin(), found.end());  // enumeration order is the system's
@@ -69,34 +69,32 @@ class OsTest : public ::testing::Test {
   velmora::testing::TestFolder folder_;
 };
 
-TEST_F(OsTest, FindEntriesReturnsTheMatchWithEachEntrysKind) {
+TEST_F(OsTest, ListFolderReturnsEveryEntryWithItsKind) {
   folder_.WriteFile("源文件/a.txt", "1");
   folder_.WriteFile("源文件/b.TXT", "2");
   folder_.WriteFile("源文件/股软位置.txt", "3");
   folder_.WriteFile("源文件/other.dat", "4");
   folder_.MakeFolder("源文件/c.txt");
+  folder_.WriteFile("源文件/c.txt/inner.txt", "5");
 
+  const Entries all = {{"a.txt", false},
+                       {"b.TXT", false},
+                       {"c.txt", true},
+                       {"other.dat", false},
+                       {"股软位置.txt", false}};
   const struct {
-    const char* pattern;
+    const char* folder;
     Entries expected;
   } cases[] = {
-      {"源文件\\*.txt",
-       {{"a.txt", false}, {"b.TXT", false}, {"c.txt", true}, {"股软位置.txt", false}}},
-      {"源文件\\*",
-       {{"a.txt", false},
-        {"b.TXT", false},
-        {"c.txt", true},
-        {"other.dat", false},
-        {"股软位置.txt", false}}},
-      {"源文件\\*.DAT", {{"other.dat", false}}},
-      {"源文件\\?.txt", {{"a.txt", false}, {"b.TXT", false}, {"c.txt", true}}},
-      {"源文件\\*.ini", {}},
-      {"缺少的文件夹\\*.txt", {}},
-      {"源文件\\a.txt\\*", {}},  // a file is no folder
+      {"源文件", all},
+      {"源文件\\", all},  // a setting with its trailing separator
+      {"源文件\\c.txt", {{"inner.txt", false}}},
+      {"缺少的文件夹", {}},
+      {"源文件\\a.txt", {}},  // a file is no folder
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(Find(c.pattern), c.expected);
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(List(c.folder), c.expected);
   }
 }
 
@@ -134,11 +132,11 @@ TEST_F(OsTest, CreateFoldersMakesEveryMissingParent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const OsError first = os_->CreateFolders(EnginePath(c.path));
-    EXPECT_EQ(first.code, 0) << Utf8(first.text);
+    const Error first = os_->CreateFolders(EnginePath(c.path));
+    EXPECT_EQ(first.code, 0) << Utf8(first.message);
     EXPECT_TRUE(folder_.IsDirectory(c.created));
-    const OsError again = os_->CreateFolders(EnginePath(c.path));
-    EXPECT_EQ(again.code, 0) << "an existing folder is success: " << Utf8(again.text);
+    const Error again = os_->CreateFolders(EnginePath(c.path));
+    EXPECT_EQ(again.code, 0) << "an existing folder is success: " << Utf8(again.message);
   }
 }
 
@@ -146,9 +144,9 @@ TEST_F(OsTest, CreateFoldersFailsWhereAFileIsInTheWay) {
   folder_.WriteFile("blocker", "keep");
   for (const char* path : {"blocker", "blocker\\sub", "blocker\\sub\\deeper"}) {
     SCOPED_TRACE(path);
-    const OsError error = os_->CreateFolders(EnginePath(path));
+    const Error error = os_->CreateFolders(EnginePath(path));
     EXPECT_NE(error.code, 0);
-    EXPECT_FALSE(error.text.empty());
+    EXPECT_FALSE(error.message.empty());
   }
   EXPECT_EQ(folder_.ReadFile("blocker"), "keep");
 }
@@ -172,15 +170,15 @@ TEST_F(OsTest, OpenForReadingFailsWithTheSystemsError) {
 TEST_F(OsTest, AFolderIsNoFileToOpenOrCreate) {
   folder_.MakeFolder("源文件/c.txt");
   const std::u16string path = EnginePath("源文件\\c.txt");
-  const OsError errors[] = {
+  const Error errors[] = {
       os_->OpenForReading(path).error,
       os_->CreateTextFile(path).error,
       os_->OpenRecordFile(path).error,
       os_->CreateRecordFile(path).error,
   };
-  for (const OsError& error : errors) {
-    EXPECT_EQ(error.code, kNotRegularFile) << Utf8(error.text);
-    EXPECT_EQ(Utf8(error.text), "不是普通文件，而是文件夹");
+  for (const Error& error : errors) {
+    EXPECT_EQ(error.code, kNotRegularFile) << Utf8(error.message);
+    EXPECT_EQ(Utf8(error.message), "不是普通文件，而是文件夹");
   }
   EXPECT_TRUE(folder_.IsDirectory("源文件/c.txt"));
 }
@@ -191,9 +189,9 @@ TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
   const std::u16string path = EnginePath("源文件\\股软位置.txt");
 
   auto first = os_->OpenForReading(path);
-  ASSERT_TRUE(first.ok()) << Utf8(first.error.text);
+  ASSERT_TRUE(first.ok()) << Utf8(first.error.message);
   auto second = os_->OpenForReading(path);
-  ASSERT_TRUE(second.ok()) << Utf8(second.error.text);
+  ASSERT_TRUE(second.ok()) << Utf8(second.error.message);
   EXPECT_EQ(ReadToEnd(*first.value), content);
   EXPECT_EQ(ReadToEnd(*second.value), content);
 }
@@ -205,7 +203,7 @@ TEST_F(OsTest, CreateTextFileEmptiesAndKeepsEveryOtherOpenOut) {
   const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
 
   auto file = os_->CreateTextFile(path);
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "");
   ASSERT_EQ(file.value->Write("sh600000\r\n", 10).code, 0);
   ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
@@ -222,7 +220,7 @@ TEST_F(OsTest, AReaderKeepsWritersOutButNotOtherReaders) {
   folder_.WriteFile("源文件/DZH_5abc.txt", "sh600000\r\n");
   const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
   auto reader = os_->OpenForReading(path);
-  ASSERT_TRUE(reader.ok()) << Utf8(reader.error.text);
+  ASSERT_TRUE(reader.ok()) << Utf8(reader.error.message);
   ExpectSystemError(os_->CreateTextFile(path).error, kSharingViolation);
   EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "sh600000\r\n");
   EXPECT_TRUE(os_->OpenForReading(path).ok());
@@ -231,14 +229,14 @@ TEST_F(OsTest, AReaderKeepsWritersOutButNotOtherReaders) {
 TEST_F(OsTest, CreateTextFileMakesANewFileButNoFolder) {
   folder_.MakeFolder("源文件");
   auto file = os_->CreateTextFile(EnginePath("源文件\\新.txt"));
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   EXPECT_EQ(file.value->Write("1", 1).code, 0);
   EXPECT_EQ(file.value->Close().code, 0);
   EXPECT_EQ(folder_.ReadFile("源文件/新.txt"), "1");
 
   const auto missing = os_->CreateTextFile(EnginePath("缺少的文件夹\\新.txt"));
   EXPECT_FALSE(missing.ok());
-  EXPECT_FALSE(missing.error.text.empty());
+  EXPECT_FALSE(missing.error.message.empty());
   EXPECT_FALSE(folder_.Exists("缺少的文件夹"));
 }
 
@@ -255,12 +253,12 @@ class RecordFileTest : public OsTest {
 
 TEST_F(RecordFileTest, CreatedFileStartsEmptyAndTakesAppends) {
   auto file = os_->CreateRecordFile(path_);
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   EXPECT_EQ(file.value->Size().value, 0u);
   EXPECT_EQ(ReadToEnd(*file.value), "");
 
-  const OsResult<size_t> appended = file.value->Append(two_records_.data(), two_records_.size());
-  EXPECT_TRUE(appended.ok()) << Utf8(appended.error.text);
+  const Result<size_t> appended = file.value->Append(two_records_.data(), two_records_.size());
+  EXPECT_TRUE(appended.ok()) << Utf8(appended.error.message);
   EXPECT_EQ(appended.value, 16u);
   EXPECT_EQ(file.value->Size().value, 16u);
   EXPECT_EQ(file.value->Close().code, 0);
@@ -270,7 +268,7 @@ TEST_F(RecordFileTest, CreatedFileStartsEmptyAndTakesAppends) {
 TEST_F(RecordFileTest, ReadsFromTheStartAndAppendsAtTheEnd) {
   folder_.WriteFile("信号/1_600000.dat", two_records_);
   auto file = os_->OpenRecordFile(path_);
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   EXPECT_EQ(file.value->Size().value, 16u);
   char head[3];
   ASSERT_EQ(file.value->Read(head, sizeof(head)).value, 3u);
@@ -283,14 +281,14 @@ TEST_F(RecordFileTest, ReadsFromTheStartAndAppendsAtTheEnd) {
   EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_ + third_record_);
 
   auto again = os_->OpenRecordFile(path_);
-  ASSERT_TRUE(again.ok()) << Utf8(again.error.text);
+  ASSERT_TRUE(again.ok()) << Utf8(again.error.message);
   EXPECT_EQ(ReadToEnd(*again.value), two_records_ + third_record_);
 }
 
 TEST_F(RecordFileTest, TruncateCutsBackAndLaterAppendsFollowTheCut) {
   folder_.WriteFile("信号/1_600000.dat", two_records_ + "\x01\x02\x03");  // a torn record
   auto file = os_->OpenRecordFile(path_);
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   EXPECT_EQ(ReadToEnd(*file.value).size(), 19u);
 
   EXPECT_EQ(file.value->Truncate(16).code, 0);
@@ -306,7 +304,7 @@ TEST_F(RecordFileTest, TruncateCutsBackAndLaterAppendsFollowTheCut) {
 TEST_F(RecordFileTest, AppendLandsAtTheEndOfTheMomentAndTellsWhere) {
   folder_.WriteFile("信号/1_600000.dat", two_records_);
   auto file = os_->OpenRecordFile(path_);
-  ASSERT_TRUE(file.ok()) << Utf8(file.error.text);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
   ASSERT_EQ(file.value->Size().value, 16u);
   const bool foreign_wrote = folder_.AppendToFile("信号/1_600000.dat", third_record_);
 
@@ -329,7 +327,7 @@ TEST_F(RecordFileTest, MissingFileOrFolderFails) {
   ExpectSystemError(os_->OpenRecordFile(path_).error, kFileNotFound);
   const auto created = os_->CreateRecordFile(EnginePath("缺少的文件夹\\1_600000.dat"));
   EXPECT_FALSE(created.ok());
-  EXPECT_FALSE(created.error.text.empty());
+  EXPECT_FALSE(created.error.message.empty());
   EXPECT_FALSE(folder_.Exists("缺少的文件夹"));
 }
 
@@ -340,7 +338,7 @@ TEST_F(RecordFileTest, HeldFileRefusesEveryOtherOpenAndKeepsItsBytes) {
     const std::u16string path = created ? EnginePath("信号\\new.dat") : path_;
     const std::string expected = created ? "" : two_records_;
     auto holder = created ? os_->CreateRecordFile(path) : os_->OpenRecordFile(path);
-    ASSERT_TRUE(holder.ok()) << Utf8(holder.error.text);
+    ASSERT_TRUE(holder.ok()) << Utf8(holder.error.message);
 
     ExpectSystemError(os_->OpenRecordFile(path).error, kSharingViolation);
     ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
@@ -359,14 +357,14 @@ TEST_F(OsTest, TryLockHasOneHolderAtATime) {
   const std::u16string name = u"velmora-os-test-" + Utf8ToUtf16(std::to_string(
       reinterpret_cast<uintptr_t>(this) & 0xFFFFFF));
   auto first = os_->TryLock(name);
-  ASSERT_TRUE(first.ok()) << Utf8(first.error.text);
+  ASSERT_TRUE(first.ok()) << Utf8(first.error.message);
   ExpectSystemError(os_->TryLock(name).error, kSharingViolation);
   auto other = os_->TryLock(name + u"-other");
-  EXPECT_TRUE(other.ok()) << "another name is another lock: " << Utf8(other.error.text);
+  EXPECT_TRUE(other.ok()) << "another name is another lock: " << Utf8(other.error.message);
 
   first.value.reset();
   auto again = os_->TryLock(name);
-  EXPECT_TRUE(again.ok()) << Utf8(again.error.text);
+  EXPECT_TRUE(again.ok()) << Utf8(again.error.message);
 }
 
 TEST_F(OsTest, AnsiIsCodePage936BothWays) {
@@ -416,7 +414,7 @@ TEST_F(OsTest, ExecutableFolderHoldsTheRunningProgram) {
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder))) << Utf8(folder);
 
   bool found = false;
-  for (const DirEntry& entry : os_->FindEntries(folder + u"velmora_tests*")) {
+  for (const DirEntry& entry : os_->ListFolder(folder)) {
     found = found || (!entry.is_directory && entry.name.rfind(u"velmora_tests", 0) == 0);
   }
   EXPECT_TRUE(found) << Utf8(folder);

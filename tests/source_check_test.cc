@@ -13,6 +13,7 @@
 #include "import/day_records.h"
 #include "import/line_layouts.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/install_fixture.h"
 
@@ -124,7 +125,7 @@ TEST_F(SourceCheckTest, RecordFileProblemsAreToldOnceAtTheFirstLineThatNamesIt) 
 
   auto held = os_->OpenRecordFile(User5(u"1_600000.dat"));
   ASSERT_TRUE(held.ok());
-  const std::u16string held_text = os_->OpenRecordFile(User5(u"1_600000.dat")).error.text;
+  const std::u16string held_text = os_->OpenRecordFile(User5(u"1_600000.dat")).error.message;
   ASSERT_FALSE(held_text.empty());
 
   std::vector<std::string> told = Check();
@@ -171,21 +172,25 @@ TEST_F(SourceCheckTest, EmptyFolderSettingsAreProblems) {
   Source("5abc.txt", {"1 600000 2017x807 1"});
   struct Case {
     FolderSettings (*change)(FolderSettings);
-    std::vector<int> setting_lines;
+    std::vector<FolderSetting> settings;
     size_t line_problems;
   };
   const Case cases[] = {
-      {[](FolderSettings f) { f.OrvaneDir.clear(); return f; }, {4}, 2},
-      {[](FolderSettings f) { f.DzhDir.clear(); return f; }, {6}, 2},
-      {[](FolderSettings f) { f.SourceDir.clear(); return f; }, {8}, 0},
-      {[](FolderSettings) { return FolderSettings{}; }, {4, 6, 8}, 0},
+      {[](FolderSettings f) { f.OrvaneDir.clear(); return f; }, {FolderSetting::kOrvaneDir}, 2},
+      {[](FolderSettings f) { f.DzhDir.clear(); return f; }, {FolderSetting::kDzhDir}, 2},
+      {[](FolderSettings f) { f.SourceDir.clear(); return f; }, {FolderSetting::kSourceDir}, 0},
+      {[](FolderSettings) { return FolderSettings{}; },
+       {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}, 0},
   };
   const FolderSettings full = folders_;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.setting_lines));
+    SCOPED_TRACE("empty settings: " + std::to_string(c.settings.size()) + ", first on line " +
+                 std::to_string(LocationLineNumber(c.settings.front())));
     folders_ = c.change(full);
     std::vector<std::string> expected;
-    for (int line : c.setting_lines) expected.push_back(Told("", 0, EmptySettingMessage(line)));
+    for (FolderSetting setting : c.settings) {
+      expected.push_back(Told("", 0, EmptySettingMessage(setting)));
+    }
     const std::vector<std::string> told = Check();
     ASSERT_EQ(told.size(), expected.size() + c.line_problems);
     EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + expected.size()), expected);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/test_data.h"
 #include "tests/support/fake_os.h"
@@ -57,33 +58,26 @@ TEST(ListTextFilesTest, MissingOrEmptyFolderGivesNoNames) {
   EXPECT_TRUE(ListTextFiles(*os, folder.Path("no such folder")).empty());
 }
 
-TEST(ListTextFilesTest, AppendsThePatternWithoutRemovingASeparator) {
-  const struct {
-    std::u16string folder;
-    std::u16string pattern;
-  } cases[] = {
-      {u"C:\\src\\", u"C:\\src\\\\*.txt"},
-      {u"C:\\src", u"C:\\src\\*.txt"},
-      {u"", u"\\*.txt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.folder));
+TEST(ListTextFilesTest, ListsTheFolderAsTheSettingSpellsIt) {
+  for (const std::u16string folder : {u"C:\\src\\", u"C:\\src", u""}) {
+    SCOPED_TRACE(Utf16ToUtf8(folder));
     FakeOs os;
-    ListTextFiles(os, c.folder);
-    EXPECT_EQ(os.patterns(), Lines{c.pattern});
+    ListTextFiles(os, folder);
+    EXPECT_EQ(os.listed_folders(), Lines{folder});
   }
 }
 
-TEST(ListTextFilesTest, KeepsEnumerationOrderAndDropsDirectoriesAndAliasMatches) {
+TEST(ListTextFilesTest, KeepsEnumerationOrderAndDropsDirectoriesAndOtherNames) {
   FakeOs os;
-  os.SetListing(u"C:\\src\\\\*.txt", {
-                                         {u"z.txt", false},
-                                         {u"a.txtold", false},  // matched by its short alias
-                                         {u"c.txt", true},      // a hidden or archive folder
-                                         {u"数据.Txt", false},
-                                         {u"m.txt", false},
-                                         {u"txt", false},
-                                     });
+  os.SetListing(u"C:\\src\\", {
+                                  {u"z.txt", false},
+                                  {u"a.txtold", false},
+                                  {u"c.txt", true},  // a hidden or archive folder
+                                  {u"数据.Txt", false},
+                                  {u"m.txt", false},
+                                  {u"txt", false},
+                                  {u"other.dat", false},
+                              });
   EXPECT_EQ(ListTextFiles(os, u"C:\\src\\"), (Lines{u"z.txt", u"数据.Txt", u"m.txt"}));
 }
 
@@ -155,9 +149,12 @@ TEST(InOutErrorMessageTest, NamesKnownCodesAndNumbersTheRest) {
     int code;
     std::u16string message;
   } cases[] = {
-      {2, u"The specified file was not found"}, {4, u"Too many open files"},
-      {5, u"File access denied"},               {32, u"I/O error 32"},
-      {3, u"I/O error 3"},                      {112, u"I/O error 112"},
+      {kErrorFileNotFound, u"The specified file was not found"},
+      {kErrorTooManyOpenFiles, u"Too many open files"},
+      {kErrorAccessDenied, u"File access denied"},
+      {kErrorSharingViolation, u"I/O error 32"},
+      {kErrorPathNotFound, u"I/O error 3"},
+      {kErrorDiskFull, u"I/O error 112"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -244,11 +241,11 @@ TEST(TextReaderTest, ChineseCharacterCountsAsOnePosition) {
 TEST(TextReaderTest, OpenFailureDeliversNothingAndKeepsTheError) {
   FakeOs os;
   os.AddFile(kSourcePath, "1 600000\r\n");
-  os.FailOpen(kSourcePath, OsError{32, u"The file is in use"});
+  os.FailOpen(kSourcePath, Error{kErrorSharingViolation, u"The file is in use"});
   TextReader reader(os, kSourcePath);
   EXPECT_FALSE(reader.is_open());
-  EXPECT_EQ(reader.error().code, 32);
-  EXPECT_EQ(reader.error().text, u"The file is in use");
+  EXPECT_EQ(reader.error().code, kErrorSharingViolation);
+  EXPECT_EQ(reader.error().message, u"The file is in use");
   std::u16string line;
   EXPECT_FALSE(reader.NextLine(line));
 }
@@ -257,7 +254,7 @@ TEST(TextReaderTest, ReadErrorEndsTheTextWithoutAPartialLine) {
   FakeOs os;
   os.AddFile(kSourcePath, "1 600000 20170807 1.25\r\n1 600001 20170807 1.75\r\n");
   // The failure hits inside the second line's value.
-  os.FailRead(kSourcePath, 45, OsError{23, u"Data error"});
+  os.FailRead(kSourcePath, 45, Error{23, u"Data error"});
   os.SetMaxReadSize(4);
   TextReader reader(os, kSourcePath);
   EXPECT_EQ(ReadAllLines(reader), Lines{u"1 600000 20170807 1.25"});
@@ -301,14 +298,14 @@ TEST(TextReaderTest, RealOpenFailuresGiveTheSystemsCode) {
   std::unique_ptr<Os> os = MakeSystemOs();
   TextReader missing(*os, folder.Path("none.txt"));
   EXPECT_FALSE(missing.is_open());
-  EXPECT_EQ(missing.error().code, 2);
+  EXPECT_EQ(missing.error().code, kErrorFileNotFound);
 
   folder.WriteFile("held.txt", "1 600000\r\n");
-  OsResult<std::unique_ptr<RecordFile>> held = os->OpenRecordFile(folder.Path("held.txt"));
+  Result<std::unique_ptr<RecordFile>> held = os->OpenRecordFile(folder.Path("held.txt"));
   ASSERT_TRUE(held.ok());
   TextReader refused(*os, folder.Path("held.txt"));
   EXPECT_FALSE(refused.is_open());
-  EXPECT_EQ(refused.error().code, 32);
+  EXPECT_EQ(refused.error().code, kErrorSharingViolation);
   EXPECT_EQ(InOutErrorMessage(refused.error().code), u"I/O error 32");
 }
 
@@ -377,24 +374,24 @@ TEST_F(TextWriterTest, FileThatCannotBeCreatedReportsTheError) {
 
 TEST(TextWriterFakeOsTest, WriteFailureIsReportedAtCloseAndSticks) {
   FakeOs os;
-  os.FailWrite(kSourcePath, OsError{112, u"There is not enough space on the disk"});
+  os.FailWrite(kSourcePath, Error{kErrorDiskFull, u"There is not enough space on the disk"});
   TextWriter writer(os, kSourcePath);
   ASSERT_TRUE(writer.is_open());
   EXPECT_TRUE(writer.WriteLine(u"short"));  // still in the buffer
   EXPECT_FALSE(writer.Close());
-  EXPECT_EQ(writer.error().code, 112);
+  EXPECT_EQ(writer.error().code, kErrorDiskFull);
   EXPECT_FALSE(writer.WriteLine(u"more"));
 }
 
 TEST(TextWriterFakeOsTest, WriteFailureWhenTheBufferFills) {
   FakeOs os;
-  os.FailWrite(kSourcePath, OsError{112, u"There is not enough space on the disk"});
+  os.FailWrite(kSourcePath, Error{kErrorDiskFull, u"There is not enough space on the disk"});
   TextWriter writer(os, kSourcePath);
   const std::u16string line(1000, u'7');
   bool failed = false;
   for (int i = 0; i < 200 && !failed; ++i) failed = !writer.WriteLine(line);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(writer.error().code, 112);
+  EXPECT_EQ(writer.error().code, kErrorDiskFull);
   EXPECT_EQ(os.FileBytes(kSourcePath), "");
 }
 

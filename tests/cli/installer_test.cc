@@ -20,6 +20,7 @@
 #include "import/install_lock.h"
 #include "import/line_layouts.h"
 #include "import/source_check.h"
+#include "import/system_texts.h"
 #include "os/os.h"
 #include "os/unicode.h"
 #include "tests/cli/run_program.h"
@@ -219,7 +220,8 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
          t.WriteLocation(folders);
        },
        u"dzh", 1, {}, {installed},
-       [](const Tree&) { return Utf8(EmptySettingMessage(6)) + "\n"; }, "本次没有安装任何数据"},
+       [](const Tree&) { return Utf8(EmptySettingMessage(FolderSetting::kDzhDir)) + "\n"; },
+       "本次没有安装任何数据"},
       {"short location file", [](Tree& t) { t.WriteLocation(t.settings, 5); }, u"all", 1, {},
        {installed},
        [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (5)\n"; },
@@ -342,7 +344,7 @@ TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
     auto held = os_->OpenRecordFile(held_path);
     ASSERT_TRUE(held.ok());
     // A second handle in this process meets the same refusal as the program.
-    held_text = Utf8(os_->OpenRecordFile(held_path).error.text);
+    held_text = Utf8(os_->OpenRecordFile(held_path).error.message);
     run = Run(u"check", tree);
   }
   EXPECT_EQ(run.exit_code, 1);

@@ -31,6 +31,7 @@
 #include "import/day_record_files.h"
 #include "import/day_records.h"
 #include "import/import_commands.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/faults/disk_fixtures.h"
 #include "tests/support/tree_checks.h"
@@ -317,7 +318,7 @@ TEST_P(DiskFaults, FullDiskTearsNoRecord) {
   // full disk never tears one; the size limit below does.)
   ExpectSurvives(layout,
                  IncompleteWriteMessage(RecordPath(layout, "1_600000.dat"),
-                                        OsError{112, Utf8ToUtf16(Reason(112, ENOSPC))}),
+                                        Error{kErrorDiskFull, Utf8ToUtf16(Reason(kErrorDiskFull, ENOSPC))}),
                  old, 0, [&] { return fs::remove(root_ / "tmpfs/fill/filler"); });
   EXPECT_EQ(ReadBytes(layout.record()).size(), old.size() + 24);
 }
@@ -336,11 +337,11 @@ TEST_P(DiskFaults, SizeLimitTearsAWriteMidRecordAndIsCutBack) {
                    "bash"});
   const std::u16string path = RecordPath(layout, "1_600000.dat");
   EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  const std::string head = Utf8(IncompleteWriteMessage(path, OsError{112, u""}));
+  const std::string head = Utf8(IncompleteWriteMessage(path, Error{kErrorDiskFull, u""}));
   // Up to the reason: what Wine calls EFBIG is its own affair.
   EXPECT_NE(run.err.find(head.substr(0, head.find(Utf8(u"（")))), std::string::npos) << run.err;
   if (!installer_->windows()) {
-    EXPECT_NE(run.err.find(Utf8(IncompleteWriteMessage(path, OsError{112, Utf8ToUtf16(Reason(0, EFBIG))}))),
+    EXPECT_NE(run.err.find(Utf8(IncompleteWriteMessage(path, Error{kErrorDiskFull, Utf8ToUtf16(Reason(0, EFBIG))}))),
               std::string::npos)
         << run.err;
   }
@@ -361,7 +362,7 @@ TEST_P(DiskFaults, NoInodesLeftFailsAtTheNewFile) {
   // Line 3 cannot create 0_000001.dat; the record of line 2 goes out.
   ExpectSurvives(layout,
                  u"Cannot create file \"" + RecordPath(layout, "0_000001.dat") + u"\". " +
-                     Utf8ToUtf16(Reason(112, ENOSPC)),
+                     Utf8ToUtf16(Reason(kErrorDiskFull, ENOSPC)),
                  old, 1, [&] { return fs::remove_all(root_ / "ext4/fill") > 0; });
 }
 
@@ -372,7 +373,7 @@ TEST_P(DiskFaults, ImmutableRecordFileCannotBeOpened) {
   ASSERT_TRUE(immutable.ok());
   ExpectSurvives(layout,
                  u"Cannot open file \"" + RecordPath(layout, "1_600000.dat") + u"\". " +
-                     Utf8ToUtf16(Reason(5, EPERM)),
+                     Utf8ToUtf16(Reason(kErrorAccessDenied, EPERM)),
                  old, 0, [&] { return immutable.Remove(); });
 }
 
@@ -383,7 +384,7 @@ TEST_P(DiskFaults, ImmutableFolderTakesNoNewFile) {
   ASSERT_TRUE(immutable.ok());
   ExpectSurvives(layout,
                  u"Cannot create file \"" + RecordPath(layout, "0_000001.dat") + u"\". " +
-                     Utf8ToUtf16(Reason(5, EPERM)),
+                     Utf8ToUtf16(Reason(kErrorAccessDenied, EPERM)),
                  old, 1, [&] { return immutable.Remove(); });
 }
 
@@ -394,7 +395,7 @@ TEST_P(DiskFaults, ReadOnlyFolderCannotBeWritten) {
   ASSERT_TRUE(read_only.ok());
   ExpectSurvives(layout,
                  u"Cannot open file \"" + RecordPath(layout, "1_600000.dat") + u"\". " +
-                     Utf8ToUtf16(Reason(5, EROFS)),
+                     Utf8ToUtf16(Reason(kErrorAccessDenied, EROFS)),
                  old, 0, [&] { return read_only.Remove(); });
 }
 
@@ -412,7 +413,7 @@ TEST_P(DiskFaults, RecordFileHeldByAnotherProcess) {
   ASSERT_TRUE(fs::exists(marker)) << "the holder never held the file";
   ExpectSurvives(layout,
                  u"Cannot open file \"" + RecordPath(layout, "1_600000.dat") + u"\". " +
-                     Utf8ToUtf16(Reason(32, EWOULDBLOCK)),
+                     Utf8ToUtf16(Reason(kErrorSharingViolation, EWOULDBLOCK)),
                  old, 0, [&] {
                    holder.CloseInput();
                    return holder.Wait() == 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "import/system_texts.h"
 #include "tests/gui/gui_driver.h"
 
 namespace velmora::gui {

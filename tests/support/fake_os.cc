@@ -8,18 +8,15 @@
 namespace velmora::testing {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kFileExists = 80;
-
-OsError NotFound() { return OsError{kFileNotFound, u"The system cannot find the file"}; }
+Error NotFound() { return Error{kErrorFileNotFound, u"The system cannot find the file"}; }
 
 class FakeReadable : public ReadableFile {
  public:
   FakeReadable(const std::string& bytes, size_t max_read, const FakeOs::Faults* faults)
       : bytes_(bytes), max_read_(max_read), faults_(faults) {}
 
-  OsResult<size_t> Read(void* buffer, size_t size) override {
-    OsResult<size_t> result;
+  Result<size_t> Read(void* buffer, size_t size) override {
+    Result<size_t> result;
     size_t limit = bytes_.size();
     if (faults_ != nullptr && faults_->read.code != 0) {
       if (pos_ >= faults_->read_after) {
@@ -48,12 +45,12 @@ class FakeWritable : public WritableFile {
   FakeWritable(std::string& bytes, const FakeOs::Faults* faults)
       : bytes_(bytes), faults_(faults) {}
 
-  OsError Write(const void* data, size_t size) override {
+  Error Write(const void* data, size_t size) override {
     if (faults_ != nullptr && faults_->write.code != 0) return faults_->write;
     bytes_.append(static_cast<const char*>(data), size);
     return {};
   }
-  OsError Close() override { return {}; }
+  Error Close() override { return {}; }
 
  private:
   std::string& bytes_;
@@ -65,13 +62,13 @@ class FakeRecord : public RecordFile {
   FakeRecord(std::string& bytes, const FakeOs::Faults* faults)
       : bytes_(bytes), faults_(faults) {}
 
-  OsResult<uint64_t> Size() override {
-    OsResult<uint64_t> result;
+  Result<uint64_t> Size() override {
+    Result<uint64_t> result;
     result.value = bytes_.size();
     return result;
   }
-  OsResult<size_t> Read(void* buffer, size_t size) override {
-    OsResult<size_t> result;
+  Result<size_t> Read(void* buffer, size_t size) override {
+    Result<size_t> result;
     if (faults_ != nullptr && faults_->read.code != 0 && pos_ >= faults_->read_after) {
       result.error = faults_->read;
       return result;
@@ -82,8 +79,8 @@ class FakeRecord : public RecordFile {
     result.value = count;
     return result;
   }
-  OsResult<size_t> Append(const void* data, size_t size) override {
-    OsResult<size_t> result;
+  Result<size_t> Append(const void* data, size_t size) override {
+    Result<size_t> result;
     if (faults_ != nullptr && faults_->write.code != 0) {
       result.error = faults_->write;
       return result;
@@ -92,12 +89,12 @@ class FakeRecord : public RecordFile {
     result.value = size;
     return result;
   }
-  OsResult<uint64_t> LastAppendEnd() override { return {bytes_.size(), {}}; }
-  OsError Truncate(uint64_t size) override {
+  Result<uint64_t> LastAppendEnd() override { return {bytes_.size(), {}}; }
+  Error Truncate(uint64_t size) override {
     if (size < bytes_.size()) bytes_.resize(static_cast<size_t>(size));
     return {};
   }
-  OsError Close() override { return {}; }
+  Error Close() override { return {}; }
 
  private:
   std::string& bytes_;
@@ -119,10 +116,11 @@ class FakeLock : public HeldLock {
 
 }  // namespace
 
-OsResult<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
+Result<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
   if (!held_locks_.insert(name).second) {
-    return {nullptr, OsError{32, u"The process cannot access the file because it is being used "
-                                 u"by another process"}};
+    return {nullptr, Error{kErrorSharingViolation,
+                           u"The process cannot access the file because it is being used "
+                           u"by another process"}};
   }
   return {std::make_unique<FakeLock>(held_locks_, name), {}};
 }
@@ -140,21 +138,21 @@ std::string FakeOs::FileBytes(const std::u16string& path) const {
   return found == files_.end() ? std::string() : found->second;
 }
 
-void FakeOs::FailOpen(const std::u16string& path, OsError error) {
+void FakeOs::FailOpen(const std::u16string& path, Error error) {
   faults_[path].open = std::move(error);
 }
 
-void FakeOs::FailRead(const std::u16string& path, size_t after, OsError error) {
+void FakeOs::FailRead(const std::u16string& path, size_t after, Error error) {
   faults_[path].read_after = after;
   faults_[path].read = std::move(error);
 }
 
-void FakeOs::FailWrite(const std::u16string& path, OsError error) {
+void FakeOs::FailWrite(const std::u16string& path, Error error) {
   faults_[path].write = std::move(error);
 }
 
-void FakeOs::SetListing(const std::u16string& pattern, std::vector<DirEntry> entries) {
-  listings_[pattern] = std::move(entries);
+void FakeOs::SetListing(const std::u16string& folder, std::vector<DirEntry> entries) {
+  listings_[folder] = std::move(entries);
 }
 
 const FakeOs::Faults* FakeOs::FaultsOf(const std::u16string& path) const {
@@ -162,21 +160,21 @@ const FakeOs::Faults* FakeOs::FaultsOf(const std::u16string& path) const {
   return found == faults_.end() ? nullptr : &found->second;
 }
 
-std::vector<DirEntry> FakeOs::FindEntries(const std::u16string& pattern) {
-  patterns_.push_back(pattern);
-  const auto found = listings_.find(pattern);
+std::vector<DirEntry> FakeOs::ListFolder(const std::u16string& folder) {
+  listed_folders_.push_back(folder);
+  const auto found = listings_.find(folder);
   return found == listings_.end() ? std::vector<DirEntry>() : found->second;
 }
 
 bool FakeOs::FileExists(const std::u16string& path) { return HasFile(path); }
 
-OsError FakeOs::CreateFolders(const std::u16string& path) {
+Error FakeOs::CreateFolders(const std::u16string& path) {
   created_folders_.push_back(path);
   return {};
 }
 
-OsResult<std::unique_ptr<ReadableFile>> FakeOs::OpenForReading(const std::u16string& path) {
-  OsResult<std::unique_ptr<ReadableFile>> result;
+Result<std::unique_ptr<ReadableFile>> FakeOs::OpenForReading(const std::u16string& path) {
+  Result<std::unique_ptr<ReadableFile>> result;
   const Faults* faults = FaultsOf(path);
   if (faults != nullptr && faults->open.code != 0) {
     result.error = faults->open;
@@ -188,8 +186,8 @@ OsResult<std::unique_ptr<ReadableFile>> FakeOs::OpenForReading(const std::u16str
   return result;
 }
 
-OsResult<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16string& path) {
-  OsResult<std::unique_ptr<WritableFile>> result;
+Result<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16string& path) {
+  Result<std::unique_ptr<WritableFile>> result;
   const Faults* faults = FaultsOf(path);
   if (faults != nullptr && faults->open.code != 0) {
     result.error = faults->open;
@@ -201,8 +199,8 @@ OsResult<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16str
   return result;
 }
 
-OsResult<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {
-  OsResult<std::unique_ptr<RecordFile>> result;
+Result<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {
+  Result<std::unique_ptr<RecordFile>> result;
   const Faults* faults = FaultsOf(path);
   if (faults != nullptr && faults->open.code != 0) {
     result.error = faults->open;
@@ -214,13 +212,13 @@ OsResult<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16strin
   return result;
 }
 
-OsResult<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16string& path) {
-  OsResult<std::unique_ptr<RecordFile>> result;
+Result<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16string& path) {
+  Result<std::unique_ptr<RecordFile>> result;
   const Faults* faults = FaultsOf(path);
   if (faults != nullptr && faults->open.code != 0) {
     result.error = faults->open;
   } else if (HasFile(path)) {
-    result.error = OsError{kFileExists, u"The file exists"};
+    result.error = Error{kErrorFileExists, u"The file exists"};
   } else {
     result.value = std::make_unique<FakeRecord>(files_[path], faults);
   }

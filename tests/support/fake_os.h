@@ -30,45 +30,45 @@ class FakeOs : public Os {
 
   // Every open or create of `path` fails with `error` (the file still
   // exists for FileExists).
-  void FailOpen(const std::u16string& path, OsError error);
+  void FailOpen(const std::u16string& path, Error error);
   // Reading `path` fails with `error` once `after` bytes have been read.
-  void FailRead(const std::u16string& path, size_t after, OsError error);
+  void FailRead(const std::u16string& path, size_t after, Error error);
   // Every write to `path` fails with `error`, and nothing reaches the file.
-  void FailWrite(const std::u16string& path, OsError error);
+  void FailWrite(const std::u16string& path, Error error);
   // Each read returns at most this many bytes (0: as many as asked).
   void SetMaxReadSize(size_t size) { max_read_size_ = size; }
 
-  // What FindEntries returns for exactly this pattern; any other pattern
-  // gives an empty list.
-  void SetListing(const std::u16string& pattern, std::vector<DirEntry> entries);
-  // Every pattern asked for, in order.
-  const std::vector<std::u16string>& patterns() const { return patterns_; }
+  // What ListFolder returns for exactly this folder; any other folder gives
+  // an empty list.
+  void SetListing(const std::u16string& folder, std::vector<DirEntry> entries);
+  // Every folder listed, in order.
+  const std::vector<std::u16string>& listed_folders() const { return listed_folders_; }
 
   void SetExecutableFolder(std::u16string folder) { executable_folder_ = std::move(folder); }
   void SetDecimalSeparator(char16_t separator) { decimal_separator_ = separator; }
 
-  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override;
+  std::vector<DirEntry> ListFolder(const std::u16string& folder) override;
   bool FileExists(const std::u16string& path) override;
-  OsError CreateFolders(const std::u16string& path) override;
-  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
-  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
-  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
-  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  Error CreateFolders(const std::u16string& path) override;
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
+  Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override;
   std::string EncodeAnsi(std::u16string_view text) override;
   char16_t DecimalSeparator() override { return decimal_separator_; }
   std::u16string ExecutableFolder() override { return executable_folder_; }
   // A lock only this FakeOs sees, held until the returned object goes.
-  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
   // The folders CreateFolders was asked for, in order.
   const std::vector<std::u16string>& created_folders() const { return created_folders_; }
 
   struct Faults {
-    OsError open;
+    Error open;
     size_t read_after = static_cast<size_t>(-1);
-    OsError read;
-    OsError write;
+    Error read;
+    Error write;
   };
 
  private:
@@ -78,7 +78,7 @@ class FakeOs : public Os {
   std::map<std::u16string, std::string> files_;
   std::map<std::u16string, Faults> faults_;
   std::map<std::u16string, std::vector<DirEntry>> listings_;
-  std::vector<std::u16string> patterns_;
+  std::vector<std::u16string> listed_folders_;
   std::vector<std::u16string> created_folders_;
   std::set<std::u16string> held_locks_;
   std::u16string executable_folder_ = u"C:\\Velmora\\";

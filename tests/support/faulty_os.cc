@@ -6,7 +6,7 @@
 namespace velmora::testing {
 namespace {
 
-OsError ErrorOf(const Fault& fault) {
+Error ErrorOf(const Fault& fault) {
   return fault.error.code != 0 ? fault.error : DefaultError(fault.call);
 }
 
@@ -27,7 +27,7 @@ class FaultyReadableFile : public ReadableFile {
   FaultyReadableFile(FaultyOs& os, std::u16string path, std::unique_ptr<ReadableFile> inner)
       : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
     return inner_->Read(buffer, size);
   }
@@ -44,17 +44,17 @@ class FaultyWritableFile : public WritableFile {
   FaultyWritableFile(FaultyOs& os, std::u16string path, std::unique_ptr<WritableFile> inner)
       : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  OsError Write(const void* data, size_t size) override {
+  Error Write(const void* data, size_t size) override {
     const Fault* fault = os_.Enter(OsCall::kWrite, path_, false);
     if (fault == nullptr) return inner_->Write(data, size);
     if (fault->effect == FaultEffect::kFail) return ErrorOf(*fault);
     inner_->Write(data, TornPart(size));
     // A text file's write tells no count, so a short write told as success
     // is simply success.
-    return fault->effect == FaultEffect::kFailAfterPart ? ErrorOf(*fault) : OsError{};
+    return fault->effect == FaultEffect::kFailAfterPart ? ErrorOf(*fault) : Error{};
   }
 
-  OsError Close() override {
+  Error Close() override {
     // A failed close leaves the real handle to the destructor.
     if (const Fault* fault = os_.Enter(OsCall::kFlush, path_, false)) return ErrorOf(*fault);
     return inner_->Close();
@@ -72,21 +72,21 @@ class FaultyRecordFile : public RecordFile {
   FaultyRecordFile(FaultyOs& os, std::u16string path, std::unique_ptr<RecordFile> inner)
       : os_(os), token_(os), path_(std::move(path)), inner_(std::move(inner)) {
     // Not counted: only for telling what "put back" means after a fault.
-    const OsResult<uint64_t> size = inner_->Size();
+    const Result<uint64_t> size = inner_->Size();
     size_at_open_ = size.ok() ? size.value : 0;
   }
 
-  OsResult<uint64_t> Size() override {
+  Result<uint64_t> Size() override {
     if (const Fault* fault = os_.Enter(OsCall::kSize, path_, true, size_at_open_)) return {0, ErrorOf(*fault)};
     return inner_->Size();
   }
 
-  OsResult<size_t> Read(void* buffer, size_t size) override {
+  Result<size_t> Read(void* buffer, size_t size) override {
     if (const Fault* fault = os_.Enter(OsCall::kRead, path_, true, size_at_open_)) return {0, ErrorOf(*fault)};
     return inner_->Read(buffer, size);
   }
 
-  OsResult<size_t> Append(const void* data, size_t size) override {
+  Result<size_t> Append(const void* data, size_t size) override {
     appended_ = true;
     claimed_beyond_ = 0;
     const Fault* fault = os_.Enter(OsCall::kWrite, path_, true, size_at_open_);
@@ -101,7 +101,7 @@ class FaultyRecordFile : public RecordFile {
       default:
         break;
     }
-    const OsResult<size_t> part = inner_->Append(data, TornPart(size));
+    const Result<size_t> part = inner_->Append(data, TornPart(size));
     switch (fault->effect) {
       case FaultEffect::kFailAfterPart:
         return {part.value, ErrorOf(*fault)};
@@ -114,18 +114,18 @@ class FaultyRecordFile : public RecordFile {
     }
   }
 
-  OsResult<uint64_t> LastAppendEnd() override {
-    OsResult<uint64_t> end = inner_->LastAppendEnd();
+  Result<uint64_t> LastAppendEnd() override {
+    Result<uint64_t> end = inner_->LastAppendEnd();
     if (end.ok()) end.value += claimed_beyond_;
     return end;
   }
 
-  OsError Truncate(uint64_t size) override {
+  Error Truncate(uint64_t size) override {
     if (const Fault* fault = os_.Enter(OsCall::kTruncate, path_, true, size_at_open_)) return ErrorOf(*fault);
     return inner_->Truncate(size);
   }
 
-  OsError Close() override {
+  Error Close() override {
     const OsCall call = appended_ ? OsCall::kFlush : OsCall::kClose;
     if (const Fault* fault = os_.Enter(call, path_, true, size_at_open_)) return ErrorOf(*fault);
     return inner_->Close();
@@ -143,7 +143,7 @@ class FaultyRecordFile : public RecordFile {
   // What a program that takes no lock can do to the file right before the
   // engine's bytes go in: add a record of its own, or cut the last one off.
   void ChangeAsAnotherProgram(FaultEffect effect) {
-    const OsResult<uint64_t> size = inner_->Size();
+    const Result<uint64_t> size = inner_->Size();
     if (!size.ok()) return;
     if (effect == FaultEffect::kForeignAppendFirst) {
       inner_->Append(kForeignRecord, sizeof(kForeignRecord));
@@ -172,27 +172,27 @@ const char* OsCallName(OsCall call) {
   return "?";
 }
 
-OsError DefaultError(OsCall call) {
+Error DefaultError(OsCall call) {
   switch (call) {
     case OsCall::kOpen:
-      return {32, u"The process cannot access the file because it is being used by another process"};
+      return {kErrorSharingViolation, u"The process cannot access the file because it is being used by another process"};
     case OsCall::kCreate:
     case OsCall::kCreateFolders:
-      return {5, u"Access is denied"};
+      return {kErrorAccessDenied, u"Access is denied"};
     case OsCall::kRead:
       return {23, u"Data error (cyclic redundancy check)"};
     case OsCall::kWrite:
-      return {112, u"There is not enough space on the disk"};
+      return {kErrorDiskFull, u"There is not enough space on the disk"};
     default:
       return {1117, u"The request could not be performed because of an I/O device error"};
   }
 }
 
-OsResult<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) {
+Result<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) {
   return real_.TryLock(name);
 }
 
-OsError CrashError() { return {1067, u"The process terminated unexpectedly"}; }
+Error CrashError() { return {1067, u"The process terminated unexpectedly"}; }
 
 size_t TornPart(size_t size) { return size < 2 ? 0 : std::min(size - 1, size / 2 + 3); }
 
@@ -230,7 +230,7 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
       const bool told_as_success =
           fault.effect != FaultEffect::kFail && fault.effect != FaultEffect::kFailAfterPart;
       fired_.push_back(FiredFault{call, fault.effect, path, record_file,
-                                  told_as_success ? OsError{} : fault.error, size_at_open});
+                                  told_as_success ? Error{} : fault.error, size_at_open});
       return &fault;
     }
   }
@@ -240,9 +240,9 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
   return nullptr;
 }
 
-std::vector<DirEntry> FaultyOs::FindEntries(const std::u16string& pattern) {
-  if (Enter(OsCall::kList, pattern, false)) return {};
-  return real_.FindEntries(pattern);
+std::vector<DirEntry> FaultyOs::ListFolder(const std::u16string& folder) {
+  if (Enter(OsCall::kList, folder, false)) return {};
+  return real_.ListFolder(folder);
 }
 
 bool FaultyOs::FileExists(const std::u16string& path) {
@@ -250,33 +250,33 @@ bool FaultyOs::FileExists(const std::u16string& path) {
   return real_.FileExists(path);
 }
 
-OsError FaultyOs::CreateFolders(const std::u16string& path) {
+Error FaultyOs::CreateFolders(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kCreateFolders, path, false)) return ErrorOf(*fault);
   return real_.CreateFolders(path);
 }
 
-OsResult<std::unique_ptr<ReadableFile>> FaultyOs::OpenForReading(const std::u16string& path) {
+Result<std::unique_ptr<ReadableFile>> FaultyOs::OpenForReading(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kOpen, path, false)) return {nullptr, ErrorOf(*fault)};
   auto opened = real_.OpenForReading(path);
   if (!opened.ok()) return {nullptr, opened.error};
   return {std::make_unique<FaultyReadableFile>(*this, path, std::move(opened.value)), {}};
 }
 
-OsResult<std::unique_ptr<WritableFile>> FaultyOs::CreateTextFile(const std::u16string& path) {
+Result<std::unique_ptr<WritableFile>> FaultyOs::CreateTextFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kCreate, path, false)) return {nullptr, ErrorOf(*fault)};
   auto created = real_.CreateTextFile(path);
   if (!created.ok()) return {nullptr, created.error};
   return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
 }
 
-OsResult<std::unique_ptr<RecordFile>> FaultyOs::OpenRecordFile(const std::u16string& path) {
+Result<std::unique_ptr<RecordFile>> FaultyOs::OpenRecordFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kOpen, path, true)) return {nullptr, ErrorOf(*fault)};
   auto opened = real_.OpenRecordFile(path);
   if (!opened.ok()) return {nullptr, opened.error};
   return {std::make_unique<FaultyRecordFile>(*this, path, std::move(opened.value)), {}};
 }
 
-OsResult<std::unique_ptr<RecordFile>> FaultyOs::CreateRecordFile(const std::u16string& path) {
+Result<std::unique_ptr<RecordFile>> FaultyOs::CreateRecordFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kCreate, path, true)) return {nullptr, ErrorOf(*fault)};
   auto created = real_.CreateRecordFile(path);
   if (!created.ok()) return {nullptr, created.error};

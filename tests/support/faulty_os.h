@@ -37,7 +37,7 @@ enum class OsCall {
   kClose,          // Close of a record file nothing was appended to
   kFlush,          // Close of a text file, or of a record file appended to
   kCreateFolders,  // CreateFolders
-  kList,           // FindEntries (counted; fails only after a crash)
+  kList,           // ListFolder (counted; fails only after a crash)
   kExists,         // FileExists (counted; fails only after a crash)
 };
 inline constexpr size_t kOsCallKinds = 11;
@@ -67,14 +67,14 @@ struct Fault {
   int nth = 1;              // the Nth call of that kind, from 1
   bool persistent = false;  // false: only that call; true: it and every later one
   FaultEffect effect = FaultEffect::kFail;
-  OsError error;            // code 0: the usual error for the kind (DefaultError)
+  Error error;            // code 0: the usual error for the kind (DefaultError)
   FileScope files = FileScope::kAll;  // the calls that count and fail
 };
 
 // A realistic system error for a failing call of `call`'s kind.
-OsError DefaultError(OsCall call);
+Error DefaultError(OsCall call);
 // The error every call gets after a simulated crash.
-OsError CrashError();
+Error CrashError();
 
 // One fault that struck: which call, on which path, with what error.
 struct FiredFault {
@@ -82,7 +82,7 @@ struct FiredFault {
   FaultEffect effect = FaultEffect::kFail;
   std::u16string path;  // the file or folder of the call
   bool record_file = false;  // the call concerned a day-record file
-  OsError error;             // what the call reported (code 0 for a short write told as success)
+  Error error;             // what the call reported (code 0 for a short write told as success)
   uint64_t size_at_open = 0;  // a record file's length when this handle opened it
 };
 
@@ -115,20 +115,20 @@ class FaultyOs : public Os {
   // Files opened or created through this layer and not yet destroyed.
   int open_files() const { return open_files_; }
 
-  std::vector<DirEntry> FindEntries(const std::u16string& pattern) override;
+  std::vector<DirEntry> ListFolder(const std::u16string& folder) override;
   bool FileExists(const std::u16string& path) override;
-  OsError CreateFolders(const std::u16string& path) override;
-  OsResult<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
-  OsResult<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
-  OsResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
-  OsResult<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  Error CreateFolders(const std::u16string& path) override;
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
+  Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override;
   std::string EncodeAnsi(std::u16string_view text) override;
   char16_t DecimalSeparator() override;
   std::u16string ExecutableFolder() override;
   bool PathsIgnoreLetterCase() override;
   // Goes to the real layer; never faulted or counted.
-  OsResult<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
   // Used by the file wrappers. Counts the call and returns the fault that
   // strikes it (recorded in fired()), the crash's own fault after a crash,

@@ -8,6 +8,7 @@
 #include "import/day_records.h"
 #include "import/line_layouts.h"
 #include "import/source_files.h"
+#include "import/system_texts.h"
 
 namespace velmora::testing {
 namespace {
@@ -17,14 +18,13 @@ CommandResult Failed(std::u16string message, std::u16string file = {}, int line 
 }
 
 // The rule for one line, with nothing kept between lines.
-bool AppendOne(Os& os, const std::u16string& path, const Converted<uint32_t>& key,
+bool AppendOne(Os& os, const std::u16string& path, const Result<uint32_t>& key,
                std::u16string_view value_text, const ConversionSettings& conversions,
                std::u16string& error) {
   const bool exists = os.FileExists(path);
   auto opened = exists ? os.OpenRecordFile(path) : os.CreateRecordFile(path);
   if (!opened.ok()) {
-    error = (exists ? u"Cannot open file \"" : u"Cannot create file \"") + path + u"\". " +
-            opened.error.text;
+    error = FileError(exists ? FileVerb::kOpen : FileVerb::kCreate, path, opened.error).message;
     return false;
   }
   std::string content;
@@ -42,15 +42,15 @@ bool AppendOne(Os& os, const std::u16string& path, const Converted<uint32_t>& ke
     error = key.error.message;
     return false;
   }
-  const Converted<float> value = ConvertValue(value_text, conversions);
+  const Result<float> value = ConvertValue(value_text, conversions);
   if (!value.ok()) {
     error = value.error.message;
     return false;
   }
   const std::vector<uint32_t> keys = RecordKeys(content);
-  if (std::find(keys.begin(), keys.end(), *key.value) != keys.end()) return true;
+  if (std::find(keys.begin(), keys.end(), key.value) != keys.end()) return true;
   std::string record;
-  AppendEncodedDayRecord(DayRecord{*key.value, *value.value}, record);
+  AppendEncodedDayRecord(DayRecord{key.value, value.value}, record);
   opened.value->Append(record.data(), record.size());
   return true;
 }
@@ -59,8 +59,8 @@ bool AppendOne(Os& os, const std::u16string& path, const Converted<uint32_t>& ke
 
 CommandResult ReferenceOrvaneImport(const FolderSettings& folders,
                                     const ConversionSettings& conversions, Os& os) {
-  if (folders.OrvaneDir.empty()) return Failed(EmptySettingMessage(4));
-  if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(8));
+  if (folders.OrvaneDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kOrvaneDir));
+  if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kSourceDir));
   const auto list = ListTextFiles(os, folders.SourceDir);
   if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, kNoOrvaneFilesNotice, {}, 0};
   for (const auto& name : list) {
@@ -98,8 +98,8 @@ CommandResult ReferenceOrvaneImport(const FolderSettings& folders,
 
 CommandResult ReferenceDzhImport(const FolderSettings& folders,
                                  const ConversionSettings& conversions, Os& os) {
-  if (folders.DzhDir.empty()) return Failed(EmptySettingMessage(6));
-  if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(8));
+  if (folders.DzhDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kDzhDir));
+  if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kSourceDir));
   const auto list = ListTextFiles(os, folders.SourceDir);
   if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, kNoDzhFilesNotice, {}, 0};
   for (const auto& name : list) {

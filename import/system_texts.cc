@@ -1,0 +1,135 @@
+#include "import/system_texts.h"
+
+#include "config/location_file.h"
+#include "os/unicode.h"
+
+namespace velmora {
+namespace {
+
+std::u16string Quoted(std::u16string_view text, std::u16string_view rest) {
+  std::u16string message;
+  message.reserve(text.size() + rest.size() + 2);
+  message += u'\'';
+  message += text;
+  message += u'\'';
+  message += rest;
+  return message;
+}
+
+}  // namespace
+
+std::u16string IndexOutOfBoundsMessage(int index) {
+  return u"List index out of bounds (" + NumberToUtf16(index) + u")";
+}
+
+std::u16string EmptySettingMessage(FolderSetting setting) {
+  const char16_t* what = setting == FolderSetting::kOrvaneDir ? u"Orvane的安装文件夹"
+                         : setting == FolderSetting::kDzhDir  ? u"大智慧的安装文件夹"
+                                                              : u"自定义数据（源文件）所在的文件夹";
+  const std::u16string number = NumberToUtf16(LocationLineNumber(setting));
+  return std::u16string(u"\"") + kLocationFileName + u"\" 的第 " + number + u" 行是空的。请在第 " +
+         number + u" 行填写" + what + u"，然后重新启动程序。本次没有导入任何数据";
+}
+
+std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit) {
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  const std::u16string waited = seconds >= 60 && seconds % 60 == 0
+                                    ? NumberToUtf16(seconds / 60) + u" 分钟"
+                                    : NumberToUtf16(seconds) + u" 秒";
+  return u"另一个安装仍在进行（已等待 " + waited +
+         u"），本次安装没有开始，没有改动任何文件。请等另一个安装结束后重新安装";
+}
+
+std::u16string InstallLockFailedMessage(std::u16string_view name, const Error& error) {
+  return u"无法取得安装锁（临时文件夹中的 \"" + std::u16string(name) + u".lock\"）：" +
+         error.message + u"。本次没有导入任何数据";
+}
+
+Error FileError(FileVerb verb, std::u16string_view path, const Error& os_error) {
+  const char16_t* what = verb == FileVerb::kOpen     ? u"Cannot open file \""
+                         : verb == FileVerb::kCreate ? u"Cannot create file \""
+                                                     : u"Cannot read file \"";
+  std::u16string message = what;
+  message += path;
+  message += u"\". ";
+  message += os_error.message;
+  return Error{os_error.code, std::move(message)};
+}
+
+std::u16string InOutErrorMessage(int code) {
+  switch (code) {
+    case kErrorFileNotFound:
+      return u"The specified file was not found";
+    case kErrorTooManyOpenFiles:
+      return u"Too many open files";
+    case kErrorAccessDenied:
+      return u"File access denied";
+    default:
+      return u"I/O error " + NumberToUtf16(code);
+  }
+}
+
+std::u16string InvalidIntegerMessage(std::u16string_view text) {
+  return Quoted(text, u" is not a valid integer value");
+}
+
+std::u16string InvalidFloatMessage(std::u16string_view text) {
+  return Quoted(text, u" is not a valid floating point value");
+}
+
+std::u16string InvalidDateMessage(std::u16string_view day_text) {
+  return Quoted(day_text, u" is not a valid date");
+}
+
+std::u16string UnsafeFileNameMessage(std::u16string_view source_file, int line_number,
+                                     std::u16string_view field_label,
+                                     std::u16string_view field) {
+  return u"源文件 \"" + std::u16string(source_file) + u"\" 第 " + NumberToUtf16(line_number) +
+         u" 行的" + std::u16string(field_label) + u" \"" + std::u16string(field) +
+         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），导入已停止";
+}
+
+std::u16string BrokenRecordFileMessage(std::u16string_view path, uint64_t size) {
+  return u"记录文件 \"" + std::u16string(path) + u"\" 的长度为 " + NumberToUtf16(size) +
+         u" 字节，不是8的整数倍，文件可能已损坏。导入已停止，此文件未作任何改动";
+}
+
+std::u16string IncompleteWriteMessage(std::u16string_view path, const Error& error) {
+  return u"写入记录文件 \"" + std::u16string(path) + u"\" 未能完成（" + error.message +
+         u"）。此文件已恢复为写入前的内容，导入已停止";
+}
+
+std::u16string TornRecordFileMessage(std::u16string_view path, const Error& error) {
+  return u"写入记录文件 \"" + std::u16string(path) + u"\" 未能完成，也未能恢复为写入前的长度（" +
+         error.message + u"）。请检查磁盘后重新导入";
+}
+
+std::u16string UnclosedRecordFileMessage(std::u16string_view path, const Error& error) {
+  return u"记录文件 \"" + std::u16string(path) + u"\" 写入后未能正常关闭（" + error.message +
+         u"），新记录可能没有完整保存。请检查磁盘后重新导入";
+}
+
+std::u16string ChangedRecordFileMessage(std::u16string_view path) {
+  return u"记录文件 \"" + std::u16string(path) +
+         u"\" 在导入期间被其他程序改动，本次新记录没有写入此文件。请关闭其他程序后重新导入";
+}
+
+std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size) {
+  return u"记录文件 \"" + std::u16string(path) + u"\" 的长度为 " + NumberToUtf16(size) +
+         u" 字节，不是8的整数倍，文件可能已损坏，安装会在此文件停止";
+}
+
+std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
+                                          std::u16string_view field) {
+  return std::u16string(field_label) + u" \"" + std::u16string(field) +
+         u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止";
+}
+
+std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
+                                uint64_t problems) {
+  return u"检查完毕：源文件 " + NumberToUtf16(files) + u" 个，接受 " +
+         NumberToUtf16(accepted_lines) + u" 行，跳过 " + NumberToUtf16(skipped_lines) +
+         u" 行（不足8个字符或第3个字符不是数字），发现 " + NumberToUtf16(problems) + u" 个问题";
+}
+
+}  // namespace velmora

@@ -1,0 +1,111 @@
+// Every fixed text of the system, and the functions that build its
+// messages: what the window and the console installer show, the refusals
+// that are the system's own, and the platform's wording of the errors the
+// imports report. The texts are the system's own and stay exactly as they
+// are, blanks included.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/result.h"
+
+namespace velmora {
+
+enum class FolderSetting;  // config/location_file.h
+
+// ---- the location file ----------------------------------------------------
+
+inline constexpr char16_t kLocationFileName[] = u"股软位置.ini";
+// Shown when the location file does not exist.
+inline constexpr char16_t kLocationMissingText[] = u"股票软件安装位置信息不存在！";
+inline constexpr char16_t kLocationMissingCaption[] =
+    u"\"股软位置.ini\"  格式 : D:\\Orvane";
+// A location file with too few lines: "List index out of bounds (5)", with
+// the 0-based index of the line that is missing.
+std::u16string IndexOutOfBoundsMessage(int index);
+// The refusal of an empty folder setting, naming the location file's line.
+std::u16string EmptySettingMessage(FolderSetting setting);
+
+// ---- the completion box and the memo notices ------------------------------
+
+inline constexpr char16_t kInstalledText[] =
+    u"数据安装完毕。注意，同一日期下导入第一个数据！";
+inline constexpr char16_t kInstalledCaption[] = u"重要提示";
+inline constexpr char16_t kNoOrvaneFilesNotice[] =
+    u"没有导入的文件，请先制作Orvane自定义数据";
+inline constexpr char16_t kNoDzhFilesNotice[] =
+    u"没有导入的文件，请先制作DZH自定义数据";
+// The window's lower memo at start-up when no file waits: 19 blanks and 35
+// hyphens, then the notice with 5 blanks before it and 1 after.
+inline constexpr char16_t kNoWaitingFilesRule[] = u"                   -----------------------------------";
+inline constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文件，请制作自定义数据 ";
+// Added to the lower memo when the window is closed during an install, which
+// is not broken off: the window closes by itself once the install has ended.
+inline constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装结束后窗口自动关闭……";
+
+// ---- one install at a time ------------------------------------------------
+
+// Shown on the console and in the window while an install waits.
+inline constexpr char16_t kWaitingForInstallText[] = u"另一个安装正在进行，等待中…";
+// Printed by the check when an install runs beside it.
+inline constexpr char16_t kInstallRunningNotice[] =
+    u"注意：另一个安装正在进行，检查的结果可能随之改变";
+// The refusal after waiting `limit` in vain.
+std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit);
+// The system refused the install lock `name` for a reason other than
+// another install holding it.
+std::u16string InstallLockFailedMessage(std::u16string_view name, const Error& error);
+
+// ---- file errors ----------------------------------------------------------
+
+enum class FileVerb { kOpen, kCreate, kRead };
+
+// `Cannot open file "path". reason`, with the OS error's code and its
+// message as the reason.
+Error FileError(FileVerb verb, std::u16string_view path, const Error& os_error);
+
+// The platform's message for a text file that cannot be opened, created,
+// read or written: "The specified file was not found" (2), "Too many open
+// files" (4), "File access denied" (5), else "I/O error %d".
+std::u16string InOutErrorMessage(int code);
+
+// ---- values that do not convert -------------------------------------------
+
+std::u16string InvalidIntegerMessage(std::u16string_view text);  // "'%s' is not a valid integer value"
+std::u16string InvalidFloatMessage(std::u16string_view text);    // "... floating point value"
+inline constexpr char16_t kFloatOverflowText[] = u"Floating point overflow";
+std::u16string InvalidDateMessage(std::u16string_view day_text);  // "'%s' is not a valid date"
+
+// ---- the system's own refusals during an import ---------------------------
+
+inline constexpr char16_t kMarketFieldLabel[] = u"市场代码";
+inline constexpr char16_t kCodeFieldLabel[] = u"股票代码";
+// A market digit or code that would make a record file name reach outside
+// its stock's folder.
+std::u16string UnsafeFileNameMessage(std::u16string_view source_file, int line_number,
+                                     std::u16string_view field_label,
+                                     std::u16string_view field);
+std::u16string BrokenRecordFileMessage(std::u16string_view path, uint64_t size);
+std::u16string IncompleteWriteMessage(std::u16string_view path, const Error& error);
+std::u16string TornRecordFileMessage(std::u16string_view path, const Error& error);
+std::u16string UnclosedRecordFileMessage(std::u16string_view path, const Error& error);
+std::u16string ChangedRecordFileMessage(std::u16string_view path);
+// The reason given when a write took fewer bytes than it was given.
+inline constexpr char16_t kShortWriteText[] = u"写入的字节数少于应写的字节数，磁盘可能已满";
+
+// ---- the check's wording --------------------------------------------------
+
+// "记录文件 ... 不是8的整数倍" as the check words it: the install would stop
+// at this file.
+std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size);
+// A market digit or code that an import refuses as a file-name part.
+std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
+                                          std::u16string_view field);
+// The check's last line.
+std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
+                                uint64_t problems);
+
+}  // namespace velmora
