@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/record_append.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
 
@@ -135,21 +136,8 @@ Error DayRecordFiles::Flush(File& target) {
   if (!existing.ok()) return existing.error;
   const std::string records = NewRecords(target.pending, existing.value);
   if (!records.empty()) {
-    auto written = file.Append(records.data(), records.size());
-    // A full disk can take part of a write and still report all of it, so
-    // the file's new length is what tells.
-    const auto grown = written.ok() ? file.Size() : Result<uint64_t>{};
-    const bool complete = written.ok() && written.value == records.size() && grown.ok() &&
-                          grown.value == target.size + records.size();
-    if (!complete) {
-      if (written.ok()) {
-        written.error = grown.ok() ? Error{kErrorDiskFull, kShortWriteText} : grown.error;
-      }
-      // No partial record may stay behind.
-      const Error cut = file.Truncate(target.size);
-      return Error{0, cut.failed() ? TornRecordFileMessage(target.path, cut)
-                                   : IncompleteWriteMessage(target.path, written.error)};
-    }
+    const Error appended = AppendNewRecords(file, target.path, target.size, records);
+    if (appended.failed()) return appended;
   }
   const Error closed = file.Close();
   if (closed.failed()) {

@@ -114,6 +114,12 @@ std::u16string ChangedRecordFileMessage(std::u16string_view path) {
          u"\" 在导入期间被其他程序改动，本次新记录没有写入此文件。请关闭其他程序后重新导入";
 }
 
+std::u16string ChangedRecordFileKeptMessage(std::u16string_view path, const Error& error) {
+  return u"记录文件 \"" + std::u16string(path) +
+         u"\" 在导入期间被其他程序改动，本次的新记录写在了其他程序写入的内容之后，未能再去掉（" +
+         error.message + u"）。请关闭其他程序，检查此文件后重新导入";
+}
+
 std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size) {
   return u"记录文件 \"" + std::u16string(path) + u"\" 的长度为 " + NumberToUtf16(size) +
          u" 字节，不是8的整数倍，文件可能已损坏，安装会在此文件停止";
