@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/record_append.h"
+#include "import/source_names.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
 
@@ -56,7 +57,16 @@ Result<RecordFileLook> InspectRecordFile(Os& os, const std::u16string& path,
                                          MissingRecordFile missing) {
   RecordFileLook look;
   look.exists = os.FileExists(path);
-  if (!look.exists && missing == MissingRecordFile::kLeave) return Succeeded(look);
+  if (!look.exists && missing == MissingRecordFile::kLeave) {
+    // The install would create it: a folder (or another entry that is no
+    // file) in its place makes that fail, which a look for reading shows
+    // without making anything.
+    const auto opened = os.OpenForReading(path);
+    if (opened.error.code == kErrorNotRegularFile) {
+      return Failed<RecordFileLook>(FileError(FileVerb::kCreate, path, opened.error));
+    }
+    return Succeeded(look);
+  }
   auto opened = look.exists ? os.OpenRecordFile(path) : os.CreateRecordFile(path);
   if (!opened.ok()) {
     return Failed<RecordFileLook>(
@@ -153,6 +163,8 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
   DayRecordFiles::File* file = files.Find(name);
   if (file == nullptr) {
     const std::u16string path = files.PathOf(name);
+    const std::u16string folder = files.PathOf(u"");
+    if (!IsInsideFolder(folder, path)) return Error{0, OutsideFolderMessage(path, folder)};
     const Result<RecordFileLook> look = InspectRecordFile(os, path, MissingRecordFile::kCreate);
     if (!look.ok()) return look.error;
     if (look.value.broken()) return Error{0, BrokenRecordFileMessage(path, look.value.length)};

@@ -5,6 +5,7 @@
 
 #include "import/day_record_files.h"
 #include "import/line_layouts.h"
+#include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
 
@@ -71,9 +72,10 @@ std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list,
 // A source file that cannot be opened (kSourceFile) or read (kSourceRead).
 CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
                             const std::u16string& name, FailedPart part) {
-  CommandResult failure = Failure(InOutErrorMessage(reader.error().code), name);
+  const std::u16string path = SourcePath(run.folders().SourceDir, name);
+  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, reader.error()), name);
   At(failure, part);
-  return WithOsError(failure, SourcePath(run.folders().SourceDir, name), reader.error().code);
+  return WithOsError(failure, path, reader.error().code);
 }
 
 // Ends a source file with `result`, its outcome so far: the records of the
@@ -95,10 +97,25 @@ CommandResult EndSourceFile(DayRecordFiles& records, CommandResult result) {
 CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
                           const std::u16string& name, int line_number = 0,
                           std::u16string_view line = {}) {
-  CommandResult failure = Failure(InOutErrorMessage(copy.error().code), name, line_number);
+  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  CommandResult failure =
+      Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
   At(failure, FailedPart::kTextCopy, line);
-  return WithOsError(failure, SourcePath(run.folders().SourceDir, u"DZH_" + name),
-                     copy.error().code);
+  return WithOsError(failure, path, copy.error().code);
+}
+
+// A source file refused by its name before anything is made for it: one
+// that would lead outside the folders or is no text, or a built path that
+// would leave its folder (which the name rules keep from happening).
+CommandResult NameFailure(std::u16string message, const std::u16string& name) {
+  CommandResult failure = Failure(std::move(message), ShownName(name));
+  return At(failure, FailedPart::kSourceFile);
+}
+bool Outside(const std::u16string& folder, const std::u16string& path, CommandResult& failure,
+             const std::u16string& name) {
+  if (IsInsideFolder(folder, path)) return false;
+  failure = NameFailure(OutsideFolderMessage(path, folder), name);
+  return true;
 }
 
 // The line's record, by the rule; a failure names what stopped it: the
@@ -145,6 +162,13 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
                                 size_t total) {
   const std::u16string user_folder =
       OrvaneUserFolder(run.folders().OrvaneDir, LeadingDigits(name));
+  const std::u16string& source_dir = run.folders().SourceDir;
+  CommandResult outside;
+  if (Outside(run.folders().OrvaneDir, user_folder, outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, name), outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, u"DZH_" + name), outside, name)) {
+    return outside;
+  }
   // A folder that cannot be created shows at the first record file in it.
   run.os().CreateFolders(user_folder);
 
@@ -184,6 +208,12 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
 CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t index,
                              size_t total) {
   const std::u16string series_folder = DzhSeriesFolder(run.folders().DzhDir, name);
+  const std::u16string& source_dir = run.folders().SourceDir;
+  CommandResult outside;
+  if (Outside(DzhSelfDataFolder(run.folders().DzhDir), series_folder, outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, name), outside, name)) {
+    return outside;
+  }
   run.os().CreateFolders(series_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
@@ -235,6 +265,11 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   // in this run are not processed in it.
   const std::vector<std::u16string> files = SelectFiles(list, kind.numbered);
   for (size_t i = 0; i < files.size(); ++i) {
+    // A name that would lead outside the folders, or that is no text, is
+    // refused before anything is made for it.
+    if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {
+      return NameFailure(std::move(refusal), files[i]);
+    }
     CommandResult result = kind.install(run, files[i], i, files.size());
     if (result.outcome == CommandOutcome::kFailed) return result;
     run.FileDone(i + 1, files.size());

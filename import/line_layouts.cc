@@ -74,9 +74,13 @@ std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneF
   return user_folder + u"\\" + name;
 }
 
+std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir) {
+  return dzh_dir + u"\\userdata\\selfdata\\";
+}
+
 std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name) {
   const size_t keep = source_name.size() > 4 ? source_name.size() - 4 : 0;
-  return dzh_dir + u"\\userdata\\selfdata\\" + std::u16string(source_name.substr(0, keep)) + u"\\";
+  return DzhSelfDataFolder(dzh_dir) + std::u16string(source_name.substr(0, keep)) + u"\\";
 }
 
 void AssignDzhRecordName(std::u16string_view code, std::u16string& name) {

@@ -57,6 +57,8 @@ void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name);
 // User folder + "\" + that name.
 std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields);
 
+// DzhDir + "\userdata\selfdata\", where every series folder lies.
+std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir);
 // DzhDir + "\userdata\selfdata\" + the name without its last 4 characters + "\".
 std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name);
 // Code + ".dat", into `name`.

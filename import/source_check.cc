@@ -8,6 +8,7 @@
 
 #include "import/day_record_files.h"
 #include "import/line_layouts.h"
+#include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
@@ -52,6 +53,7 @@ class SourceCheck {
   void CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
                     bool code_refused, LineProblems& problems);
   void LookAtRecordFile(const std::u16string& path, LineProblems& problems);
+  void LookAtTextCopy(const std::u16string& name);
   std::u16string ThroughCopyFile(std::u16string line);
   std::u16string FoldedName(std::u16string name) const;
   void Report(const std::u16string& source_file, int line_number, std::u16string message);
@@ -85,6 +87,11 @@ CheckSummary SourceCheck::Run() {
     if (!LeadingDigits(name).empty()) rewritten_copies.insert(FoldedName(u"DZH_" + name));
   }
   for (size_t i = 0; i < list.size(); ++i) {
+    // Refused by the install before anything is read or made for it.
+    if (std::u16string refusal = SourceNameRefusal(list[i]); !refusal.empty()) {
+      Report(ShownName(list[i]), 0, std::move(refusal));
+      continue;
+    }
     const bool numbered = !LeadingDigits(list[i]).empty();
     if (numbered || rewritten_copies.count(FoldedName(list[i])) == 0) {
       CheckFile(list[i], i, list.size());
@@ -103,11 +110,13 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
   const std::u16string series_folder =
       DzhSeriesFolder(folders_.DzhDir, numbered ? u"DZH_" + name : name);
 
-  TextReader reader(os_, SourcePath(folders_.SourceDir, name));
+  const std::u16string source_path = SourcePath(folders_.SourceDir, name);
+  TextReader reader(os_, source_path);
   if (!reader.is_open()) {
-    Report(name, 0, InOutErrorMessage(reader.error().code));
+    Report(name, 0, TextFileMessage(FileVerb::kOpen, source_path, reader.error()));
     return;
   }
+  if (numbered) LookAtTextCopy(name);
   std::u16string line;
   int line_number = 0;
   while (reader.NextLine(line)) {
@@ -126,7 +135,9 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
       for (auto& message : problems.messages()) Report(name, line_number, message);
     }
   }
-  if (reader.error().code != 0) Report(name, 0, InOutErrorMessage(reader.error().code));
+  if (reader.error().code != 0) {
+    Report(name, 0, TextFileMessage(FileVerb::kOpen, source_path, reader.error()));
+  }
 }
 
 void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
@@ -167,6 +178,17 @@ void SourceCheck::CheckDzhLine(std::u16string_view line, const std::u16string& s
 
 // Looks at each record file once, at the first line that names it, the
 // way the import does: a file another program holds fails here as there.
+// What stands where the install will write the text copy: a folder, a FIFO
+// or a device there stops it, with the same message. Opened for reading
+// only, which such an entry refuses at once; a regular file is closed again.
+void SourceCheck::LookAtTextCopy(const std::u16string& name) {
+  const std::u16string copy_path = SourcePath(folders_.SourceDir, u"DZH_" + name);
+  const auto opened = os_.OpenForReading(copy_path);
+  if (opened.error.code == kErrorNotRegularFile) {
+    Report(name, 0, TextFileMessage(FileVerb::kCreate, copy_path, opened.error));
+  }
+}
+
 void SourceCheck::LookAtRecordFile(const std::u16string& path, LineProblems& problems) {
   if (!looked_at_.insert(FoldedName(path)).second) return;
   const Result<RecordFileLook> look = InspectRecordFile(os_, path, MissingRecordFile::kLeave);

@@ -1,5 +1,7 @@
 #include "import/source_names.h"
 
+#include "import/system_texts.h"
+
 namespace velmora {
 namespace {
 
@@ -23,9 +25,6 @@ std::u16string Hex(unsigned value, int digits) {
   return text;
 }
 
-std::u16string Refused(std::u16string_view name, const char16_t* why) {
-  return u"源文件名 \"" + ShownName(name) + u"\" " + why + u"。此文件未导入，导入已停止";
-}
 
 }  // namespace
 
@@ -47,19 +46,18 @@ std::u16string ShownName(std::u16string_view name) {
 std::u16string SourceNameRefusal(std::u16string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     if (IsUnpaired(name, i)) {
-      return Refused(name, u"不是可以显示的文字（无法解码的字节写成 \\x 加两位十六进制数），"
-                           u"请给此文件改一个名字");
+      return RefusedSourceNameMessage(NameRefusal::kNotText, ShownName(name));
     }
   }
   for (const char16_t c : name) {
     if (IsSeparator(c)) {
-      return Refused(name, u"含有路径分隔符（\\ 或 /），会写到所设的文件夹以外");
+      return RefusedSourceNameMessage(NameRefusal::kSeparator, ShownName(name));
     }
   }
   // The DZH series folder is the name without its last 4 characters.
   const std::u16string_view series = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
   if (series == u"." || series == u"..") {
-    return Refused(name, u"去掉 .txt 后是 \".\" 或 \"..\"，不能用作大智慧的数据文件夹名");
+    return RefusedSourceNameMessage(NameRefusal::kDotSeries, ShownName(name));
   }
   return {};
 }
@@ -82,9 +80,5 @@ bool IsInsideFolder(std::u16string_view folder, std::u16string_view path) {
   return true;
 }
 
-std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder) {
-  return u"路径 \"" + std::u16string(path) + u"\" 不在所设的文件夹 \"" + std::u16string(folder) +
-         u"\" 之内，没有写入。导入已停止";
-}
 
 }  // namespace velmora

@@ -30,7 +30,4 @@ std::u16string ShownName(std::u16string_view name);
 // ".." part, so that it names `folder` itself or something below it.
 bool IsInsideFolder(std::u16string_view folder, std::u16string_view path);
 
-// The refusal of a built path that would leave its folder.
-std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder);
-
 }  // namespace velmora

@@ -56,6 +56,32 @@ Error FileError(FileVerb verb, std::u16string_view path, const Error& os_error) 
   return Error{os_error.code, std::move(message)};
 }
 
+std::u16string TextFileMessage(FileVerb verb, std::u16string_view path, const Error& os_error) {
+  if (os_error.code != kErrorNotRegularFile) return InOutErrorMessage(os_error.code);
+  return FileError(verb, path, os_error).message;
+}
+
+std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view shown_name) {
+  const char16_t* what = u"";
+  switch (why) {
+    case NameRefusal::kNotText:
+      what = u"不是可以显示的文字（无法解码的字节写成 \\x 加两位十六进制数），请给此文件改一个名字";
+      break;
+    case NameRefusal::kSeparator:
+      what = u"含有路径分隔符（\\ 或 /），会写到所设的文件夹以外";
+      break;
+    case NameRefusal::kDotSeries:
+      what = u"去掉 .txt 后是 \".\" 或 \"..\"，不能用作大智慧的数据文件夹名";
+      break;
+  }
+  return u"源文件名 \"" + std::u16string(shown_name) + u"\" " + what + u"。此文件未导入，导入已停止";
+}
+
+std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder) {
+  return u"路径 \"" + std::u16string(path) + u"\" 不在所设的文件夹 \"" + std::u16string(folder) +
+         u"\" 之内，没有写入。导入已停止";
+}
+
 std::u16string InOutErrorMessage(int code) {
   switch (code) {
     case kErrorFileNotFound:

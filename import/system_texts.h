@@ -72,6 +72,12 @@ Error FileError(FileVerb verb, std::u16string_view path, const Error& os_error);
 // files" (4), "File access denied" (5), else "I/O error %d".
 std::u16string InOutErrorMessage(int code);
 
+// The message of a text file at `path` that cannot be opened (kOpen) or
+// created (kCreate): one that is not a regular file is named with what it
+// is, as record files are (FileError: "Cannot open file "…". 不是普通文件，
+// 而是…"); any other error is InOutErrorMessage of its code.
+std::u16string TextFileMessage(FileVerb verb, std::u16string_view path, const Error& os_error);
+
 // ---- values that do not convert -------------------------------------------
 
 std::u16string InvalidIntegerMessage(std::u16string_view text);  // "'%s' is not a valid integer value"
@@ -98,6 +104,18 @@ std::u16string ChangedRecordFileMessage(std::u16string_view path);
 std::u16string ChangedRecordFileKeptMessage(std::u16string_view path, const Error& error);
 // The reason given when a write took fewer bytes than it was given.
 inline constexpr char16_t kShortWriteText[] = u"写入的字节数少于应写的字节数，磁盘可能已满";
+
+// ---- source file names and the paths built from them -----------------------
+
+// Why a listed source file name is refused before anything is made for it.
+enum class NameRefusal {
+  kNotText,    // bytes that are not text (shown as \xHH)
+  kSeparator,  // a "\" or "/", which would lead outside the folders
+  kDotSeries,  // the DZH series would be "." or ".."
+};
+std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view shown_name);
+// A built path that would leave its configured folder.
+std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder);
 
 // ---- the check's wording --------------------------------------------------
 
