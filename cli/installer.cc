@@ -13,6 +13,7 @@
 #include "import/install_lock.h"
 #include "import/record_file_view.h"
 #include "import/source_check.h"
+#include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
@@ -263,7 +264,8 @@ void Installer::ListSourceFiles(bool by_name) {
     return;
   }
   Out(u"待导入的文件（" + folders_.SourceDir + u"）：");
-  for (const auto& name : names) Out(name);
+  // A name that is no text is shown by its bytes, as the imports name it.
+  for (const auto& name : names) Out(ShownName(name));
 }
 
 int Installer::RunCheck() {
