@@ -446,7 +446,9 @@ class PosixOs : public Os {
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     const char* temp = std::getenv("TMPDIR");
     const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";
-    auto fd = OpenLocked(folder + "/" + Utf16ToUtf8(name) + ".lock", O_RDWR | O_CREAT, LOCK_EX);
+    // Read-only: a flock needs no write access, so a lock file that another
+    // user's install left behind (mode 0644) still serves.
+    auto fd = OpenLocked(folder + "/" + Utf16ToUtf8(name) + ".lock", O_RDONLY | O_CREAT, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     return {std::make_unique<PosixLock>(fd.value), {}};
   }
