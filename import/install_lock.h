@@ -14,6 +14,10 @@
 // while it does, and gives up after a limit with a clear message, having
 // changed nothing. The check writes nothing and does not take the lock; it
 // asks InstallIsRunning to say so when an install runs beside it.
+//
+// The lock is not re-entrant: a command that already holds it and takes it
+// again waits for itself until the limit. Work done under a held lock calls
+// the unlocked steps, as RunOneClickInstall does for its two imports.
 #pragma once
 
 #include <chrono>
