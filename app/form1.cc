@@ -56,9 +56,6 @@ constexpr int kButton3FontHeight = 11;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// Shown by Windows when it is shut down or the user logs off meanwhile.
-constexpr wchar_t kShutdownBlockReason[] = L"正在安装数据，请等安装结束后再关机。";
-
 UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
   return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -610,7 +607,7 @@ void TForm1::ShowInstallControls(bool installing) {
   if (installing) {
     const HWND focus = GetFocus();
     install_focus_ = focus && IsChild(window_, focus) ? focus : nullptr;
-    ShutdownBlockReasonCreate(window_, kShutdownBlockReason);
+    ShutdownBlockReasonCreate(window_, WideText(kShutdownBlockReason));
     ShowProgress(0);
     ShowWindow(progress_bar_, SW_SHOWNA);
   } else {

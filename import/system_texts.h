@@ -45,6 +45,9 @@ inline constexpr char16_t kNoWaitingFilesNotice[] = u"     没有待导入的文
 // Added to the lower memo when the window is closed during an install, which
 // is not broken off: the window closes by itself once the install has ended.
 inline constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装结束后窗口自动关闭……";
+// Shown by Windows when it is shut down or the user logs off during an
+// install.
+inline constexpr char16_t kShutdownBlockReason[] = u"正在安装数据，请等安装结束后再关机。";
 
 // ---- one install at a time ------------------------------------------------
 
