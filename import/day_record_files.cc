@@ -14,8 +14,14 @@ namespace velmora {
 namespace {
 
 // The pending records whose days the file does not hold yet, in line order.
-std::string NewRecords(const std::string& pending, const std::vector<uint32_t>& existing) {
+// `pending_keys` are their keys, sorted; `existing` the file's, sorted.
+std::string NewRecords(const std::string& pending, const std::vector<uint32_t>& pending_keys,
+                       const std::vector<uint32_t>& existing) {
   if (existing.empty()) return pending;
+  // An install run again finds every day there already.
+  if (std::includes(existing.begin(), existing.end(), pending_keys.begin(), pending_keys.end())) {
+    return std::string();
+  }
   std::string fresh;
   fresh.reserve(pending.size());
   for (size_t at = 0; at < pending.size(); at += kDayRecordSize) {
@@ -32,68 +38,84 @@ std::string NewRecords(const std::string& pending, const std::vector<uint32_t>& 
 // length other than `expected` fails.
 Result<std::vector<uint32_t>> ReadKeys(RecordFile& file, const std::u16string& path,
                                        uint64_t expected) {
-  std::string content;
-  content.reserve(static_cast<size_t>(expected));
-  char buffer[1 << 16];
+  // Room for one record more than expected, so that the read which finds
+  // the end is the second one, also when the file grew.
+  std::string content(static_cast<size_t>(expected) + kDayRecordSize, '\0');
+  size_t done = 0;
   for (;;) {
-    auto read = file.Read(buffer, sizeof(buffer));
+    if (done == content.size()) content.resize(2 * content.size());
+    auto read = file.Read(content.data() + done, content.size() - done);
     if (!read.ok()) {
       return Failed<std::vector<uint32_t>>(FileError(FileVerb::kOpen, path, read.error));
     }
     if (read.value == 0) break;
-    content.append(buffer, read.value);
+    done += read.value;
   }
+  content.resize(done);
   if (content.size() != expected) {
     return Failed<std::vector<uint32_t>>(Error{0, ChangedRecordFileMessage(path)});
   }
   std::vector<uint32_t> keys = RecordKeys(content);
-  std::sort(keys.begin(), keys.end());
+  // Days are mostly in order already.
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
   return Succeeded(std::move(keys));
 }
 
 }  // namespace
 
+Result<OpenedRecordFile> OpenRecordFileAsInstall(Os& os, const std::u16string& path,
+                                                 MissingRecordFile missing) {
+  // Opened first and created only when missing: for an existing file, the
+  // usual case, that is one call.
+  OpenedRecordFile opened;
+  opened.look.exists = true;
+  FileVerb verb = FileVerb::kOpen;
+  Result<std::unique_ptr<RecordFile>> file = os.OpenRecordFile(path);
+  const int code = file.error.code;
+  if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+    opened.look.exists = false;
+    if (missing == MissingRecordFile::kLeave) return Succeeded(std::move(opened));
+    verb = FileVerb::kCreate;
+    file = os.CreateRecordFile(path);
+  } else if (code == kErrorNotRegularFile && !os.FileExists(path)) {
+    // A folder in the file's place: the install's create is what fails.
+    verb = FileVerb::kCreate;
+  }
+  if (!file.ok()) return Failed<OpenedRecordFile>(FileError(verb, path, file.error));
+  const Result<uint64_t> size = file.value->Size();
+  if (!size.ok()) return Failed<OpenedRecordFile>(FileError(FileVerb::kOpen, path, size.error));
+  opened.file = std::move(file.value);
+  opened.look.length = size.value;
+  return Succeeded(std::move(opened));
+}
+
 Result<RecordFileLook> InspectRecordFile(Os& os, const std::u16string& path,
                                          MissingRecordFile missing) {
-  RecordFileLook look;
-  look.exists = os.FileExists(path);
-  if (!look.exists && missing == MissingRecordFile::kLeave) {
-    // The install would create it: a folder (or another entry that is no
-    // file) in its place makes that fail, which a look for reading shows
-    // without making anything.
-    const auto opened = os.OpenForReading(path);
-    if (opened.error.code == kErrorNotRegularFile) {
-      return Failed<RecordFileLook>(FileError(FileVerb::kCreate, path, opened.error));
-    }
-    return Succeeded(look);
-  }
-  auto opened = look.exists ? os.OpenRecordFile(path) : os.CreateRecordFile(path);
-  if (!opened.ok()) {
-    return Failed<RecordFileLook>(
-        FileError(look.exists ? FileVerb::kOpen : FileVerb::kCreate, path, opened.error));
-  }
-  RecordFile& file = *opened.value;
-  const auto size = file.Size();
-  if (!size.ok()) return Failed<RecordFileLook>(FileError(FileVerb::kOpen, path, size.error));
-  look.length = size.value;
+  Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, missing);
+  if (!opened.ok()) return Failed<RecordFileLook>(std::move(opened.error));
+  const RecordFileLook look = opened.value.look;
   // A broken file is the news; closing it is left to the handle.
-  if (look.broken()) return Succeeded(look);
-  // The handle is not kept: a source file can name thousands of stocks, more
-  // than a process may hold open.
-  const Error closed = file.Close();
+  if (opened.value.file == nullptr || look.broken()) return Succeeded(look);
+  const Error closed = opened.value.file->Close();
   if (closed.failed()) return Failed<RecordFileLook>(FileError(FileVerb::kOpen, path, closed));
   return Succeeded(look);
 }
 
 struct DayRecordFiles::File {
+  std::u16string name;                 // as the line that took it on named it
   std::u16string path;
+  std::unique_ptr<RecordFile> open;    // held from the first look to the append
   uint64_t size = 0;                   // length when first looked at
   std::vector<uint32_t> pending_keys;  // sorted keys of `pending`
   std::string pending;                 // encoded new records, in line order
+  File* next = nullptr;                // the file of the line after this one's, last time
 };
 
 DayRecordFiles::DayRecordFiles(Os& os, std::u16string folder)
-    : os_(os), folder_(std::move(folder)), fold_case_(os.PathsIgnoreLetterCase()) {}
+    : os_(os),
+      folder_(std::move(folder)),
+      fold_case_(os.PathsIgnoreLetterCase()),
+      hold_limit_(os.RecordFilesHeldAtOnce()) {}
 
 DayRecordFiles::~DayRecordFiles() = default;
 
@@ -110,41 +132,87 @@ const std::u16string& DayRecordFiles::FoldedName(std::u16string_view name) {
 }
 
 DayRecordFiles::File* DayRecordFiles::Find(std::u16string_view name) {
-  if (last_file_ != nullptr && name == last_name_) return last_file_;
+  // Lines come grouped by stock, or day by day with the stocks in the same
+  // order each day: the file is mostly the last line's, or the one that
+  // followed it last time.
+  if (last_file_ != nullptr) {
+    if (name == last_file_->name) return last_file_;
+    File* next = last_file_->next;
+    if (next != nullptr && name == next->name) {
+      last_file_ = next;
+      return next;
+    }
+  }
   const auto found = index_.find(FoldedName(name));
   if (found == index_.end()) return nullptr;
-  last_name_.assign(name);
-  last_file_ = files_[found->second].get();
-  return last_file_;
+  File* file = files_[found->second].get();
+  Follow(file);
+  return file;
 }
 
-DayRecordFiles::File& DayRecordFiles::TakeOn(std::u16string_view name, uint64_t length) {
+void DayRecordFiles::Follow(File* file) {
+  if (last_file_ != nullptr) last_file_->next = file;
+  last_file_ = file;
+}
+
+Result<DayRecordFiles::File*> DayRecordFiles::TakeOn(std::u16string_view name,
+                                                     OpenedRecordFile opened) {
   auto file = std::make_unique<File>();
+  file->name.assign(name);
   file->path = PathOf(name);
-  file->size = length;
+  file->size = opened.look.length;
+  if (held_ < hold_limit_) {
+    file->open = std::move(opened.file);
+    ++held_;
+  } else {
+    const Error closed = opened.file->Close();
+    if (closed.failed()) return Failed<File*>(FileError(FileVerb::kOpen, file->path, closed));
+  }
   index_.emplace(FoldedName(name), files_.size());
   files_.push_back(std::move(file));
-  last_name_.assign(name);
-  last_file_ = files_.back().get();
-  return *last_file_;
+  Follow(files_.back().get());
+  return Succeeded(files_.back().get());
+}
+
+Error DayRecordFiles::CloseHeld() {
+  hold_limit_ = 0;
+  for (const auto& file : files_) {
+    if (file->open == nullptr) continue;
+    const Error closed = file->open->Close();
+    file->open.reset();
+    --held_;
+    if (closed.failed()) return FileError(FileVerb::kOpen, file->path, closed);
+  }
+  return Error{};
 }
 
 void DayRecordFiles::Keep(File& file, const DayRecord& record) {
   // The first value of a day wins: among this source file's lines here, and
   // against the days the file already holds when it is appended to.
-  auto at = std::lower_bound(file.pending_keys.begin(), file.pending_keys.end(), record.key);
-  if (at != file.pending_keys.end() && *at == record.key) return;
-  file.pending_keys.insert(at, record.key);
+  std::vector<uint32_t>& keys = file.pending_keys;
+  if (keys.empty() || record.key > keys.back()) {
+    keys.push_back(record.key);  // days mostly come in order
+  } else {
+    const auto at = std::lower_bound(keys.begin(), keys.end(), record.key);
+    if (*at == record.key) return;
+    keys.insert(at, record.key);
+  }
   AppendEncodedDayRecord(record, file.pending);
 }
 
 Error DayRecordFiles::Flush(File& target) {
-  auto opened = os_.OpenRecordFile(target.path);
-  if (!opened.ok()) return FileError(FileVerb::kOpen, target.path, opened.error);
-  RecordFile& file = *opened.value;
+  std::unique_ptr<RecordFile> held = std::move(target.open);
+  if (held != nullptr) {
+    --held_;
+  } else {
+    auto opened = os_.OpenRecordFile(target.path);
+    if (!opened.ok()) return FileError(FileVerb::kOpen, target.path, opened.error);
+    held = std::move(opened.value);
+  }
+  RecordFile& file = *held;
   const Result<std::vector<uint32_t>> existing = ReadKeys(file, target.path, target.size);
   if (!existing.ok()) return existing.error;
-  const std::string records = NewRecords(target.pending, existing.value);
+  const std::string records = NewRecords(target.pending, target.pending_keys, existing.value);
   if (!records.empty()) {
     const Error appended = AppendNewRecords(file, target.path, target.size, records);
     if (appended.failed()) return appended;
@@ -165,10 +233,22 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
     const std::u16string path = files.PathOf(name);
     const std::u16string folder = files.PathOf(u"");
     if (!IsInsideFolder(folder, path)) return Error{0, OutsideFolderMessage(path, folder)};
-    const Result<RecordFileLook> look = InspectRecordFile(os, path, MissingRecordFile::kCreate);
-    if (!look.ok()) return look.error;
-    if (look.value.broken()) return Error{0, BrokenRecordFileMessage(path, look.value.length)};
-    file = &files.TakeOn(name, look.value.length);
+    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
+    if (opened.error.code == kErrorTooManyOpenFiles && files.held() > 0) {
+      // The system lets fewer files be open than it said (under Wine the
+      // prefix's server has its own limit): what is held is closed, to be
+      // opened again for its append, and this file is opened once more.
+      const Error closed = files.CloseHeld();
+      if (closed.failed()) return closed;
+      opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
+    }
+    if (!opened.ok()) return opened.error;
+    if (opened.value.look.broken()) {
+      return Error{0, BrokenRecordFileMessage(path, opened.value.look.length)};
+    }
+    Result<DayRecordFiles::File*> taken = files.TakeOn(name, std::move(opened.value));
+    if (!taken.ok()) return taken.error;
+    file = taken.value;
   }
   if (!key.ok()) return key.error;
   if (!value.ok()) return value.error;
@@ -186,9 +266,10 @@ Error DayRecordFiles::Finish(std::u16string* failed_path) {
       break;
     }
   }
-  files_.clear();
+  files_.clear();  // closes what is still held
   index_.clear();
   last_file_ = nullptr;
+  held_ = 0;
   return error;
 }
 

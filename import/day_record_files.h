@@ -4,13 +4,17 @@
 // The rule for each accepted line is: open the record file (or create it),
 // work out the key, convert the value, and append the record unless the
 // file already holds a record with that key. Applied line by line this
-// rereads every file for every line. Here the import inspects each file at
-// its first line (InspectRecordFile: opened or created, its length checked)
-// and hands it to DayRecordFiles, which keeps the new records in memory,
-// first value of a day winning; when the source file ends (or the command
-// fails) each file is read once and gets the records of the days it lacks
-// in one write. The files that result are the same as line by line as long
-// as no other program changes a record file during the command.
+// rereads every file for every line. Here the import opens each file at its
+// first line (opened or created, its length checked) and hands it to
+// DayRecordFiles, which keeps it open, with no sharing, until its append,
+// and keeps the new records in memory, first value of a day winning; when
+// the source file ends (or the command fails) each file is read once and
+// gets the records of the days it lacks in one write. So each file is opened
+// once per command. Past the number of files the system lets a process hold
+// open (Os::RecordFilesHeldAtOnce), a file is closed after its first look and
+// opened again to append. The files that result are the same as line by
+// line as long as no other program changes a record file during the
+// command.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +39,21 @@ struct RecordFileLook {
 
 enum class MissingRecordFile { kCreate, kLeave };
 
+// A record file opened as an install opens it, and what it was like then.
+struct OpenedRecordFile {
+  std::unique_ptr<RecordFile> file;  // null for a missing file left missing
+  RecordFileLook look;
+};
+
 // Opens the record file at `path` as an install does, with no sharing (a
-// file another program holds fails, kErrorSharingViolation), takes its
-// length and closes it again. A missing file is created empty with
+// file another program holds fails, kErrorSharingViolation), and takes its
+// length; the file stays open. A missing file is created empty with
 // kCreate, and reported as not existing with kLeave. Errors are file errors
 // ("Cannot open file ...", "Cannot create file ...").
+Result<OpenedRecordFile> OpenRecordFileAsInstall(Os& os, const std::u16string& path,
+                                                 MissingRecordFile missing);
+
+// The same, closing the file again (a broken one when the handle goes).
 Result<RecordFileLook> InspectRecordFile(Os& os, const std::u16string& path,
                                          MissingRecordFile missing);
 
@@ -60,8 +74,17 @@ class DayRecordFiles {
   // The file taken on under `name` (in the letter case of the file
   // system), or null.
   File* Find(std::u16string_view name);
-  // Takes on the file `name`, inspected to be `length` bytes long.
-  File& TakeOn(std::u16string_view name, uint64_t length);
+  // Takes on the file `name`, opened and looked at. It stays open while
+  // fewer than Os::RecordFilesHeldAtOnce() files are held; past that it is
+  // closed now (a close that fails is a file error) and opened again to
+  // append.
+  Result<File*> TakeOn(std::u16string_view name, OpenedRecordFile opened);
+  // How many files are held open now.
+  size_t held() const { return held_; }
+  // Closes every held file, to be opened again for its append, and holds
+  // none from now on: for a system that lets fewer files be open than it
+  // said. A close that fails is a file error.
+  Error CloseHeld();
   // Keeps the record for `file` unless its day is already kept: the first
   // value of a day wins.
   void Keep(File& file, const DayRecord& record);
@@ -74,6 +97,7 @@ class DayRecordFiles {
 
  private:
   const std::u16string& FoldedName(std::u16string_view name);
+  void Follow(File* file);
   Error Flush(File& file);
 
   Os& os_;
@@ -82,13 +106,14 @@ class DayRecordFiles {
   std::unordered_map<std::u16string, size_t> index_;  // folded name -> files_
   std::vector<std::unique_ptr<File>> files_;          // in order of first use
   std::u16string folded_;                             // FoldedName's buffer
-  std::u16string last_name_;                          // lines come grouped by stock
-  File* last_file_ = nullptr;
+  File* last_file_ = nullptr;                         // the last line's
+  size_t hold_limit_;
+  size_t held_ = 0;
 };
 
 // One accepted line's record, by the rule: the record file `name` is
-// inspected (and created when missing) at the first line that names it,
-// then the key and the value are taken, and the record is kept.
+// opened (and created when missing) and looked at at the first line that
+// names it, then the key and the value are taken, and the record is kept.
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
                    const Result<uint32_t>& key, const Result<float>& value);
 

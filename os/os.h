@@ -176,6 +176,13 @@ class Os {
   // same file (Windows, and Wine on Linux), so the engine treats them as
   // one record file.
   virtual bool PathsIgnoreLetterCase() { return false; }
+
+  // How many record files an import may keep open at once, from the first
+  // line that names each to its append: the system's limit on open files
+  // less a reserve for everything else the process opens. Files past it are
+  // closed after their first look and opened again to append; an open that
+  // still meets kErrorTooManyOpenFiles makes the import close what it holds.
+  virtual size_t RecordFilesHeldAtOnce() = 0;
 };
 
 // The real operating system of this build.

@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -457,6 +459,18 @@ class PosixOs : public Os {
   std::string EncodeAnsi(std::u16string_view text) override { return gbk_.Encode(text); }
 
   char16_t DecimalSeparator() override { return u'.'; }
+
+  size_t RecordFilesHeldAtOnce() override {
+    // Descriptors for the source, the text copy, the lock, the standard
+    // streams and the C library's own.
+    constexpr rlim_t kReserve = 64;
+    constexpr rlim_t kMostHeld = 8192;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return kMostHeld;
+    if (limit.rlim_cur <= kReserve) return 0;
+    return static_cast<size_t>(std::min(limit.rlim_cur - kReserve, kMostHeld));
+  }
 
   std::u16string ExecutableFolder() override {
     std::string buffer(4096, '\0');

@@ -409,6 +409,12 @@ class Win32Os : public Os {
 
   bool PathsIgnoreLetterCase() override { return true; }
 
+  // A process may hold millions of handles; this covers a daily install of
+  // the whole market. Under Wine each is also a descriptor of the prefix's
+  // server, whose limit is often lower: its kErrorTooManyOpenFiles then makes
+  // the import close what it holds.
+  size_t RecordFilesHeldAtOnce() override { return 8192; }
+
   std::u16string ExecutableFolder() override {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -93,6 +93,7 @@ TEST(AddDayRecordTest, TheRecordFileFailsBeforeTheKeyAndTheKeyBeforeTheValue) {
 
 TEST(DayRecordFilesTest, FinishNamesTheFileItCouldNotAppendTo) {
   FakeOs os;
+  os.SetRecordFilesHeldAtOnce(0);  // closed after its look, opened again to append
   const Result<uint32_t> key = ConvertIntegerKey(u"20170807");
   const Result<float> value = ConvertValue(u"1.25", ConversionSettings{});
   DayRecordFiles files(os, kFolder);

@@ -4,7 +4,10 @@
 // nothing was lost, doubled or torn, that the failure was told with the
 // file and the system's reason, and that every file was closed; then the
 // import runs again on the real layer and must leave exactly the tree of a
-// clean run.
+// clean run. FaultyOs lets one record file be held open at once, so each
+// import holds the first record file of a source file from its first line
+// to its append and closes and opens again the others: both ways are
+// faulted.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -387,6 +390,95 @@ TEST_F(FaultInjection, FailedFolderCreation) { ExpectEveryImportSurvives(OsCall:
 
 // The cut back after a failed append is only ever called on a failure, so
 // each append fails (with nothing written) while the Nth cut fails too.
+// Each record file is opened once per command while it can be held; past
+// the limit it is opened again to append. 5abc.txt names 1_600000.dat
+// (there already), then 0_000001.dat; 12a.txt names 0_000002.dat.
+TEST_F(FaultInjection, EachRecordFileIsOpenedOnceUnlessPastTheLimit) {
+  const Tree clean = CleanTree(kImports[0]);
+  const std::string user5 = "case/orvane/t0002/signals/signals_user_5/";
+  const std::string user12 = "case/orvane/t0002/signals/signals_user_12/";
+  for (const size_t held : {size_t{8}, size_t{1}}) {
+    SCOPED_TRACE("held at once: " + std::to_string(held));
+    LayOut();
+    FaultyOs faulty(*real_);
+    faulty.SetRecordFilesHeldAtOnce(held);
+    std::map<std::string, int> opens;
+    faulty.RunBefore(OsCall::kOpen, [&](const std::u16string& path) {
+      ++opens[RelativeRecordPath(path)];
+      return false;
+    });
+    const std::vector<CommandResult> outcomes = kImports[0].run(Folders(), conversions_, faulty);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcomes[0].message);
+    EXPECT_EQ(opens[user5 + "1_600000.dat"], 1);
+    EXPECT_EQ(opens[user5 + "0_000001.dat"], held > 1 ? 1 : 2);
+    EXPECT_EQ(opens[user12 + "0_000002.dat"], 1);
+    EXPECT_EQ(faulty.open_files(), 0);
+    EXPECT_EQ(ReadTree(), clean);
+  }
+}
+
+// A system that runs out of open files before the limit it told: the held
+// files are closed, to be opened again for their append, and the install
+// goes on; when the open still fails, the failure is told.
+TEST_F(FaultInjection, TooManyOpenFilesClosesTheHeldFilesAndGoesOn) {
+  const Error too_many{kErrorTooManyOpenFiles, u"Too many open files"};
+  for (const Import& import : kImports) {
+    SCOPED_TRACE(import.name);
+    const Tree clean = CleanTree(import);
+    // The record files' opens in order, to find one while another file of
+    // the same source file (the same folder) is held.
+    std::vector<std::string> folders;
+    {
+      LayOut();
+      FaultyOs counting(*real_);
+      counting.SetRecordFilesHeldAtOnce(8);
+      counting.RunBefore(OsCall::kOpen, [&](const std::u16string& path) {
+        const std::string relative = RelativeRecordPath(path);
+        if (EndsWith(relative, ".dat")) folders.push_back(relative.substr(0, relative.rfind('/')));
+        return false;
+      });
+      import.run(Folders(), conversions_, counting);
+    }
+    size_t second = 1;
+    while (second < folders.size() && folders[second] != folders[second - 1]) ++second;
+    ASSERT_LT(second, folders.size());
+    LayOut();
+    FaultyOs faulty(*real_);
+    faulty.SetRecordFilesHeldAtOnce(8);
+    Fault fault;
+    fault.call = OsCall::kOpen;
+    fault.nth = static_cast<int>(second) + 1;
+    fault.error = too_many;
+    fault.files = FileScope::kRecordFiles;
+    faulty.AddFault(fault);
+    const std::vector<CommandResult> outcomes = import.run(Folders(), conversions_, faulty);
+    ASSERT_EQ(faulty.fired().size(), 1u);
+    for (const CommandResult& outcome : outcomes) {
+      EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
+    }
+    EXPECT_EQ(faulty.open_files(), 0);
+    EXPECT_EQ(ReadTree(), clean);
+  }
+  for (const Import& import : kImports) {
+    for (const OsCall call : {OsCall::kOpen, OsCall::kCreate}) {
+      const std::string what = std::string("every ") + OsCallName(call) +
+                               " of a record file from the Nth on finding too many open files";
+      ExpectSurvives(import, what, [&](FaultyOs& os, int n) {
+        os.SetRecordFilesHeldAtOnce(8);
+        Fault fault;
+        fault.call = call;
+        fault.nth = n;
+        fault.persistent = true;
+        fault.error = too_many;
+        fault.files = FileScope::kRecordFiles;
+        os.AddFault(fault);
+      }, call);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(FaultInjection, FailedCutBackAfterAFailedWrite) {
   for (const Import& import : kImports) {
     ExpectSurvives(import, "every append failing, Nth cut back failing", [](FaultyOs& os, int n) {
@@ -487,6 +579,9 @@ TEST_F(FaultInjection, RecordFileChangedByAnotherProgramIsRefusedAndLeftAsItIs) 
     SCOPED_TRACE(c.what);
     LayOut();
     FaultyOs faulty(*real_);
+    // A held file no other program can open on Windows; one closed after
+    // its look and opened again to append it can change in between.
+    faulty.SetRecordFilesHeldAtOnce(0);
     std::u16string changed_path;
     int opens = 0;
     // The first open looks at the file; the second is the one to append.

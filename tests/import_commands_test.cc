@@ -18,6 +18,7 @@
 #include "import/source_files.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
+#include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"
 
@@ -34,9 +35,10 @@ class InstallTest : public testing::InstallFixture {
  protected:
   CommandResult Orvane() { return RunOrvaneImport(folders_, conversions_, *os_); }
   CommandResult Dzh() { return RunDzhImport(folders_, conversions_, *os_); }
-  std::vector<CommandResult> OneClick() {
+  std::vector<CommandResult> OneClick() { return OneClick(*os_); }
+  std::vector<CommandResult> OneClick(Os& os) {
     std::vector<CommandResult> outcomes;
-    RunOneClickInstall(folders_, conversions_, *os_,
+    RunOneClickInstall(folders_, conversions_, os,
                        [&](const CommandResult& r) { outcomes.push_back(r); });
     return outcomes;
   }
@@ -367,7 +369,9 @@ TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
 
 // Generated source folders, installed by the engine and by the line-by-line
 // reference from the same starting tree: the trees and results must match,
-// also when a bad line stops the command midway.
+// also when a bad line stops the command midway, whether the engine holds
+// every record file from its first line to its append, only a few (the
+// others closed and opened again), or none.
 class EngineMatchesReference : public InstallTest {
  protected:
   using Tree = std::map<std::string, std::string>;
@@ -440,7 +444,10 @@ TEST_F(EngineMatchesReference, OnGeneratedFolders) {
     Generate(random, round % 2 == 1);
     const Tree start = folder_.Snapshot();
 
-    std::vector<CommandResult> engine = OneClick();
+    testing::FaultyOs limited(*os_);  // with no faults: only the limit is its own
+    const size_t held[] = {os_->RecordFilesHeldAtOnce(), 3, 0};
+    limited.SetRecordFilesHeldAtOnce(held[round % 3]);
+    std::vector<CommandResult> engine = OneClick(limited);
     const Tree engine_tree = folder_.Snapshot();
 
     Restore(start);

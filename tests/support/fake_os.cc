@@ -202,10 +202,12 @@ Result<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16strin
 Result<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {
   Result<std::unique_ptr<RecordFile>> result;
   const Faults* faults = FaultsOf(path);
-  if (faults != nullptr && faults->open.code != 0) {
-    result.error = faults->open;
-  } else if (!HasFile(path)) {
+  // A missing file is not found whatever else is wrong with its path; the
+  // create that follows meets the fault.
+  if (!HasFile(path)) {
     result.error = NotFound();
+  } else if (faults != nullptr && faults->open.code != 0) {
+    result.error = faults->open;
   } else {
     result.value = std::make_unique<FakeRecord>(files_[path], faults);
   }

@@ -29,7 +29,8 @@ class FakeOs : public Os {
   std::string FileBytes(const std::u16string& path) const;
 
   // Every open or create of `path` fails with `error` (the file still
-  // exists for FileExists).
+  // exists for FileExists); a missing record file is not found by the
+  // open, and its create fails.
   void FailOpen(const std::u16string& path, Error error);
   // Reading `path` fails with `error` once `after` bytes have been read.
   void FailRead(const std::u16string& path, size_t after, Error error);
@@ -46,6 +47,7 @@ class FakeOs : public Os {
 
   void SetExecutableFolder(std::u16string folder) { executable_folder_ = std::move(folder); }
   void SetDecimalSeparator(char16_t separator) { decimal_separator_ = separator; }
+  void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
 
   std::vector<DirEntry> ListFolder(const std::u16string& folder) override;
   bool FileExists(const std::u16string& path) override;
@@ -58,6 +60,7 @@ class FakeOs : public Os {
   std::string EncodeAnsi(std::u16string_view text) override;
   char16_t DecimalSeparator() override { return decimal_separator_; }
   std::u16string ExecutableFolder() override { return executable_folder_; }
+  size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   // A lock only this FakeOs sees, held until the returned object goes.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
@@ -74,6 +77,7 @@ class FakeOs : public Os {
  private:
   const Faults* FaultsOf(const std::u16string& path) const;
 
+  size_t held_at_once_ = 8192;
   std::unique_ptr<Os> system_;  // only for the ANSI code page
   std::map<std::u16string, std::string> files_;
   std::map<std::u16string, Faults> faults_;

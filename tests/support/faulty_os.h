@@ -127,6 +127,11 @@ class FaultyOs : public Os {
   char16_t DecimalSeparator() override;
   std::u16string ExecutableFolder() override;
   bool PathsIgnoreLetterCase() override;
+  // What SetRecordFilesHeldAtOnce set: by default 1, so an import holds its
+  // first record file from its first line to its append and closes and
+  // opens again every other.
+  size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
+  void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
   // Goes to the real layer; never faulted or counted.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
 
@@ -157,6 +162,7 @@ class FaultyOs : public Os {
   bool crashed_ = false;
   Fault crash_fault_;
   std::vector<FiredFault> fired_;
+  size_t held_at_once_ = 1;
   int open_files_ = 0;
 };
 
