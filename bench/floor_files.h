@@ -19,10 +19,12 @@ std::string ReadFloorFile(const std::string& path);
 void WriteFloorFile(const std::string& path, std::string_view bytes);
 
 // Opens the record file once for reading and writing with no sharing,
-// creating it when missing; reads it whole; appends `new_records(content)`
+// creating it when missing; reads it whole; appends `new_records(content)`,
+// a view that stays valid until the call returns,
 // with one write when that is not empty; closes it. Returns the number of
 // bytes appended.
-size_t UpdateRecordFile(const std::string& path,
-                        const std::function<std::string(std::string_view content)>& new_records);
+size_t UpdateRecordFile(
+    const std::string& path,
+    const std::function<std::string_view(std::string_view content)>& new_records);
 
 }  // namespace velmora::bench

@@ -79,10 +79,11 @@ void WriteFloorFile(const std::string& path, std::string_view bytes) {
   Close(fd, path);
 }
 
-size_t UpdateRecordFile(const std::string& path,
-                        const std::function<std::string(std::string_view content)>& new_records) {
+size_t UpdateRecordFile(
+    const std::string& path,
+    const std::function<std::string_view(std::string_view content)>& new_records) {
   UniqueFd fd = Open(path, O_RDWR | O_CREAT | O_APPEND);
-  const std::string records = new_records(ReadAll(fd.get(), path));
+  const std::string_view records = new_records(ReadAll(fd.get(), path));
   WriteAll(fd.get(), records, path);
   Close(fd, path);
   return records.size();

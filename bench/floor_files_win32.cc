@@ -91,11 +91,12 @@ void WriteFloorFile(const std::string& path, std::string_view bytes) {
   Close(handle, path);
 }
 
-size_t UpdateRecordFile(const std::string& path,
-                        const std::function<std::string(std::string_view content)>& new_records) {
+size_t UpdateRecordFile(
+    const std::string& path,
+    const std::function<std::string_view(std::string_view content)>& new_records) {
   // No sharing, as the installer holds a record file.
   UniqueHandle handle = Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
-  const std::string records = new_records(ReadAll(handle.get(), path));
+  const std::string_view records = new_records(ReadAll(handle.get(), path));
   // Reading left the position at the end.
   WriteAll(handle.get(), records, path);
   Close(handle, path);

@@ -33,16 +33,21 @@ uint32_t KeyAt(std::string_view records, size_t at) {
   return key;
 }
 
-// The pending records whose days `content`, a record file, does not hold.
-std::string NewRecords(const std::string& path, std::string_view content,
-                       const std::string& pending) {
+// The pending records whose days `content`, a record file, does not hold;
+// `keys` are theirs, sorted. `fresh` holds them when only some are new.
+std::string_view NewRecords(const std::string& path, std::string_view content,
+                            const std::string& pending, const std::vector<uint32_t>& keys,
+                            std::string& fresh) {
   if (content.size() % 8 != 0) throw BenchError("floor: broken record file " + path);
   if (content.empty()) return pending;
   std::vector<uint32_t> existing;
   existing.reserve(content.size() / 8);
   for (size_t at = 0; at < content.size(); at += 8) existing.push_back(KeyAt(content, at));
-  std::sort(existing.begin(), existing.end());
-  std::string fresh;
+  if (!std::is_sorted(existing.begin(), existing.end())) {
+    std::sort(existing.begin(), existing.end());
+  }
+  if (std::includes(existing.begin(), existing.end(), keys.begin(), keys.end())) return {};
+  fresh.clear();
   for (size_t at = 0; at < pending.size(); at += 8) {
     if (!std::binary_search(existing.begin(), existing.end(), KeyAt(pending, at))) {
       fresh.append(pending, at, 8);
@@ -113,8 +118,9 @@ uint32_t FloorInstall::OrvaneTarget(const std::string& user_folder, std::string_
 
 void FloorInstall::UpdateTargets(const std::vector<std::unique_ptr<Target>>& targets) {
   for (const auto& target : targets) {
+    std::string fresh;
     const size_t appended = UpdateRecordFile(target->path, [&](std::string_view content) {
-      return NewRecords(target->path, content, target->pending);
+      return NewRecords(target->path, content, target->pending, target->keys, fresh);
     });
     new_records_ += appended / 8;
   }
