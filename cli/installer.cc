@@ -282,28 +282,32 @@ int Installer::RunCheck() {
           if (problem.line_number > 0) line += NumberToUtf16(problem.line_number) + u":";
           line += u" ";
         }
+        if (problem.level == CheckLevel::kWarning) line += kCheckWarningPrefix;
         Out(line + problem.message);
       },
       progress_.get());
   ClearProgress();
   Out(CheckSummaryText(summary.files, summary.accepted_lines, summary.skipped_lines,
-                       summary.problems));
+                       summary.problems) +
+      (summary.warnings == 0 ? u"" : CheckWarningsCountText(summary.warnings)));
+  // Warnings leave the status as it is: the install would go on.
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
 // Prints a record file; the CSV form keeps stdout to its rows and tells the
 // summary on stderr.
 int Installer::RunShow(const Invocation& invocation) {
-  const RecordFileViewResult read = ReadRecordFileView(os_, invocation.record_file);
+  const Result<RecordFileView> read = ReadRecordFileView(os_, invocation.record_file);
   if (!read.ok()) {
-    Err(read.error);
+    Err(read.error.message);
     return kExitFailed;
   }
   if (invocation.csv) {
-    console_.Write(Stream::kOut, RecordFileCsv(read.view));
-    console_.Write(Stream::kErr, RecordKeyKindLine(read.view) + u"\n" + RecordFileSummary(read.view));
+    console_.Write(Stream::kOut, RecordFileCsv(read.value));
+    console_.Write(Stream::kErr,
+                   RecordKeyKindLine(read.value) + u"\n" + RecordFileSummary(read.value));
   } else {
-    console_.Write(Stream::kOut, RecordFileListing(read.view));
+    console_.Write(Stream::kOut, RecordFileListing(read.value));
   }
   return kExitDone;
 }

@@ -107,6 +107,7 @@ void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversi
   }
   plan.key = ConvertIntegerKey(fields.date);
   plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
+  plan.value_empty = fields.value.empty();
 }
 
 void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
@@ -124,6 +125,7 @@ void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions
   }
   plan.key = ConvertDzhDayKey(fields.date, conversions);
   plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
+  plan.value_empty = fields.value.empty();
 }
 
 }  // namespace velmora

@@ -77,6 +77,7 @@ struct LinePlan {
   std::u16string record_name;
   Result<uint32_t> key;
   Result<float> value;          // of the value field, "0" when it is empty
+  bool value_empty = false;     // the value field is empty: installed as 0
   std::u16string copy_line;     // Orvane only: the line of the "DZH_" text copy
 };
 

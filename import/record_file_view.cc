@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "import/system_texts.h"
+#include "import/system_texts.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -181,26 +182,24 @@ RecordFileView ViewRecordFile(std::u16string path, std::string_view bytes) {
   return view;
 }
 
-RecordFileViewResult ReadRecordFileView(Os& os, const std::u16string& path) {
-  RecordFileViewResult result;
+Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path) {
   auto opened = os.OpenForReading(path);
-  if (!opened.ok()) {
-    result.error = FileError(FileVerb::kOpen, path, opened.error).message;
-    return result;
-  }
+  if (!opened.ok()) return Failed<std::string>(FileError(FileVerb::kOpen, path, opened.error));
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
     const Result<size_t> read = opened.value->Read(buffer, sizeof buffer);
-    if (!read.ok()) {
-      result.error = FileError(FileVerb::kRead, path, read.error).message;
-      return result;
-    }
+    if (!read.ok()) return Failed<std::string>(FileError(FileVerb::kRead, path, read.error));
     if (read.value == 0) break;
     bytes.append(buffer, read.value);
   }
-  result.view = ViewRecordFile(path, bytes);
-  return result;
+  return Succeeded(std::move(bytes));
+}
+
+Result<RecordFileView> ReadRecordFileView(Os& os, const std::u16string& path) {
+  Result<std::string> bytes = ReadRecordFileBytes(os, path);
+  if (!bytes.ok()) return Failed<RecordFileView>(std::move(bytes.error));
+  return Succeeded(ViewRecordFile(path, bytes.value));
 }
 
 std::u16string RecordKeyKindLine(const RecordFileView& view) {

@@ -15,6 +15,7 @@
 #include "import/day_record_text.h"
 #include "import/day_records.h"
 #include "os/os.h"
+#include "os/result.h"
 
 namespace velmora {
 
@@ -60,15 +61,13 @@ RecordKeyKind KeyKindOfKeys(const std::vector<DayRecord>& records);
 // Reads the view from the file's bytes; pure.
 RecordFileView ViewRecordFile(std::u16string path, std::string_view bytes);
 
-// Reads the whole file at `path` and views it. Fails with "Cannot open
-// file ..." (missing, held with no sharing by another program, a folder)
-// or when a read fails.
-struct RecordFileViewResult {
-  RecordFileView view;
-  std::u16string error;  // set when the file could not be read
-  bool ok() const { return error.empty(); }
-};
-RecordFileViewResult ReadRecordFileView(Os& os, const std::u16string& path);
+// The whole content of the record file at `path`, read shared with other
+// readers. Fails with "Cannot open file ..." (missing, a folder, held with
+// no sharing by an install or a charting program) or "Cannot read file ...".
+Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path);
+
+// Reads the file at `path` and views it.
+Result<RecordFileView> ReadRecordFileView(Os& os, const std::u16string& path);
 
 // The text form: a line naming the key encoding and its cue, one line per
 // record ("2017-08-07 1.25", with a note for a repeated or out-of-order

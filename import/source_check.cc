@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "import/check_warnings.h"
 #include "import/day_record_files.h"
 #include "import/line_layouts.h"
+#include "import/record_file_view.h"
 #include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
@@ -42,7 +44,12 @@ class SourceCheck {
         os_(os),
         on_problem_(on_problem),
         progress_(progress),
-        fold_case_(os.PathsIgnoreLetterCase()) {}
+        fold_case_(os.PathsIgnoreLetterCase()),
+        warnings_([this](const std::u16string& source_file, int line_number,
+                         std::u16string message) {
+          pending_warnings_.push_back(
+              CheckProblem{source_file, line_number, std::move(message), CheckLevel::kWarning});
+        }) {}
 
   CheckSummary Run();
 
@@ -50,9 +57,14 @@ class SourceCheck {
   void CheckFile(const std::u16string& name, size_t index, size_t total);
   void CheckOrvaneLine(const std::u16string& name, int line_number, std::u16string_view line,
                        const std::u16string& record_folder, const std::u16string& copy_series);
-  void CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
-                    bool code_refused, LineProblems& problems);
-  void LookAtRecordFile(const std::u16string& path, LineProblems& problems);
+  void CheckDzhLine(const std::u16string& name, int line_number, std::u16string_view line,
+                    const std::u16string& series_folder, bool code_refused,
+                    LineProblems& problems);
+  void LookAtRecord(const std::u16string& name, int line_number, const std::u16string& path,
+                    RecordKeyKind kind, const LinePlan& plan, LineProblems& problems);
+  void LookAtRecordFile(const std::u16string& path, const std::u16string& file_key,
+                        LineProblems& problems);
+  void TellWarnings();
   void LookAtTextCopy(const std::u16string& name);
   std::u16string ThroughCopyFile(std::u16string line);
   std::u16string FoldedName(std::u16string name) const;
@@ -65,6 +77,8 @@ class SourceCheck {
   const std::function<void(const CheckProblem&)>& on_problem_;
   ImportProgress* progress_;
   const bool fold_case_;
+  CheckWarnings warnings_;
+  std::vector<CheckProblem> pending_warnings_;  // told after the line's problems
 
   CheckSummary summary_;
   uint64_t lines_ = 0;
@@ -80,6 +94,8 @@ CheckSummary SourceCheck::Run() {
 
   const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
   summary_.files = list.size();
+  warnings_.LookAtList(list, folders_.OrvaneDir);
+  TellWarnings();
 
   // The text copies that the Orvane half of the install will rewrite.
   std::unordered_set<std::u16string> rewritten_copies;
@@ -98,6 +114,7 @@ CheckSummary SourceCheck::Run() {
     }
     if (progress_) progress_->OnProgress(i + 1, list.size(), lines_);
   }
+  summary_.warnings = warnings_.count();
   return summary_;
 }
 
@@ -119,6 +136,7 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
   if (numbered) LookAtTextCopy(name);
   std::u16string line;
   int line_number = 0;
+  uint64_t accepted = 0;
   while (reader.NextLine(line)) {
     ++line_number;
     CountLine(index, total);
@@ -127,17 +145,21 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
       continue;
     }
     ++summary_.accepted_lines;
+    ++accepted;
     if (numbered) {
       CheckOrvaneLine(name, line_number, line, record_folder, series_folder);
     } else {
       LineProblems problems;
-      CheckDzhLine(line, series_folder, false, problems);
+      CheckDzhLine(name, line_number, line, series_folder, false, problems);
       for (auto& message : problems.messages()) Report(name, line_number, message);
     }
+    TellWarnings();
   }
   if (reader.error().code != 0) {
     Report(name, 0, TextFileMessage(FileVerb::kOpen, source_path, reader.error()));
   }
+  warnings_.EndSourceFile(name, static_cast<uint64_t>(line_number), accepted);
+  TellWarnings();
 }
 
 void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
@@ -149,20 +171,26 @@ void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
   if (plan.market_refused) problems.Add(CheckUnsafeFileNameMessage(kMarketFieldLabel, plan.market));
   if (plan.code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
   if (!plan.record_name.empty() && !folders_.OrvaneDir.empty()) {
-    LookAtRecordFile(record_folder + plan.record_name, problems);
+    LookAtRecord(name, line_number, record_folder + plan.record_name, RecordKeyKind::kOrvaneDate,
+                 plan, problems);
   }
   if (!plan.key.ok()) problems.Add(plan.key.error.message);
   if (!plan.value.ok()) problems.Add(plan.value.error.message);
+  // The DZH side has the same value field: told once.
+  if (plan.value_empty) warnings_.LookAtEmptyValue(name, line_number);
 
   // The DZH import reads the line again from the text copy, in its own
   // layout, so a short date shifts the fields it sees.
   const std::u16string copy_line = ThroughCopyFile(std::move(plan.copy_line));
-  if (PassesLineGate(copy_line)) CheckDzhLine(copy_line, copy_series, plan.code_refused, problems);
+  if (PassesLineGate(copy_line)) {
+    CheckDzhLine(name, line_number, copy_line, copy_series, plan.code_refused, problems);
+  }
 
   for (auto& message : problems.messages()) Report(name, line_number, message);
 }
 
-void SourceCheck::CheckDzhLine(std::u16string_view line, const std::u16string& series_folder,
+void SourceCheck::CheckDzhLine(const std::u16string& name, int line_number,
+                               std::u16string_view line, const std::u16string& series_folder,
                                bool code_refused, LineProblems& problems) {
   LinePlan plan;
   PlanDzhLine(line, conversions_, plan);
@@ -170,14 +198,30 @@ void SourceCheck::CheckDzhLine(std::u16string_view line, const std::u16string& s
     // Already told for the numbered line's own code.
     if (!code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
   } else if (!folders_.DzhDir.empty()) {
-    LookAtRecordFile(series_folder + plan.record_name, problems);
+    LookAtRecord(name, line_number, series_folder + plan.record_name, RecordKeyKind::kDzhSeconds,
+                 plan, problems);
   }
   if (!plan.key.ok()) problems.Add(plan.key.error.message);
   if (!plan.value.ok()) problems.Add(plan.value.error.message);
+  // A copy line's empty value is its numbered line's, told there.
+  if (plan.value_empty && LeadingDigits(name).empty()) {
+    warnings_.LookAtEmptyValue(name, line_number);
+  }
 }
 
-// Looks at each record file once, at the first line that names it, the
-// way the import does: a file another program holds fails here as there.
+// The record file of one line: looked at once, and the line's day compared
+// with what the file already holds.
+void SourceCheck::LookAtRecord(const std::u16string& name, int line_number,
+                               const std::u16string& path, RecordKeyKind kind,
+                               const LinePlan& plan, LineProblems& problems) {
+  const std::u16string file_key = FoldedName(path);
+  LookAtRecordFile(path, file_key, problems);
+  if (plan.key.ok() && plan.value.ok()) {
+    warnings_.LookAtRecord(name, line_number, file_key, path, kind, plan.key.value,
+                           plan.value.value);
+  }
+}
+
 // What stands where the install will write the text copy: a folder, a FIFO
 // or a device there stops it, with the same message. Opened for reading
 // only, which such an entry refuses at once; a regular file is closed again.
@@ -189,14 +233,30 @@ void SourceCheck::LookAtTextCopy(const std::u16string& name) {
   }
 }
 
-void SourceCheck::LookAtRecordFile(const std::u16string& path, LineProblems& problems) {
-  if (!looked_at_.insert(FoldedName(path)).second) return;
+// Looks at each record file once, at the first line that names it, the
+// way the import does: a file another program holds fails here as there.
+// What a sound file holds is kept for the warnings.
+void SourceCheck::LookAtRecordFile(const std::u16string& path, const std::u16string& file_key,
+                                   LineProblems& problems) {
+  if (!looked_at_.insert(file_key).second) return;
   const Result<RecordFileLook> look = InspectRecordFile(os_, path, MissingRecordFile::kLeave);
   if (!look.ok()) {
     problems.Add(look.error.message);
   } else if (look.value.broken()) {
     problems.Add(CheckBrokenRecordFileMessage(path, look.value.length));
+  } else if (look.value.exists && look.value.length > 0) {
+    const Result<std::string> content = ReadRecordFileBytes(os_, path);
+    if (!content.ok()) {
+      problems.Add(content.error.message);
+    } else {
+      warnings_.KeepRecordFile(file_key, content.value);
+    }
   }
+}
+
+void SourceCheck::TellWarnings() {
+  for (const CheckProblem& warning : pending_warnings_) on_problem_(warning);
+  pending_warnings_.clear();
 }
 
 // The line as the DZH import reads it back from the text copy: written in

@@ -32,11 +32,17 @@
 
 namespace velmora {
 
-// One thing that would stop an import.
+enum class CheckLevel {
+  kProblem,  // would stop an import
+  kWarning,  // the import goes on, but may not do what the user expects
+};
+
+// One thing the check tells.
 struct CheckProblem {
-  std::u16string source_file;  // the listed name; empty for a folder setting
+  std::u16string source_file;  // the listed name; empty for a folder setting or the list
   int line_number = 0;         // from 1; 0 for the file as a whole
   std::u16string message;
+  CheckLevel level = CheckLevel::kProblem;
 };
 
 struct CheckSummary {
@@ -44,10 +50,12 @@ struct CheckSummary {
   uint64_t accepted_lines = 0;  // lines that pass the line gate
   uint64_t skipped_lines = 0;   // lines the gate leaves out
   uint64_t problems = 0;
+  uint64_t warnings = 0;        // also those only counted, not told one by one
 };
 
 // Checks the source files of `folders.SourceDir`, calling `on_problem` for
-// each problem in file order and, within a file, in line order. An empty
+// each problem and warning (import/check_warnings.h) in file order and,
+// within a file, in line order, a line's problems before its warnings. An empty
 // folder setting is a problem, as it stops the install; with an empty
 // SourceDir nothing else is looked at. Creates, empties and writes nothing.
 CheckSummary CheckSourceFiles(const FolderSettings& folders,

@@ -1,6 +1,7 @@
 #include "import/system_texts.h"
 
 #include "config/location_file.h"
+#include "import/day_record_text.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -162,6 +163,37 @@ std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_
   return u"检查完毕：源文件 " + NumberToUtf16(files) + u" 个，接受 " +
          NumberToUtf16(accepted_lines) + u" 行，跳过 " + NumberToUtf16(skipped_lines) +
          u" 行（不足8个字符或第3个字符不是数字），发现 " + NumberToUtf16(problems) + u" 个问题";
+}
+
+std::u16string DifferentValueWarning(std::u16string_view path, std::u16string_view date,
+                                     float kept, float skipped) {
+  return u"记录文件 \"" + std::u16string(path) + u"\" 已有 " + std::u16string(date) + u" 的数值 " +
+         ShortestValueText(kept) + u"，此行的数值 " + ShortestValueText(skipped) +
+         u" 不会安装（同一日期只保留第一次导入的数值）";
+}
+
+std::u16string SharedUserFolderWarning(const std::vector<std::u16string>& names,
+                                       std::u16string_view user_folder) {
+  std::u16string listed;
+  for (const auto& name : names) {
+    if (!listed.empty()) listed += u"、";
+    listed += name;
+  }
+  return listed + u" 都安装到 \"" + std::u16string(user_folder) +
+         u"\"：同一只股票的同一日期，按此顺序先列出的文件的数值生效，后面文件的这一天被跳过";
+}
+
+std::u16string NoAcceptedLineWarning(uint64_t lines) {
+  return u"有 " + NumberToUtf16(lines) +
+         u" 行，但没有一行被接受（不足8个字符或第3个字符不是数字），不会安装任何数据";
+}
+
+std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind) {
+  return u"另有 " + NumberToUtf16(untold) + u" 行" + std::u16string(kind) + u"，没有逐行列出";
+}
+
+std::u16string CheckWarningsCountText(uint64_t warnings) {
+  return u"，另有 " + NumberToUtf16(warnings) + u" 个警告（不影响退出码）";
 }
 
 }  // namespace velmora

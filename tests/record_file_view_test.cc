@@ -165,27 +165,29 @@ TEST(ReadRecordFileView, ReadsTheFileAndReportsWhatKeepsItUnread) {
   folder.WriteFile("t0002/signals/signals_user_5/1_600000.dat", bytes);
   const std::u16string path = folder.Path("t0002/signals/signals_user_5/1_600000.dat");
 
-  const RecordFileViewResult read = ReadRecordFileView(*os, path);
-  ASSERT_TRUE(read.ok()) << Utf8(read.error);
-  EXPECT_EQ(read.view.kind, RecordKeyKind::kOrvaneDate);
-  EXPECT_EQ(read.view.cue, KeyKindCue::kPlace);
-  EXPECT_EQ(read.view.records.size(), 2u);
-  EXPECT_EQ(read.view.torn_tail, "\x07");
-  EXPECT_EQ(read.view.size, bytes.size());
+  const Result<RecordFileView> read = ReadRecordFileView(*os, path);
+  ASSERT_TRUE(read.ok()) << Utf8(read.error.message);
+  EXPECT_EQ(read.value.kind, RecordKeyKind::kOrvaneDate);
+  EXPECT_EQ(read.value.cue, KeyKindCue::kPlace);
+  EXPECT_EQ(read.value.records.size(), 2u);
+  EXPECT_EQ(read.value.torn_tail, "\x07");
+  EXPECT_EQ(read.value.size, bytes.size());
   EXPECT_EQ(folder.ReadFile("t0002/signals/signals_user_5/1_600000.dat"), bytes);
 
   const std::u16string missing = folder.Path("nothing.dat");
-  const RecordFileViewResult not_there = ReadRecordFileView(*os, missing);
+  const Result<RecordFileView> not_there = ReadRecordFileView(*os, missing);
   EXPECT_FALSE(not_there.ok());
-  EXPECT_EQ(Utf8(not_there.error).rfind("Cannot open file \"" + Utf8(missing) + "\". ", 0), 0u)
-      << Utf8(not_there.error);
+  EXPECT_EQ(Utf8(not_there.error.message).rfind("Cannot open file \"" + Utf8(missing) + "\". ", 0),
+            0u)
+      << Utf8(not_there.error.message);
 
   auto held = os->OpenRecordFile(path);
   ASSERT_TRUE(held.ok());
-  const RecordFileViewResult while_held = ReadRecordFileView(*os, path);
+  const Result<RecordFileView> while_held = ReadRecordFileView(*os, path);
   EXPECT_FALSE(while_held.ok());
-  EXPECT_EQ(Utf8(while_held.error).rfind("Cannot open file \"" + Utf8(path) + "\". ", 0), 0u)
-      << Utf8(while_held.error);
+  EXPECT_EQ(Utf8(while_held.error.message).rfind("Cannot open file \"" + Utf8(path) + "\". ", 0),
+            0u)
+      << Utf8(while_held.error.message);
 }
 
 }  // namespace

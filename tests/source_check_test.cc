@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "import/check_warnings.h"
 #include "import/day_records.h"
 #include "import/line_layouts.h"
 #include "import/source_files.h"
@@ -36,10 +38,13 @@ std::string Told(const std::string& file, int line, const std::u16string& messag
 
 class SourceCheckTest : public testing::InstallFixture {
  protected:
+  // The problems told; the warnings go to `warnings_`.
   std::vector<std::string> Check() {
     std::vector<std::string> told;
-    summary_ = CheckSourceFiles(folders_, conversions_, *os_,
-                                [&](const CheckProblem& p) { told.push_back(Told(p)); });
+    warnings_.clear();
+    summary_ = CheckSourceFiles(folders_, conversions_, *os_, [&](const CheckProblem& p) {
+      (p.level == CheckLevel::kProblem ? told : warnings_).push_back(Told(p));
+    });
     return told;
   }
   std::u16string User5(const std::u16string& file) const {
@@ -50,6 +55,7 @@ class SourceCheckTest : public testing::InstallFixture {
   }
 
   CheckSummary summary_;
+  std::vector<std::string> warnings_;
 };
 
 TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
@@ -198,6 +204,94 @@ TEST_F(SourceCheckTest, EmptyFolderSettingsAreProblems) {
   }
 }
 
+// One fixture with each kind of warning: days whose record file already
+// holds a different value (on both sides of a numbered line), numbered
+// files sharing a user folder, a file without an accepted line, empty
+// values. Warnings are no problems; the install then does what they said.
+TEST_F(SourceCheckTest, WarnsAboutDataTheInstallWouldNotTakeAsItStands) {
+  Source("5资金流向.txt", {"1 600000 20170807 9",      // Orvane and DZH files hold others
+                           "1 600000 20170808 1.25",   // the Orvane file holds the same
+                           "1 600000 20170809 ",       // empty
+                           "0 000001 20170807 2"});    // new file
+  Source("5主力净额.txt", {"1 600000 20170807 1.25"});  // the same value: no word
+  Source("7x.txt", {"1 600000 20170807 1"});
+  Source("header.txt", {"代码	日期	数值", "", "sh"});
+  Source("empty.txt", {});
+  Source("sig.txt", {"sh600000	2017-08-07	", "sh600000	2017-08-08	3"});
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat",
+                    Records({{20170807, 1.25f}, {20170808, 1.25f}, {20170807, 5.0f}}));
+  folder_.WriteFile(std::string(kSelfData) + "DZH_5资金流向/sh600000.dat",
+                    Records({{1502064000u, 0.5f}}));
+  folder_.WriteFile(std::string(kSelfData) + "sig/sh600000.dat",
+                    Records({{1502064000u, 3.0f}, {1502150400u, 3.0f}}));
+
+  EXPECT_EQ(Check(), std::vector<std::string>{});
+  EXPECT_EQ(summary_.problems, 0u);
+
+  std::vector<std::u16string> sharing;
+  for (const auto& name : ListTextFiles(*os_, folders_.SourceDir)) {
+    if (name.front() == u'5') sharing.push_back(name);
+  }
+  const std::u16string dzh_copy = SelfData(u"DZH_5资金流向\\sh600000.dat");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"", {Told("", 0, SharedUserFolderWarning(sharing, OrvaneUserFolder(folders_.OrvaneDir, u"5")))}},
+      {"5资金流向.txt",
+       {Told("5资金流向.txt", 1, DifferentValueWarning(User5(u"1_600000.dat"), u"2017-08-07", 1.25f, 9.0f)),
+        Told("5资金流向.txt", 1, DifferentValueWarning(dzh_copy, u"2017-08-07", 0.5f, 9.0f)),
+        Told("5资金流向.txt", 3, kEmptyValueWarning)}},
+      {"5主力净额.txt", {}},
+      {"7x.txt", {}},
+      {"header.txt", {Told("header.txt", 0, NoAcceptedLineWarning(3))}},
+      {"empty.txt", {}},
+      {"sig.txt",
+       {Told("sig.txt", 1, DifferentValueWarning(SelfData(u"sig\\sh600000.dat"), u"2017-08-07", 3.0f, 0.0f)),
+        Told("sig.txt", 1, kEmptyValueWarning)}},
+  };
+  for (const auto& [file, lines] : expected) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> of_file;
+    for (const auto& line : warnings_) {
+      if (line.rfind(file + ":", 0) == 0) of_file.push_back(line);
+    }
+    EXPECT_EQ(of_file, lines);
+  }
+  EXPECT_EQ(summary_.warnings, 7u);
+
+  // The install keeps what the warnings named, and takes the rest.
+  RunOneClickInstall(folders_, conversions_, *os_, [](const CommandResult& r) {
+    EXPECT_EQ(r.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(r.message);
+  });
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat"),
+            Records({{20170807, 1.25f}, {20170808, 1.25f}, {20170807, 5.0f}, {20170809, 0.0f}}));
+  EXPECT_EQ(folder_.ReadFile(std::string(kSelfData) + "sig/sh600000.dat"),
+            Records({{1502064000u, 3.0f}, {1502150400u, 3.0f}}));
+  EXPECT_EQ(folder_.ReadFile(std::string(kSelfData) + "DZH_5资金流向/sh600000.dat").substr(0, 8),
+            Records({{1502064000u, 0.5f}}));
+}
+
+TEST_F(SourceCheckTest, TellsTheFirstLineWarningsOfAFileAndCountsTheRest) {
+  const size_t lines = CheckWarnings::kToldPerFile + 3;
+  std::vector<std::string> empty_values;
+  for (size_t i = 0; i < lines; ++i) {
+    empty_values.push_back("sh" + std::to_string(600000 + i) + "\t2017-08-07\t");
+  }
+  Source("sig.txt", empty_values);
+  Source("sig2.txt", {"sh600000\t2017-08-07\t"});
+  EXPECT_EQ(Check(), std::vector<std::string>{});
+  std::vector<std::string> of_sig;
+  for (const auto& line : warnings_) {
+    if (line.rfind("sig.txt:", 0) == 0) of_sig.push_back(line);
+  }
+  ASSERT_EQ(of_sig.size(), CheckWarnings::kToldPerFile + 1);
+  EXPECT_EQ(of_sig[CheckWarnings::kToldPerFile - 1],
+            Told("sig.txt", static_cast<int>(CheckWarnings::kToldPerFile), kEmptyValueWarning));
+  EXPECT_EQ(of_sig.back(), Told("sig.txt", 0, UntoldWarningsLine(3, kEmptyValueKind)));
+  // The next file tells its own from the first again; every one counts.
+  EXPECT_NE(std::find(warnings_.begin(), warnings_.end(), Told("sig2.txt", 1, kEmptyValueWarning)),
+            warnings_.end());
+  EXPECT_EQ(summary_.warnings, lines + 1);
+}
+
 // The one-click install stops at its first failure; the check must have
 // told that very problem, at the numbered file's line when the install
 // fails in its text copy.
@@ -233,7 +327,9 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
 
     std::vector<CheckProblem> problems;
     CheckSourceFiles(folders_, conversions_, *os_,
-                     [&](const CheckProblem& p) { problems.push_back(p); });
+                     [&](const CheckProblem& p) {
+                       if (p.level == CheckLevel::kProblem) problems.push_back(p);
+                     });
     std::vector<CommandResult> outcomes;
     RunOneClickInstall(folders_, conversions_, *os_,
                        [&](const CommandResult& r) { outcomes.push_back(r); });

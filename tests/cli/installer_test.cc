@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/location_file.h"
+#include "import/check_warnings.h"
 #include "import/day_records.h"
 #include "import/import_commands.h"
 #include "import/install_lock.h"
@@ -374,14 +375,15 @@ TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
     SCOPED_TRACE(file);
     std::vector<std::string> told;
     for (const auto& line : out) {
-      if (line.rfind(file + ":", 0) == 0) told.push_back(line);
+      if (line.rfind(file + ":", 0) == 0 && !Contains(line, "警告：")) told.push_back(line);
     }
     EXPECT_EQ(told, lines);
   }
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(),
             "检查完毕：源文件 3 个，接受 11 行，跳过 2 行（不足8个字符或第3个字符不是数字），"
-            "发现 10 个问题");
+            "发现 10 个问题，另有 1 个警告（不影响退出码）");
+  EXPECT_TRUE(Contains(run.out, "5abc.txt:6: 警告：" + Utf8(kEmptyValueWarning) + "\n")) << run.out;
   EXPECT_EQ(tree.data.Snapshot(), before);
 }
 
@@ -463,6 +465,31 @@ TEST_F(InstallerTest, ShowListsARecordFileOfEitherProgram) {
       << not_there.err;
 
   EXPECT_EQ(tree.data.Snapshot(), before);
+}
+
+TEST_F(InstallerTest, CheckWarningsLeaveTheExitStatusAsItIs) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 9"});
+  tree.Source("5xyz.txt", {"1 600000 20170808 "});
+  tree.data.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170807, 1.25f}}));
+
+  const ProgramRun run = Run(u"check", tree);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::u16string record_file =
+      tree.settings.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat";
+  for (const std::string& told :
+       {"5abc.txt:1: 警告：" + Utf8(DifferentValueWarning(record_file, u"2017-08-07", 1.25f, 9.0f)),
+        "5xyz.txt:1: 警告：" + Utf8(kEmptyValueWarning)}) {
+    EXPECT_TRUE(Contains(run.out, told + "\n")) << told << "\n" << run.out;
+  }
+  EXPECT_TRUE(Contains(run.out, "\n警告：5")) << run.out;  // the shared folder
+  const std::vector<std::string> out = SplitLines(run.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(),
+            "检查完毕：源文件 2 个，接受 2 行，跳过 0 行（不足8个字符或第3个字符不是数字），"
+            "发现 0 个问题，另有 3 个警告（不影响退出码）");
 }
 
 TEST_F(InstallerTest, ReadsTheLocationFileBesideTheProgram) {
