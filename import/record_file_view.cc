@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "import/system_texts.h"
-#include "import/system_texts.h"
 #include "os/unicode.h"
 
 namespace velmora {
