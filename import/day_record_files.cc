@@ -65,21 +65,22 @@ Result<std::vector<uint32_t>> ReadKeys(RecordFile& file, const std::u16string& p
 
 Result<OpenedRecordFile> OpenRecordFileAsInstall(Os& os, const std::u16string& path,
                                                  MissingRecordFile missing) {
-  // Opened first and created only when missing: for an existing file, the
-  // usual case, that is one call.
   OpenedRecordFile opened;
-  opened.look.exists = true;
+  Result<std::unique_ptr<RecordFile>> file;
   FileVerb verb = FileVerb::kOpen;
-  Result<std::unique_ptr<RecordFile>> file = os.OpenRecordFile(path);
-  const int code = file.error.code;
-  if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
-    opened.look.exists = false;
-    if (missing == MissingRecordFile::kLeave) return Succeeded(std::move(opened));
-    verb = FileVerb::kCreate;
-    file = os.CreateRecordFile(path);
-  } else if (code == kErrorNotRegularFile && !os.FileExists(path)) {
-    // A folder in the file's place: the install's create is what fails.
-    verb = FileVerb::kCreate;
+  if (missing == MissingRecordFile::kCreate) {
+    Result<OpenedOrCreatedRecordFile> made = os.OpenOrCreateRecordFile(path);
+    opened.look.exists = !made.value.created;
+    if (made.value.created) verb = FileVerb::kCreate;
+    file = Result<std::unique_ptr<RecordFile>>{std::move(made.value.file), std::move(made.error)};
+  } else {
+    file = os.OpenRecordFile(path);
+    opened.look.exists = true;
+    const int code = file.error.code;
+    if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+      opened.look.exists = false;
+      return Succeeded(std::move(opened));
+    }
   }
   if (!file.ok()) return Failed<OpenedRecordFile>(FileError(verb, path, file.error));
   const Result<uint64_t> size = file.value->Size();

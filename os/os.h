@@ -97,6 +97,12 @@ class RecordFile {
   virtual Error Close() = 0;
 };
 
+// A record file from OpenOrCreateRecordFile, and which of the two it did.
+struct OpenedOrCreatedRecordFile {
+  std::unique_ptr<RecordFile> file;
+  bool created = false;  // nothing was at the path (told also when the call failed)
+};
+
 // A lock that every process of this user on this machine sees, held until
 // it is destroyed. The system releases it when the process ends, however it
 // ends, so a killed holder never leaves it taken.
@@ -151,6 +157,13 @@ class Os {
   // folder or another non-regular entry at the path fails with
   // kErrorNotRegularFile.
   virtual Result<std::unique_ptr<RecordFile>> CreateRecordFile(
+      const std::u16string& path) = 0;
+
+  // Opens the record file as OpenRecordFile does or, where there is none,
+  // creates it empty as CreateRecordFile does, in one call: under Wine each
+  // call for a name that is missing searches the whole folder for it in any
+  // letter case. The errors are theirs.
+  virtual Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(
       const std::u16string& path) = 0;
 
   // Takes the lock `name` (ASCII letters, digits and "-") without waiting.

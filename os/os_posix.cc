@@ -445,6 +445,16 @@ class PosixOs : public Os {
     return {std::make_unique<PosixRecordFile>(fd.value), {}};
   }
 
+  // A missing name costs nothing here, so the two calls are made in turn.
+  Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override {
+    auto opened = OpenRecordFile(path);
+    if (opened.error.code != kErrorFileNotFound && opened.error.code != kErrorPathNotFound) {
+      return {OpenedOrCreatedRecordFile{std::move(opened.value), false}, opened.error};
+    }
+    auto created = CreateRecordFile(path);
+    return {OpenedOrCreatedRecordFile{std::move(created.value), true}, created.error};
+  }
+
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     const char* temp = std::getenv("TMPDIR");
     const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";

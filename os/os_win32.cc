@@ -120,10 +120,12 @@ bool IsFolder(const std::wstring& path) {
 // such as "NUL", "CON" or a pipe (which it opens) are refused by what they
 // are.
 Result<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD share,
-                                DWORD disposition) {
+                                DWORD disposition, bool* existed = nullptr) {
   const std::wstring wide = ToWide(path);
   FileHandle file(CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  // OPEN_ALWAYS tells an existing file by this code on success.
+  if (existed != nullptr) *existed = GetLastError() == ERROR_ALREADY_EXISTS;
   if (!file.valid()) {
     const DWORD code = GetLastError();
     if (IsFolder(wide)) return {FileHandle(), NotRegularFileError(FileKind::kFolder)};
@@ -343,6 +345,18 @@ class Win32Os : public Os {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
     if (!file.ok()) return {nullptr, file.error};
     return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
+  }
+
+  Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override {
+    bool existed = false;
+    auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, &existed);
+    if (!file.ok()) {
+      const bool nothing_there = GetFileAttributesW(ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES;
+      return {OpenedOrCreatedRecordFile{nullptr, nothing_there}, file.error};
+    }
+    return {OpenedOrCreatedRecordFile{std::make_unique<Win32RecordFile>(std::move(file.value)),
+                                      !existed},
+            {}};
   }
 
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {

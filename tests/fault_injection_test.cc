@@ -402,11 +402,13 @@ TEST_F(FaultInjection, EachRecordFileIsOpenedOnceUnlessPastTheLimit) {
     LayOut();
     FaultyOs faulty(*real_);
     faulty.SetRecordFilesHeldAtOnce(held);
-    std::map<std::string, int> opens;
-    faulty.RunBefore(OsCall::kOpen, [&](const std::u16string& path) {
-      ++opens[RelativeRecordPath(path)];
-      return false;
-    });
+    std::map<std::string, int> opens;  // opens and creates
+    for (const OsCall call : {OsCall::kOpen, OsCall::kCreate}) {
+      faulty.RunBefore(call, [&](const std::u16string& path) {
+        ++opens[RelativeRecordPath(path)];
+        return false;
+      });
+    }
     const std::vector<CommandResult> outcomes = kImports[0].run(Folders(), conversions_, faulty);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcomes[0].message);
@@ -426,29 +428,38 @@ TEST_F(FaultInjection, TooManyOpenFilesClosesTheHeldFilesAndGoesOn) {
   for (const Import& import : kImports) {
     SCOPED_TRACE(import.name);
     const Tree clean = CleanTree(import);
-    // The record files' opens in order, to find one while another file of
-    // the same source file (the same folder) is held.
-    std::vector<std::string> folders;
+    // The record files' opens and creates in order, to find one while
+    // another file of the same source file (the same folder) is held.
+    struct Look {
+      std::string folder;
+      OsCall call;
+    };
+    std::vector<Look> looks;
     {
       LayOut();
       FaultyOs counting(*real_);
       counting.SetRecordFilesHeldAtOnce(8);
-      counting.RunBefore(OsCall::kOpen, [&](const std::u16string& path) {
-        const std::string relative = RelativeRecordPath(path);
-        if (EndsWith(relative, ".dat")) folders.push_back(relative.substr(0, relative.rfind('/')));
-        return false;
-      });
+      for (const OsCall call : {OsCall::kOpen, OsCall::kCreate}) {
+        counting.RunBefore(call, [&, call](const std::u16string& path) {
+          const std::string relative = RelativeRecordPath(path);
+          if (EndsWith(relative, ".dat")) {
+            looks.push_back(Look{relative.substr(0, relative.rfind('/')), call});
+          }
+          return false;
+        });
+      }
       import.run(Folders(), conversions_, counting);
     }
     size_t second = 1;
-    while (second < folders.size() && folders[second] != folders[second - 1]) ++second;
-    ASSERT_LT(second, folders.size());
+    while (second < looks.size() && looks[second].folder != looks[second - 1].folder) ++second;
+    ASSERT_LT(second, looks.size());
     LayOut();
     FaultyOs faulty(*real_);
     faulty.SetRecordFilesHeldAtOnce(8);
     Fault fault;
-    fault.call = OsCall::kOpen;
-    fault.nth = static_cast<int>(second) + 1;
+    fault.call = looks[second].call;
+    fault.nth = static_cast<int>(std::count_if(looks.begin(), looks.begin() + second + 1,
+                                               [&](const Look& l) { return l.call == fault.call; }));
     fault.error = too_many;
     fault.files = FileScope::kRecordFiles;
     faulty.AddFault(fault);

@@ -323,6 +323,39 @@ TEST_F(RecordFileTest, CreateRecordFileNeverEmptiesAnExistingFile) {
   EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"), two_records_);
 }
 
+// One call for the install's first look: the file as it is, or a new one.
+TEST_F(RecordFileTest, OpenOrCreateKeepsAFileOrMakesAnEmptyOne) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  const struct {
+    const char* relative;
+    bool created;
+    std::string bytes;
+  } cases[] = {
+      {"信号/1_600000.dat", false, two_records_},
+      {"信号/0_000001.dat", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relative);
+    std::string relative = c.relative;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    auto file = os_->OpenOrCreateRecordFile(EnginePath(relative));
+    ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+    EXPECT_EQ(file.value.created, c.created);
+    EXPECT_EQ(ReadToEnd(*file.value.file), c.bytes);
+    ExpectSystemError(os_->OpenRecordFile(EnginePath(relative)).error, kSharingViolation);
+    EXPECT_EQ(file.value.file->Append(third_record_.data(), third_record_.size()).value, 8u);
+    EXPECT_EQ(file.value.file->Close().code, 0);
+    EXPECT_EQ(folder_.ReadFile(c.relative), c.bytes + third_record_);
+  }
+  const auto missing_folder = os_->OpenOrCreateRecordFile(EnginePath("缺少的文件夹\\1_600000.dat"));
+  EXPECT_FALSE(missing_folder.ok());
+  EXPECT_TRUE(missing_folder.value.created);
+  EXPECT_FALSE(folder_.Exists("缺少的文件夹"));
+  folder_.MakeFolder("信号/folder.dat");
+  const auto folder = os_->OpenOrCreateRecordFile(EnginePath("信号\\folder.dat"));
+  EXPECT_EQ(folder.error.code, kNotRegularFile) << Utf8(folder.error.message);
+}
+
 TEST_F(RecordFileTest, MissingFileOrFolderFails) {
   ExpectSystemError(os_->OpenRecordFile(path_).error, kFileNotFound);
   const auto created = os_->CreateRecordFile(EnginePath("缺少的文件夹\\1_600000.dat"));

@@ -227,6 +227,12 @@ Result<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16strin
   return result;
 }
 
+Result<OpenedOrCreatedRecordFile> FakeOs::OpenOrCreateRecordFile(const std::u16string& path) {
+  const bool created = !HasFile(path);
+  auto file = created ? CreateRecordFile(path) : OpenRecordFile(path);
+  return {OpenedOrCreatedRecordFile{std::move(file.value), created}, file.error};
+}
+
 std::u16string FakeOs::DecodeAnsi(std::string_view bytes) { return system_->DecodeAnsi(bytes); }
 
 std::string FakeOs::EncodeAnsi(std::u16string_view text) { return system_->EncodeAnsi(text); }

@@ -283,6 +283,19 @@ Result<std::unique_ptr<RecordFile>> FaultyOs::CreateRecordFile(const std::u16str
   return {std::make_unique<FaultyRecordFile>(*this, path, std::move(created.value)), {}};
 }
 
+Result<OpenedOrCreatedRecordFile> FaultyOs::OpenOrCreateRecordFile(const std::u16string& path) {
+  const bool exists = real_.FileExists(path);
+  if (const Fault* fault = Enter(exists ? OsCall::kOpen : OsCall::kCreate, path, true)) {
+    return {OpenedOrCreatedRecordFile{nullptr, !exists}, ErrorOf(*fault)};
+  }
+  auto opened = real_.OpenOrCreateRecordFile(path);
+  if (!opened.ok()) return {OpenedOrCreatedRecordFile{nullptr, opened.value.created}, opened.error};
+  return {OpenedOrCreatedRecordFile{
+              std::make_unique<FaultyRecordFile>(*this, path, std::move(opened.value.file)),
+              opened.value.created},
+          {}};
+}
+
 std::u16string FaultyOs::DecodeAnsi(std::string_view bytes) { return real_.DecodeAnsi(bytes); }
 std::string FaultyOs::EncodeAnsi(std::u16string_view text) { return real_.EncodeAnsi(text); }
 char16_t FaultyOs::DecimalSeparator() { return real_.DecimalSeparator(); }

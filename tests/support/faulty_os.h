@@ -122,6 +122,8 @@ class FaultyOs : public Os {
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  // Counted and faulted as the open or the create it turns out to be.
+  Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override;
   std::string EncodeAnsi(std::u16string_view text) override;
   char16_t DecimalSeparator() override;
