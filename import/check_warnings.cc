@@ -64,12 +64,14 @@ void CheckWarnings::LookAtRecord(const std::u16string& source_file, int line_num
                                       [](const auto& record, uint32_t k) { return record.first < k; });
   if (found == records.end() || found->first != key) return;
   if (SameBits(found->second, value)) return;
-  TellLine(skipped_values_, source_file, line_number,
-           DifferentValueWarning(path, KeyText(key, kind), found->second, value));
+  // Past the told ones only counted, so a big re-run does not build millions of texts.
+  if (!CountLine(skipped_values_)) return;
+  Tell(source_file, line_number,
+       DifferentValueWarning(path, KeyText(key, kind), found->second, value));
 }
 
 void CheckWarnings::LookAtEmptyValue(const std::u16string& source_file, int line_number) {
-  TellLine(empty_values_, source_file, line_number, kEmptyValueWarning);
+  if (CountLine(empty_values_)) Tell(source_file, line_number, kEmptyValueWarning);
 }
 
 void CheckWarnings::EndSourceFile(const std::u16string& source_file, uint64_t lines,
@@ -85,13 +87,10 @@ void CheckWarnings::EndSourceFile(const std::u16string& source_file, uint64_t li
   }
 }
 
-void CheckWarnings::TellLine(LineKind& kind, const std::u16string& source_file, int line_number,
-                             std::u16string message) {
-  if (++kind.seen > kToldPerFile) {
-    ++count_;
-    return;
-  }
-  Tell(source_file, line_number, std::move(message));
+bool CheckWarnings::CountLine(LineKind& kind) {
+  if (++kind.seen <= kToldPerFile) return true;
+  ++count_;
+  return false;
 }
 
 void CheckWarnings::Tell(const std::u16string& source_file, int line_number,

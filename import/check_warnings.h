@@ -69,10 +69,9 @@ class CheckWarnings {
     uint64_t seen = 0;  // in the current source file
   };
 
-  // Tells the warning unless its kind has been told kToldPerFile times in
-  // this source file.
-  void TellLine(LineKind& kind, const std::u16string& source_file, int line_number,
-                std::u16string message);
+  // One more line warning of `kind`: true when it is to be told, false when
+  // kToldPerFile have been told in this source file and it is only counted.
+  bool CountLine(LineKind& kind);
   void Tell(const std::u16string& source_file, int line_number, std::u16string message);
 
   Sink sink_;
