@@ -60,8 +60,9 @@ void CheckWarnings::LookAtRecord(const std::u16string& source_file, int line_num
   const auto file = kept_.find(file_key);
   if (file == kept_.end()) return;
   const KeptRecords& records = file->second;
-  const auto found = std::lower_bound(records.begin(), records.end(), key,
-                                      [](const auto& record, uint32_t k) { return record.first < k; });
+  const auto found =
+      std::lower_bound(records.begin(), records.end(), key,
+                       [](const auto& record, uint32_t k) { return record.first < k; });
   if (found == records.end() || found->first != key) return;
   if (SameBits(found->second, value)) return;
   // Past the told ones only counted, so a big re-run does not build millions of texts.

@@ -227,7 +227,9 @@ std::u16string RecordFileListing(const RecordFileView& view) {
     text += KeyText(shown.record.key, view.kind) + u" " + ShortestValueText(shown.record.value);
     std::u16string notes;
     if (shown.same_day_as != 0) notes += u"与第 " + NumberToUtf16(shown.same_day_as) + u" 条日期重复";
-    if (shown.earlier_than_previous) notes += (notes.empty() ? u"" : u"，") + std::u16string(u"早于前一条");
+    if (shown.earlier_than_previous) {
+      notes += (notes.empty() ? u"" : u"，") + std::u16string(u"早于前一条");
+    }
     if (!notes.empty()) text += u"  （" + notes + u"）";
     text += u"\n";
   }

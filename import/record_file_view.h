@@ -29,7 +29,7 @@ enum class KeyKindCue {
 struct ShownRecord {
   DayRecord record;
   std::optional<CivilDate> date;
-  size_t same_day_as = 0;              // number (from 1) of the first record with this key; 0 if none
+  size_t same_day_as = 0;  // number (from 1) of the first record with this key; 0 if none
   bool earlier_than_previous = false;  // its key is below the previous record's
 };
 
