@@ -18,8 +18,10 @@
 #include "app/window_rules.h"
 #include "import/explanations.h"
 #include "import/install_lock.h"
+#include "import/install_summary.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
+#include "import/undo.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -190,6 +192,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId) {
+        OnSystemCommand(wparam & 0xFFF0);
+        return 0;
+      }
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
@@ -250,10 +258,23 @@ bool TForm1::OnCreate() {
     return false;
   }
   picture_.Load(instance_, IDR_BACKGROUND);  // decoration: the window works without it
+  AddSystemMenuItems();
   const SIZE outer = ApplyDpi();
   SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
+}
+
+// The layout and the three buttons stay as they are; taking back and
+// listing installs live in the system menu.
+void TForm1::AddSystemMenuItems() {
+  HMENU menu = GetSystemMenu(window_, FALSE);
+  if (!menu) return;
+  const std::u16string undo = kUndoMenuText;
+  const std::u16string history = kHistoryMenuText;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
+  AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -435,6 +456,7 @@ void TForm1::FormCreate() {
   SetWindowTextW(memo2_, L"");  // Memo2 has had its vertical scroll bar since creation
 
   const LocationFile location = ReadLocationFile(os_);
+  location_path_ = location.path;
   switch (location.status) {
     case LocationStatus::kMissing:
       ShowInformationBox(nullptr, kLocationMissingText, kLocationMissingCaption);
@@ -529,26 +551,26 @@ ConversionSettings TForm1::CurrentConversions() const {
   return ConversionSettingsNow(decimal_separator_);
 }
 
-// The worker gets its own copies of the settings; the OS layer keeps no
-// state, and this thread does not use it while the install runs.
-void TForm1::Button1Click() {
-  StartInstall(1, [folders = folders_, conversions = CurrentConversions(), &os = os_](
-                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
-    show(RunOrvaneImport(folders, conversions, os, &progress));
-  });
-}
+void TForm1::Button1Click() { StartJournaledInstall(InstallCommand::kOrvane, 1); }
 
-void TForm1::Button2Click() {
-  StartInstall(1, [folders = folders_, conversions = CurrentConversions(), &os = os_](
-                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
-    show(RunDzhImport(folders, conversions, os, &progress));
-  });
-}
+void TForm1::Button2Click() { StartJournaledInstall(InstallCommand::kDzh, 1); }
 
-void TForm1::Button3Click() {
-  StartInstall(2, [folders = folders_, conversions = CurrentConversions(), &os = os_](
-                      ImportProgress& progress, const InstallWorker::OutcomeSink& show) {
-    RunOneClickInstall(folders, conversions, os, show, &progress);
+void TForm1::Button3Click() { StartJournaledInstall(InstallCommand::kAll, 2); }
+
+// Every button's install is journaled beside the location file, so that the
+// system menu can take it back. The worker gets its own copy of the
+// request; the OS layer keeps no state, and this thread does not use it
+// while the install runs.
+void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
+  InstallRequest request;
+  request.command = command;
+  request.folders = folders_;
+  request.conversions = CurrentConversions();
+  request.location_path = location_path_;
+  StartInstall(commands, [request, &os = os_](ImportProgress& progress,
+                                              const InstallWorker::OutcomeSink& show) mutable {
+    request.progress = &progress;
+    RunJournaledInstall(request, os, show);
   });
 }
 
@@ -634,7 +656,10 @@ void TForm1::ShowProgress(int position) {
 void TForm1::ShowOutcome(const CommandResult& result) {
   switch (result.outcome) {
     case CommandOutcome::kInstalled:
-      ShowInformationBox(window_, kInstalledText, kInstalledCaption);
+      ShowInformationBox(window_,
+                         InstalledBoxText(kInstalledText,
+                                          SummaryText(result.summary.label, result.summary.total)),
+                         kInstalledCaption);
       break;
     case CommandOutcome::kNoSourceFiles:
       SetText(memo2_, result.message);
@@ -646,6 +671,47 @@ void TForm1::ShowOutcome(const CommandResult& result) {
                            ExplainFailure(result, decimal_separator_, Audience::kWindow));
       break;
   }
+}
+
+void TForm1::OnSystemCommand(WPARAM item) {
+  // Undo changes record files: not while this window's own install runs.
+  if (Installing()) return;
+  if (item == kUndoMenuId) {
+    ReportingErrors([this] { UndoLastInstall(); });
+  } else {
+    ReportingErrors([this] { ShowInstallHistory(); });
+  }
+}
+
+// Asks first, naming the install and what it would take back; ends with a
+// box saying what was taken back, or why nothing was. It runs on the
+// window's thread: it reads and cuts back only the files of one install.
+void TForm1::UndoLastInstall() {
+  const UndoPreview preview = PreviewUndo(os_, location_path_);
+  if (!preview.found) {
+    ShowInformationBox(window_, kNothingToUndoText, kUndoCaption);
+    return;
+  }
+  const std::u16string question = preview.question;
+  const std::u16string caption = kUndoCaption;
+  if (MessageBoxW(window_, WideText(question), WideText(caption),
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
+  const UndoResult result = RunUndo(os_, location_path_, folders_, false);
+  if (result.status == UndoStatus::kUndone || result.status == UndoStatus::kNothingToUndo) {
+    ShowInformationBox(window_, result.message, kUndoCaption);
+  } else {
+    const std::u16string text = result.message;
+    MessageBoxW(window_, WideText(text), WideText(caption), MB_OK | MB_ICONWARNING);
+  }
+  ShowWaitingFiles();  // the text copies it removed are no longer waiting
+}
+
+void TForm1::ShowInstallHistory() {
+  constexpr size_t kShownInstalls = 20;
+  ShowInformationBox(window_, HistoryBoxText(HistoryLines(os_, location_path_), kShownInstalls),
+                     kHistoryCaption);
 }
 
 }  // namespace velmora

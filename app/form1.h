@@ -3,7 +3,8 @@
 // FormCreate, and the three buttons, which run the engine's import commands
 // on a worker thread and show how each ended. The window holds no engine
 // logic; it only turns progress into the bar and results into memo text
-// and message boxes.
+// and message boxes. Its system menu takes back the last install and lists
+// the installs.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "config/location_file.h"
 #include "import/conversions.h"
 #include "import/import_commands.h"
+#include "import/install_run.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -72,6 +74,10 @@ class TForm1 {
   void ShowWaitingForInstall(bool waiting);
   // The one place that turns a command's outcome into what the user sees.
   void ShowOutcome(const CommandResult& result);
+  void StartJournaledInstall(InstallCommand command, int commands);
+  void OnSystemCommand(WPARAM item);
+  void UndoLastInstall();
+  void ShowInstallHistory();
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
@@ -79,6 +85,7 @@ class TForm1 {
   HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
                      DWORD ex_style);
   void CreateControls();
+  void AddSystemMenuItems();
   // Sets the fonts and control rectangles for dpi_; gives the window's outer
   // size at that DPI.
   SIZE ApplyDpi();
@@ -102,6 +109,7 @@ class TForm1 {
   UniqueFont button3_font_;
   BackgroundPicture picture_;
   FolderSettings folders_;  // from the location file, set once by FormCreate
+  std::u16string location_path_;  // the journal lies beside it
   char16_t decimal_separator_ = u'.';
   InstallWorker worker_;
   ProgressMeter meter_;

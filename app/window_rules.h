@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -37,6 +38,25 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // The same, then, after a blank line, the explanation of what happened and
 // what to do (when there is one).
 std::u16string ErrorBoxText(std::u16string_view message, std::u16string_view explanation);
+
+// The completion box of an install: the system's unchanged first line,
+// then, as a second paragraph, the summary of what went in (`summary_text`;
+// none when empty).
+std::u16string InstalledBoxText(std::u16string_view installed_text,
+                                std::u16string_view summary_text);
+
+// The system-menu items that take back the last install and list the
+// installs, and their ids (below 0xF000, multiples of 16, as the system
+// menu wants its own commands).
+inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装…";
+inline constexpr char16_t kHistoryMenuText[] = u"安装记录…";
+inline constexpr unsigned kUndoMenuId = 0x0110;
+inline constexpr unsigned kHistoryMenuId = 0x0120;
+inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
+inline constexpr char16_t kHistoryCaption[] = u"安装记录";
+
+// The history box: the newest `shown` lines, and how many are left out.
+std::u16string HistoryBoxText(const std::vector<std::u16string>& lines, size_t shown);
 
 // True when a WM_SETTINGCHANGE names the user's regional settings: the area
 // "intl", in any letter case.

@@ -13,6 +13,7 @@
 #include "config/location_file.h"
 #include "import/conversions.h"
 #include "import/import_commands.h"
+#include "import/install_run.h"
 #include "os/os.h"
 #include "os/unicode.h"
 
@@ -69,25 +70,30 @@ int EngineChildMain(int argc, char** argv) {
   conversions.decimal_separator = os->DecimalSeparator();
   conversions.current_year = CurrentYear();
 
+  // As the buttons run it: journaled, in a folder beside the install
+  // folders (not among the files compared with the floor's).
+  InstallRequest request;
+  request.command = command == "orvane" ? InstallCommand::kOrvane : InstallCommand::kAll;
+  request.folders = folders;
+  request.conversions = conversions;
+  std::string journal_place = argv[5];
+  while (!journal_place.empty() && journal_place.back() == '/') journal_place.pop_back();
+  journal_place = journal_place.substr(0, journal_place.rfind('/'));
+  request.location_path = Utf8ToUtf16(journal_place + "-journal/股软位置.ini");
+
   std::vector<CommandResult> results;
   double orvane_seconds = 0;
   double orvane_peak = 0;
   const auto start = std::chrono::steady_clock::now();
-  if (command == "orvane") {
-    results.push_back(RunOrvaneImport(folders, conversions, *os));
-    orvane_seconds = SecondsSince(start);
-  } else {
-    RunOneClickInstall(folders, conversions, *os, [&](const CommandResult& result) {
-      if (results.empty()) {
-        orvane_seconds = SecondsSince(start);
-        orvane_peak = PeakResidentMb();
-      }
-      results.push_back(result);
-    });
-  }
+  RunJournaledInstall(request, *os, [&](const CommandResult& result) {
+    if (results.empty()) {
+      orvane_seconds = SecondsSince(start);
+      orvane_peak = PeakResidentMb();
+    }
+    results.push_back(result);
+  });
   const double total_seconds = SecondsSince(start);
   const double peak = PeakResidentMb();
-  if (command == "orvane") orvane_peak = peak;
 
   const size_t expected = command == "orvane" ? 1 : 2;
   for (const CommandResult& result : results) {

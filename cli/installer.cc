@@ -10,12 +10,14 @@
 #include "config/location_file.h"
 #include "import/explanations.h"
 #include "import/import_commands.h"
+#include "import/install_run.h"
 #include "import/install_lock.h"
 #include "import/record_file_view.h"
 #include "import/source_check.h"
 #include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
+#include "import/undo.h"
 #include "os/unicode.h"
 
 #ifndef VELMORA_VERSION
@@ -30,12 +32,16 @@ namespace {
 constexpr char16_t kOrvaneLabel[] = u"Orvane";
 constexpr char16_t kDzhLabel[] = u"大智慧";
 
-enum class Command { kOrvane, kDzh, kAll, kCheck, kShow, kHelp, kVersion };
+enum class Command {
+  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kHelp, kVersion
+};
 
 struct Invocation {
   Command command = Command::kHelp;
   std::optional<std::u16string> location;
   std::u16string record_file;  // show's file
+  bool dry_run = false;                     // undo, correct
+  std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
   bool verbose = false;        // list the waiting files by name
 };
@@ -54,6 +60,9 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"all") return Command::kAll;
   if (word == u"check") return Command::kCheck;
   if (word == u"show") return Command::kShow;
+  if (word == u"undo") return Command::kUndo;
+  if (word == u"history") return Command::kHistory;
+  if (word == u"correct") return Command::kCorrect;
   return std::nullopt;
 }
 
@@ -97,6 +106,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.verbose = true;
       continue;
     }
+    if (arg == u"--dry-run") {
+      invocation.dry_run = true;
+      continue;
+    }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
     if (have_command && invocation.command == Command::kShow) {
       if (!invocation.record_file.empty()) {
@@ -107,11 +120,26 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     }
     const std::optional<Command> command = CommandOfWord(arg);
     if (!command) return Failed(u"未知的命令 " + Quoted(arg));
+    // correct takes the import it corrects as its next word.
+    if (have_command && invocation.command == Command::kCorrect && !invocation.correct_target &&
+        (*command == Command::kOrvane || *command == Command::kDzh || *command == Command::kAll)) {
+      invocation.correct_target = *command;
+      continue;
+    }
     if (have_command) return Failed(u"只能给一个命令，多余的是 " + Quoted(arg));
     invocation.command = *command;
     have_command = true;
   }
-  if (!have_command) return Failed(u"缺少命令（orvane、dzh、all 或 check）");
+  if (!have_command) {
+    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）");
+  }
+  if (invocation.command == Command::kCorrect && !invocation.correct_target) {
+    return Failed(u"correct 后面缺少 orvane、dzh 或 all");
+  }
+  if (invocation.dry_run && invocation.command != Command::kUndo &&
+      invocation.command != Command::kCorrect) {
+    return Failed(u"--dry-run 只用于 undo 和 correct");
+  }
   if (invocation.command == Command::kShow && invocation.record_file.empty()) {
     return Failed(u"show 后面缺少记录文件（.dat）的路径");
   }
@@ -196,8 +224,11 @@ class Installer {
   void ListSourceFiles(bool by_name);
   int RunCheck();
   int RunShow(const Invocation& invocation);
-  int RunCommands(Command command);
+  int RunCommands(Command command, DayConflict conflict, bool dry_run);
+  int RunUndoCommand(bool dry_run);
+  int RunHistory();
   bool ShowOutcome(std::u16string_view label, const CommandResult& result);
+  void ShowSummary(const InstallSummary& summary);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
   void Err(std::u16string_view text) { console_.Write(Stream::kErr, std::u16string(text) + u"\n"); }
   void ClearProgress() {
@@ -207,6 +238,7 @@ class Installer {
   Os& os_;
   Console& console_;
   FolderSettings folders_;
+  std::u16string location_path_;
   ConversionSettings conversions_;
   std::unique_ptr<ConsoleProgress> progress_;
 };
@@ -226,12 +258,23 @@ int Installer::Run(const Invocation& invocation) {
   progress_ = std::make_unique<ConsoleProgress>(
       console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
       console_.IsTerminal(Stream::kErr));
+  switch (invocation.command) {
+    case Command::kUndo: return RunUndoCommand(invocation.dry_run);
+    case Command::kHistory: return RunHistory();
+    default: break;
+  }
   ListSourceFiles(invocation.verbose);
-  return invocation.command == Command::kCheck ? RunCheck() : RunCommands(invocation.command);
+  if (invocation.command == Command::kCheck) return RunCheck();
+  if (invocation.command == Command::kCorrect) {
+    return RunCommands(*invocation.correct_target, DayConflict::kOverwriteDifferent,
+                       invocation.dry_run);
+  }
+  return RunCommands(invocation.command, DayConflict::kKeepFirst, false);
 }
 
 bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
   const LocationFile location = path ? ReadLocationFileAt(os_, *path) : ReadLocationFile(os_);
+  location_path_ = location.path;
   switch (location.status) {
     case LocationStatus::kRead:
       folders_ = location.settings;
@@ -312,32 +355,60 @@ int Installer::RunShow(const Invocation& invocation) {
   return kExitDone;
 }
 
-int Installer::RunCommands(Command command) {
+int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) {
+  InstallRequest request;
+  request.command = command == Command::kOrvane ? InstallCommand::kOrvane
+                    : command == Command::kDzh  ? InstallCommand::kDzh
+                                                : InstallCommand::kAll;
+  request.conflict = conflict;
+  request.folders = folders_;
+  request.conversions = conversions_;
+  request.location_path = location_path_;
+  request.progress = progress_.get();
   bool ok = true;
-  switch (command) {
-    case Command::kOrvane:
-      ok = ShowOutcome(kOrvaneLabel,
-                       RunOrvaneImport(folders_, conversions_, os_, progress_.get()));
-      break;
-    case Command::kDzh:
-      ok = ShowOutcome(kDzhLabel, RunDzhImport(folders_, conversions_, os_, progress_.get()));
-      break;
-    default: {
-      bool first = true;
-      RunOneClickInstall(
-          folders_, conversions_, os_,
-          [&](const CommandResult& result) {
-            ok = ShowOutcome(first ? kOrvaneLabel : kDzhLabel, result) && ok;
-            first = false;
-            // The DZH import counts its own lines.
-            if (progress_) progress_->Restart();
-          },
-          progress_.get());
-      break;
-    }
-  }
+  bool first = true;
+  if (dry_run) Out(u"试运行：下面是这次会装入和改正的内容，没有改动任何文件");
+  (dry_run ? PreviewInstall : RunJournaledInstall)(request, os_, [&](const CommandResult& result) {
+    const bool orvane = first && command != Command::kDzh;
+    ok = ShowOutcome(orvane ? kOrvaneLabel : kDzhLabel, result) && ok;
+    ShowSummary(result.summary);
+    first = false;
+    // The DZH import counts its own lines.
+    if (progress_) progress_->Restart();
+  });
   ClearProgress();
   return ok ? kExitDone : kExitFailed;
+}
+
+// The summary after the outcome line: the command's counts, then each
+// source file's. Nothing for a command that read no source file.
+void Installer::ShowSummary(const InstallSummary& summary) {
+  if (summary.files.empty()) return;
+  Out(SummaryText(summary.label, summary.total));
+  for (const auto& file : summary.files) Out(u"  " + SummaryText(file.name, file.counts));
+}
+
+int Installer::RunUndoCommand(bool dry_run) {
+  const UndoResult result = RunUndo(os_, location_path_, folders_, dry_run, progress_.get());
+  ClearProgress();
+  switch (result.status) {
+    case UndoStatus::kUndone:
+    case UndoStatus::kNothingToUndo:
+      Out(result.message);
+      return kExitDone;
+    case UndoStatus::kRefused:
+    case UndoStatus::kFailed:
+      break;
+  }
+  Err(result.message);
+  return kExitFailed;
+}
+
+int Installer::RunHistory() {
+  const std::vector<std::u16string> lines = HistoryLines(os_, location_path_);
+  if (lines.empty()) Out(u"还没有安装记录");
+  for (const auto& line : lines) Out(line);
+  return kExitDone;
 }
 
 // Prints one command's outcome; false when it failed.
@@ -371,6 +442,9 @@ std::u16string UsageText() {
          u"  velmora-install orvane | dzh | all [--location 文件] [--verbose]\n"
          u"  velmora-install check [--location 文件] [--verbose]\n"
          u"  velmora-install show 记录文件.dat [--csv]\n"
+         u"  velmora-install undo [--dry-run] [--location 文件]\n"
+         u"  velmora-install history [--location 文件]\n"
+         u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
          u"  velmora-install --help | --version\n"
          u"\n"
          u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
@@ -381,6 +455,11 @@ std::u16string UsageText() {
          u"  show      逐条列出一个记录文件（.dat）：日期和数值，按文件中的顺序，\n"
          u"            最后一行是条数、日期范围、重复或顺序颠倒的日期；只读不写\n"
          u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
+         u"  undo      撤销最近一次还没有撤销的安装（再运行一次撤销再前一次）；\n"
+         u"            --dry-run 只说明会做什么，不改动任何文件\n"
+         u"  history   列出安装记录，最新的在前\n"
+         u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
+         u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
          u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"

@@ -1,11 +1,13 @@
 #include "import/day_record_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "import/record_append.h"
+#include "import/sha256.h"
 #include "import/source_names.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
@@ -13,31 +15,52 @@
 namespace velmora {
 namespace {
 
-// The pending records whose days the file does not hold yet, in line order.
-// `pending_keys` are their keys, sorted; `existing` the file's, sorted.
-std::string NewRecords(const std::string& pending, const std::vector<uint32_t>& pending_keys,
-                       const std::vector<uint32_t>& existing) {
-  if (existing.empty()) return pending;
-  // An install run again finds every day there already.
-  if (std::includes(existing.begin(), existing.end(), pending_keys.begin(), pending_keys.end())) {
-    return std::string();
-  }
-  std::string fresh;
-  fresh.reserve(pending.size());
-  for (size_t at = 0; at < pending.size(); at += kDayRecordSize) {
-    const auto* record = reinterpret_cast<const unsigned char*>(pending.data() + at);
-    if (!std::binary_search(existing.begin(), existing.end(), DecodeDayRecord(record).key)) {
-      fresh.append(pending, at, kDayRecordSize);
-    }
-  }
-  return fresh;
+// How many skipped days with another value one source file keeps for the
+// journal; the counts take every one of them.
+constexpr size_t kListedDifferentDays = 300;
+
+uint32_t ValueBits(float value) {
+  uint32_t bits;
+  static_assert(sizeof(bits) == sizeof(value), "single precision is 32 bits");
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
 }
 
-// The sorted keys of the whole file. Another program may have written since
-// the file was first looked at; appending then could double a day, so a
-// length other than `expected` fails.
-Result<std::vector<uint32_t>> ReadKeys(RecordFile& file, const std::u16string& path,
-                                       uint64_t expected) {
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+         (uint32_t{bytes[3]} << 24);
+}
+
+// The first record of each day in a file's content: key, value bits and
+// offset, sorted by key.
+struct StoredDay {
+  uint32_t key;
+  uint32_t bits;
+  uint64_t offset;
+};
+
+std::vector<StoredDay> StoredDays(const std::string& content) {
+  std::vector<StoredDay> days;
+  days.reserve(content.size() / kDayRecordSize);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+  for (size_t at = 0; at + kDayRecordSize <= content.size(); at += kDayRecordSize) {
+    days.push_back(StoredDay{LittleEndian32(bytes + at), LittleEndian32(bytes + at + 4), at});
+  }
+  const auto by_key = [](const StoredDay& a, const StoredDay& b) { return a.key < b.key; };
+  // Days are mostly in order already.
+  if (!std::is_sorted(days.begin(), days.end(), by_key)) {
+    std::stable_sort(days.begin(), days.end(), by_key);
+  }
+  days.erase(std::unique(days.begin(), days.end(),
+                         [](const StoredDay& a, const StoredDay& b) { return a.key == b.key; }),
+             days.end());
+  return days;
+}
+
+// The whole file. Another program may have written since the file was
+// first looked at; appending then could double a day, so a length other
+// than `expected` fails.
+Result<std::string> ReadContent(RecordFile& file, const std::u16string& path, uint64_t expected) {
   // Room for one record more than expected, so that the read which finds
   // the end is the second one, also when the file grew.
   std::string content(static_cast<size_t>(expected) + kDayRecordSize, '\0');
@@ -45,20 +68,15 @@ Result<std::vector<uint32_t>> ReadKeys(RecordFile& file, const std::u16string& p
   for (;;) {
     if (done == content.size()) content.resize(2 * content.size());
     auto read = file.Read(content.data() + done, content.size() - done);
-    if (!read.ok()) {
-      return Failed<std::vector<uint32_t>>(FileError(FileVerb::kOpen, path, read.error));
-    }
+    if (!read.ok()) return Failed<std::string>(FileError(FileVerb::kOpen, path, read.error));
     if (read.value == 0) break;
     done += read.value;
   }
   content.resize(done);
   if (content.size() != expected) {
-    return Failed<std::vector<uint32_t>>(Error{0, ChangedRecordFileMessage(path)});
+    return Failed<std::string>(Error{0, ChangedRecordFileMessage(path)});
   }
-  std::vector<uint32_t> keys = RecordKeys(content);
-  // Days are mostly in order already.
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  return Succeeded(std::move(keys));
+  return Succeeded(std::move(content));
 }
 
 }  // namespace
@@ -107,14 +125,30 @@ struct DayRecordFiles::File {
   std::u16string path;
   std::unique_ptr<RecordFile> open;    // held from the first look to the append
   uint64_t size = 0;                   // length when first looked at
+  bool created = false;                // made by this command at its first line
   std::vector<uint32_t> pending_keys;  // sorted keys of `pending`
+  std::vector<uint32_t> pending_bits;  // their values, in the same order
+  std::vector<uint32_t> empty_keys;    // sorted keys whose value field was empty
   std::string pending;                 // encoded new records, in line order
+  std::vector<SkippedValue> skipped_different;  // among this source file's own lines
+  uint64_t days_present = 0;                   // the same, counted
+  uint64_t days_different = 0;
   File* next = nullptr;                // the file of the line after this one's, last time
 };
 
-DayRecordFiles::DayRecordFiles(Os& os, std::u16string folder)
+// One file between its plan and its append.
+struct DayRecordFiles::Work {
+  File* file = nullptr;
+  std::unique_ptr<RecordFile> open;  // the handle the plan read through, kept for the append
+  RecordFilePlan plan;
+  std::string fresh;  // the bytes to append
+  InstallCounts counts;
+};
+
+DayRecordFiles::DayRecordFiles(Os& os, std::u16string folder, DayConflict conflict)
     : os_(os),
       folder_(std::move(folder)),
+      conflict_(conflict),
       fold_case_(os.PathsIgnoreLetterCase()),
       hold_limit_(os.RecordFilesHeldAtOnce()) {}
 
@@ -162,6 +196,7 @@ Result<DayRecordFiles::File*> DayRecordFiles::TakeOn(std::u16string_view name,
   file->name.assign(name);
   file->path = PathOf(name);
   file->size = opened.look.length;
+  file->created = !opened.look.exists;
   if (held_ < hold_limit_) {
     file->open = std::move(opened.file);
     ++held_;
@@ -187,48 +222,173 @@ Error DayRecordFiles::CloseHeld() {
   return Error{};
 }
 
-void DayRecordFiles::Keep(File& file, const DayRecord& record) {
+void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty) {
   // The first value of a day wins: among this source file's lines here, and
   // against the days the file already holds when it is appended to.
   std::vector<uint32_t>& keys = file.pending_keys;
+  const uint32_t bits = ValueBits(record.value);
   if (keys.empty() || record.key > keys.back()) {
     keys.push_back(record.key);  // days mostly come in order
+    file.pending_bits.push_back(bits);
   } else {
     const auto at = std::lower_bound(keys.begin(), keys.end(), record.key);
-    if (*at == record.key) return;
+    const auto index = at - keys.begin();
+    if (*at == record.key) {
+      ++file.days_present;
+      const uint32_t kept = file.pending_bits[static_cast<size_t>(index)];
+      if (kept != bits) {
+        ++file.days_different;
+        if (listed_different_ < kListedDifferentDays) {
+          ++listed_different_;
+          file.skipped_different.push_back(SkippedValue{record.key, kept, bits});
+        }
+      }
+      return;
+    }
     keys.insert(at, record.key);
+    file.pending_bits.insert(file.pending_bits.begin() + index, bits);
+  }
+  if (value_empty) {
+    file.empty_keys.insert(
+        std::lower_bound(file.empty_keys.begin(), file.empty_keys.end(), record.key), record.key);
   }
   AppendEncodedDayRecord(record, file.pending);
 }
 
-Error DayRecordFiles::Flush(File& target) {
-  std::unique_ptr<RecordFile> held = std::move(target.open);
-  if (held != nullptr) {
+// Splits the pending records into those the file lacks (appended) and those
+// whose day it already holds (skipped, or overwritten when correcting).
+Error DayRecordFiles::Plan(File& file, Work& work) {
+  work.file = &file;
+  work.plan.path = file.path;
+  work.plan.created = file.created;
+  work.plan.old_size = file.size;
+  work.plan.skipped_different = std::move(file.skipped_different);
+  work.counts.days_present = file.days_present;
+  work.counts.days_different = file.days_different;
+  if (file.open != nullptr) {
+    work.open = std::move(file.open);
     --held_;
+  }
+  if (file.size == 0) {
+    work.fresh = std::move(file.pending);
   } else {
+    if (work.open == nullptr) {
+      auto opened = os_.OpenRecordFile(file.path);
+      if (!opened.ok()) return FileError(FileVerb::kOpen, file.path, opened.error);
+      work.open = std::move(opened.value);
+    }
+    const Result<std::string> content = ReadContent(*work.open, file.path, file.size);
+    if (!content.ok()) return content.error;
+    const std::vector<StoredDay> stored = StoredDays(content.value);
+    work.fresh.reserve(file.pending.size());
+    const auto* pending = reinterpret_cast<const unsigned char*>(file.pending.data());
+    for (size_t at = 0; at < file.pending.size(); at += kDayRecordSize) {
+      const uint32_t key = LittleEndian32(pending + at);
+      const auto day = std::lower_bound(
+          stored.begin(), stored.end(), key,
+          [](const StoredDay& stored_day, uint32_t wanted) { return stored_day.key < wanted; });
+      if (day == stored.end() || day->key != key) {
+        work.fresh.append(file.pending, at, kDayRecordSize);
+        continue;
+      }
+      const uint32_t bits = LittleEndian32(pending + at + 4);
+      if (bits == day->bits) {
+        ++work.counts.days_present;
+      } else if (conflict_ == DayConflict::kOverwriteDifferent) {
+        work.plan.overwrites.push_back(ValueOverwrite{day->offset, key, day->bits, bits});
+        ++work.counts.values_corrected;
+      } else {
+        ++work.counts.days_present;
+        ++work.counts.days_different;
+        if (listed_different_ < kListedDifferentDays) {
+          ++listed_different_;
+          work.plan.skipped_different.push_back(SkippedValue{key, day->bits, bits});
+        }
+      }
+    }
+    std::string().swap(file.pending);
+  }
+  // A handle held past the limit of files open at once goes; the append
+  // opens the file again.
+  if (work.open != nullptr && held_ >= hold_limit_) {
+    const Error closed = work.open->Close();
+    work.open.reset();
+    if (closed.failed()) return FileError(FileVerb::kOpen, file.path, closed);
+  } else if (work.open != nullptr) {
+    ++held_;
+  }
+  work.plan.new_size = file.size + work.fresh.size();
+  work.plan.appended_sha256 = Sha256Hex(work.fresh);
+  const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
+  for (size_t at = 0; at < work.fresh.size() && !file.empty_keys.empty(); at += kDayRecordSize) {
+    if (std::binary_search(file.empty_keys.begin(), file.empty_keys.end(),
+                           LittleEndian32(fresh + at))) {
+      ++work.counts.empty_as_zero;
+    }
+  }
+  work.counts.records_added = work.fresh.size() / kDayRecordSize;
+  work.counts.files_added_to = work.fresh.empty() ? 0 : 1;
+  return Error{};
+}
+
+Error DayRecordFiles::Apply(Work& work) {
+  File& target = *work.file;
+  const std::string& records = work.fresh;
+  std::unique_ptr<RecordFile> held = std::move(work.open);
+  if (held != nullptr) --held_;
+  if (records.empty() && work.plan.overwrites.empty()) {
+    if (held == nullptr) return Error{};
+    const Error closed = held->Close();
+    return closed.failed() ? FileError(FileVerb::kOpen, target.path, closed) : Error{};
+  }
+  if (held == nullptr) {
     auto opened = os_.OpenRecordFile(target.path);
     if (!opened.ok()) return FileError(FileVerb::kOpen, target.path, opened.error);
     held = std::move(opened.value);
   }
   RecordFile& file = *held;
-  const Result<std::vector<uint32_t>> existing = ReadKeys(file, target.path, target.size);
-  if (!existing.ok()) return existing.error;
-  const std::string records = NewRecords(target.pending, target.pending_keys, existing.value);
+  // Another program may have written since the file was looked at.
+  const auto size = file.Size();
+  if (!size.ok()) return FileError(FileVerb::kOpen, target.path, size.error);
+  if (size.value != target.size) return Error{0, ChangedRecordFileMessage(target.path)};
   if (!records.empty()) {
     const Error appended = AppendNewRecords(file, target.path, target.size, records);
     if (appended.failed()) return appended;
   }
+  for (const ValueOverwrite& overwrite : work.plan.overwrites) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(overwrite.new_bits >> (8 * i));
+    const Error put = file.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
+    if (put.failed()) return Error{0, UnclosedRecordFileMessage(target.path, put)};
+  }
   const Error closed = file.Close();
-  if (closed.failed()) {
-    // Only a close after an append puts the new records in doubt.
-    if (records.empty()) return FileError(FileVerb::kOpen, target.path, closed);
-    return Error{0, UnclosedRecordFileMessage(target.path, closed)};
+  if (closed.failed()) return Error{0, UnclosedRecordFileMessage(target.path, closed)};
+  return Error{};
+}
+
+Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,
+                                    std::u16string* failed_path) {
+  if (works.empty()) return Error{};
+  if (before_append) {
+    std::vector<RecordFilePlan> plans;
+    plans.reserve(works.size());
+    for (const Work& work : works) plans.push_back(work.plan);
+    const Error refused = before_append(plans);
+    if (refused.failed()) return refused;
+  }
+  for (Work& work : works) {
+    const Error error = Apply(work);
+    if (error.failed()) {
+      if (failed_path != nullptr) *failed_path = work.plan.path;
+      return error;
+    }
+    counts_.Add(work.counts);
   }
   return Error{};
 }
 
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
-                   const Result<uint32_t>& key, const Result<float>& value) {
+                   const Result<uint32_t>& key, const Result<float>& value, bool value_empty) {
   DayRecordFiles::File* file = files.Find(name);
   if (file == nullptr) {
     const std::u16string path = files.PathOf(name);
@@ -253,25 +413,33 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
   }
   if (!key.ok()) return key.error;
   if (!value.ok()) return value.error;
-  files.Keep(*file, DayRecord{key.value, value.value});
+  files.Keep(*file, DayRecord{key.value, value.value}, value_empty);
   return Error{};
 }
 
-Error DayRecordFiles::Finish(std::u16string* failed_path) {
-  Error error;
+Error DayRecordFiles::Finish(std::u16string* failed_path, const BeforeAppend& before_append) {
+  std::vector<Work> works;
+  works.reserve(files_.size());
+  Error plan_error;
   for (const auto& file : files_) {
-    if (file->pending.empty()) continue;
-    error = Flush(*file);
-    if (error.failed()) {
+    // A file made here is planned (and journaled) even if it gets no record.
+    if (file->pending.empty() && !file->created && file->days_present == 0) continue;
+    works.emplace_back();
+    plan_error = Plan(*file, works.back());
+    if (plan_error.failed()) {
+      works.pop_back();
       if (failed_path != nullptr) *failed_path = file->path;
       break;
     }
   }
-  files_.clear();  // closes what is still held
+  const Error append_error = AppendPlanned(works, before_append, failed_path);
+  works.clear();   // closes what the plans still hold
+  files_.clear();  // and what is still held here
   index_.clear();
   last_file_ = nullptr;
   held_ = 0;
-  return error;
+  // A failure to append came first, line by line.
+  return append_error.failed() ? append_error : plan_error;
 }
 
 }  // namespace velmora

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "import/day_records.h"
+#include "import/install_summary.h"
+#include "import/record_file_plan.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -63,7 +65,10 @@ class DayRecordFiles {
 
   // Every record file of one source file lies in one folder: `folder` is its
   // path with the trailing separator, and the files are named within it.
-  DayRecordFiles(Os& os, std::u16string folder);
+  // `conflict` says what Finish does with a day a file already holds with
+  // another value: skip it (the rule), or overwrite it (`correct`).
+  DayRecordFiles(Os& os, std::u16string folder,
+                 DayConflict conflict = DayConflict::kKeepFirst);
   ~DayRecordFiles();  // drops what was not finished
   DayRecordFiles(const DayRecordFiles&) = delete;
   DayRecordFiles& operator=(const DayRecordFiles&) = delete;
@@ -86,23 +91,40 @@ class DayRecordFiles {
   // said. A close that fails is a file error.
   Error CloseHeld();
   // Keeps the record for `file` unless its day is already kept: the first
-  // value of a day wins.
-  void Keep(File& file, const DayRecord& record);
+  // value of a day wins. `value_empty`: the line's value field was empty
+  // and the record holds its 0, for the summary's count.
+  void Keep(File& file, const DayRecord& record, bool value_empty = false);
 
-  // Appends every file's new records with one write each. A write that does
-  // not complete cuts that file back to its old length and fails; the path
-  // of the file that failed goes to `failed_path` when given. Always
-  // forgets all files, also on failure.
-  Error Finish(std::u16string* failed_path = nullptr);
+  // Works out each file's new records (reading the files that already hold
+  // records), tells `before_append` the plans (the journal), then appends
+  // every file's new records with one write each. A write that does not
+  // complete cuts that file back to its old length and fails. When a file
+  // cannot be read, the files planned before it are still appended, as line
+  // by line they would have been; when `before_append` fails, nothing is.
+  // The path of the file that failed goes to `failed_path` when given.
+  // Always forgets all files, also on failure.
+  Error Finish(std::u16string* failed_path = nullptr, const BeforeAppend& before_append = {});
+
+  // What the finished files took, summed over every Finish so far (the
+  // line gate's count is the caller's).
+  const InstallCounts& counts() const { return counts_; }
 
  private:
+  struct Work;
+
   const std::u16string& FoldedName(std::u16string_view name);
   void Follow(File* file);
-  Error Flush(File& file);
+  Error Plan(File& file, Work& work);
+  Error Apply(Work& work);
+  Error AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,
+                      std::u16string* failed_path);
 
   Os& os_;
   const std::u16string folder_;
+  const DayConflict conflict_;
   const bool fold_case_;
+  InstallCounts counts_;
+  size_t listed_different_ = 0;  // skipped days with another value kept for the journal
   std::unordered_map<std::u16string, size_t> index_;  // folded name -> files_
   std::vector<std::unique_ptr<File>> files_;          // in order of first use
   std::u16string folded_;                             // FoldedName's buffer
@@ -115,6 +137,7 @@ class DayRecordFiles {
 // opened (and created when missing) and looked at at the first line that
 // names it, then the key and the value are taken, and the record is kept.
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
-                   const Result<uint32_t>& key, const Result<float>& value);
+                   const Result<uint32_t>& key, const Result<float>& value,
+                   bool value_empty = false);
 
 }  // namespace velmora

@@ -334,6 +334,9 @@ std::u16string InstalledSentence(const CommandResult& result) {
       return u"这个源文件已读出的各行已安装，没能读出的部分未安装；" + others;
     case FailedPart::kRecordWrite:
       return u"这个源文件的数据只安装了一部分（出错的记录文件保持安装前的样子）；" + others;
+    case FailedPart::kJournal:
+      if (result.source_file.empty()) return u"本次没有安装任何数据，也没有改动任何文件。";
+      return u"这个源文件的数据都未安装；" + others;
     default:
       break;
   }
@@ -382,6 +385,10 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   }
   if (result.failed_part == FailedPart::kNotStarted) {
     return u"等另一个安装结束后再安装一次即可，已安装的日期会被跳过。";
+  }
+  if (result.failed_part == FailedPart::kJournal) {
+    return u"让位置文件旁边的“安装记录”文件夹可以写入（不是只读，磁盘还有空间）后再安装一次即可，"
+           u"已安装的日期会被跳过。";
   }
   if (IsHeld(result.error_code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
   return u"改正后再安装一次即可，已安装的日期会被跳过。";

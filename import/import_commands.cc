@@ -1,9 +1,11 @@
 #include "import/import_commands.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "import/day_record_files.h"
+#include "import/install_journal.h"
 #include "import/line_layouts.h"
 #include "import/source_names.h"
 #include "import/source_files.h"
@@ -35,12 +37,18 @@ CommandResult& WithOsError(CommandResult& result, std::u16string path, int code)
 class CommandRun {
  public:
   CommandRun(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
-             ImportProgress* progress)
-      : folders_(folders), conversions_(conversions), os_(os), progress_(progress) {}
+             const CommandOptions& options)
+      : folders_(folders), conversions_(conversions), os_(os), progress_(options.progress),
+        journal_(options.journal), conflict_(options.conflict) {}
 
   const FolderSettings& folders() const { return folders_; }
   const ConversionSettings& conversions() const { return conversions_; }
   Os& os() const { return os_; }
+  InstallJournal* journal() const { return journal_; }
+  DayConflict conflict() const { return conflict_; }
+  InstallSummary& summary() { return summary_; }
+  // The counts of the source file being installed.
+  InstallCounts& file_counts() { return summary_.files.back().counts; }
 
   void CountLine(size_t files_done, size_t files_total) {
     if (++lines_ % kProgressEveryLines == 0 && progress_) {
@@ -56,6 +64,9 @@ class CommandRun {
   const ConversionSettings& conversions_;
   Os& os_;
   ImportProgress* progress_;
+  InstallJournal* journal_;
+  DayConflict conflict_;
+  InstallSummary summary_;
   uint64_t lines_ = 0;
 };
 
@@ -79,18 +90,50 @@ CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
 }
 
 // Ends a source file with `result`, its outcome so far: the records of the
-// lines read are appended and every record file is closed. A failure to
-// append outranks `result`, since line by line it would have come first.
-CommandResult EndSourceFile(DayRecordFiles& records, CommandResult result) {
+// lines read are appended and every record file is closed, after the
+// journal has been told what they will take. A failure to append outranks
+// `result`, since line by line it would have come first.
+CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
+                            const std::u16string& name, const std::u16string& copy_path = {},
+                            uint64_t copy_length = 0) {
+  BeforeAppend before_append;
+  bool journal_refused = false;
+  if (run.journal() != nullptr) {
+    before_append = [&](const std::vector<RecordFilePlan>& plans) {
+      Error error = run.journal()->RecordSourceFile(name, plans, copy_path, copy_length);
+      journal_refused = error.failed();
+      return error;
+    };
+  }
   std::u16string failed_path;
-  Error error = records.Finish(&failed_path);
+  Error error = records.Finish(&failed_path, before_append);
+  const uint64_t gated = run.file_counts().lines_gated;
+  run.file_counts() = records.counts();
+  run.file_counts().lines_gated = gated;
+  run.summary().total.Add(run.file_counts());
   if (error.failed()) {
     CommandResult failure =
         Failure(std::move(error.message), std::move(result.source_file), result.line_number);
+    if (journal_refused) return At(failure, FailedPart::kJournal);
     At(failure, FailedPart::kRecordWrite);
     return WithOsError(failure, std::move(failed_path), error.code);
   }
   return result;
+}
+
+// The folders that creating `folder` with its parents would make, the
+// outermost first.
+std::vector<std::u16string> MissingFolders(Os& os, std::u16string folder) {
+  std::vector<std::u16string> missing;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  while (!folder.empty() && !os.FolderExists(folder)) {
+    missing.insert(missing.begin(), folder);
+    const size_t cut = folder.find_last_of(u"\\/");
+    if (cut == std::u16string::npos || cut == 0) break;
+    folder.resize(cut);
+    if (folder.size() == 2 && folder[1] == u':') break;  // a drive
+  }
+  return missing;
 }
 
 // A text copy that cannot be created or written.
@@ -122,7 +165,8 @@ bool Outside(const std::u16string& folder, const std::u16string& path, CommandRe
 // record file (held, missing folder, broken), the key or the value.
 CommandResult InstallRecord(const CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
                             const std::u16string& name, int line_number, std::u16string_view line) {
-  Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value);
+  Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value,
+                             plan.value_empty);
   if (!error.failed()) return CommandResult{};
   const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
   const bool value_failed =
@@ -149,7 +193,10 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
   while (reader.NextLine(line)) {
     ++line_number;
     run.CountLine(index, total);
-    if (!PassesLineGate(line)) continue;
+    if (!PassesLineGate(line)) {
+      ++run.file_counts().lines_gated;
+      continue;
+    }
     CommandResult result = install_line(line, line_number);
     if (result.outcome == CommandOutcome::kFailed) return result;
   }
@@ -174,10 +221,11 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
-  TextWriter copy(run.os(), SourcePath(run.folders().SourceDir, u"DZH_" + name));
+  const std::u16string copy_path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  TextWriter copy(run.os(), copy_path);
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
-  DayRecordFiles records(run.os(), user_folder + u"\\");
+  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -201,7 +249,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   if (!copy.Close() && result.outcome != CommandOutcome::kFailed) {
     result = CopyFailure(run, copy, name);
   }
-  return EndSourceFile(records, std::move(result));
+  return EndSourceFile(run, records, std::move(result), name, copy_path, copy.bytes_written());
 }
 
 // Installs one DZH source file as one data series.
@@ -219,7 +267,7 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
-  DayRecordFiles records(run.os(), series_folder);
+  DayRecordFiles records(run.os(), series_folder, run.conflict());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -232,23 +280,49 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
         }
         return InstallRecord(run, records, plan, name, line_number, line);
       });
-  return EndSourceFile(records, std::move(result));
+  return EndSourceFile(run, records, std::move(result), name);
 }
 
 using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t, size_t);
 
 // What tells the two imports apart.
 struct ImportKind {
+  const char16_t* label;            // in the summary and the journal
+  KeyKind keys;                     // how the journal shows its days
   FolderSetting install_dir;        // the charting program's folder
   bool numbered;                    // takes the source files whose names begin with a digit
   const char16_t* no_files_notice;  // when the source folder holds no .txt file
   InstallFile install;              // one source file
 };
 
-constexpr ImportKind kOrvaneImport{FolderSetting::kOrvaneDir, true, kNoOrvaneFilesNotice,
+constexpr ImportKind kOrvaneImport{kOrvaneImportLabel, KeyKind::kOrvaneDate,
+                                   FolderSetting::kOrvaneDir, true, kNoOrvaneFilesNotice,
                                    InstallOrvaneFile};
-constexpr ImportKind kDzhImport{FolderSetting::kDzhDir, false, kNoDzhFilesNotice,
-                                InstallDzhFile};
+constexpr ImportKind kDzhImport{kDzhImportLabel, KeyKind::kDzhSeconds, FolderSetting::kDzhDir,
+                                false, kNoDzhFilesNotice, InstallDzhFile};
+
+// Tells the journal, before anything is changed, which source files the
+// command reads, which text copies it writes and which folders it makes.
+Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
+                          const std::vector<std::u16string>& files) {
+  if (run.journal() == nullptr) return Error{};
+  std::vector<std::u16string> copies;
+  std::vector<std::u16string> new_folders;
+  for (const auto& name : files) {
+    // A refused name makes nothing (the install stops at it).
+    if (!SourceNameRefusal(name).empty()) break;
+    const std::u16string folder =
+        kind.numbered ? OrvaneUserFolder(run.folders().OrvaneDir, LeadingDigits(name))
+                      : DzhSeriesFolder(run.folders().DzhDir, name);
+    for (auto& missing : MissingFolders(run.os(), folder)) {
+      if (std::find(new_folders.begin(), new_folders.end(), missing) == new_folders.end()) {
+        new_folders.push_back(std::move(missing));
+      }
+    }
+    if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, u"DZH_" + name));
+  }
+  return run.journal()->BeginCommand(kind.label, kind.keys, files, copies, new_folders);
+}
 
 CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   // An empty setting would build every path from the root of the drive.
@@ -264,7 +338,15 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   // The list is taken once, before any text copy is written, so copies made
   // in this run are not processed in it.
   const std::vector<std::u16string> files = SelectFiles(list, kind.numbered);
+  const Error journal_error = BeginJournalCommand(run, kind, files);
+  if (journal_error.failed()) {
+    CommandResult failure = Failure(journal_error.message);
+    return At(failure, FailedPart::kJournal);
+  }
   for (size_t i = 0; i < files.size(); ++i) {
+    // A file that fails before its first line (it cannot be opened) is
+    // still listed, with nothing counted.
+    run.summary().files.push_back(SourceFileSummary{files[i], {}});
     // A name that would lead outside the folders, or that is no text, is
     // refused before anything is made for it.
     if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {
@@ -277,16 +359,16 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
 }
 
-CommandResult OrvaneImport(const FolderSettings& folders, const ConversionSettings& conversions,
-                           Os& os, ImportProgress* progress) {
-  CommandRun run(folders, conversions, os, progress);
-  return RunImport(run, kOrvaneImport);
-}
-
-CommandResult DzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
-                        Os& os, ImportProgress* progress) {
-  CommandRun run(folders, conversions, os, progress);
-  return RunImport(run, kDzhImport);
+// Runs one import and tells the journal how it ended.
+CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
+  CommandResult result = RunImport(run, kind);
+  result.summary = run.summary();
+  result.summary.label = kind.label;
+  if (run.journal() != nullptr && result.outcome != CommandOutcome::kNoSourceFiles) {
+    run.journal()->EndCommand(kind.label, result.outcome == CommandOutcome::kFailed,
+                              result.message, result.summary);
+  }
+  return result;
 }
 
 CommandResult LockFailure(const InstallLockResult& lock) {
@@ -298,10 +380,32 @@ CommandResult LockFailure(const InstallLockResult& lock) {
 
 CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
+                              const CommandOptions& options) {
+  CommandRun run(folders, conversions, os, options);
+  return RunRecorded(run, kOrvaneImport);
+}
+
+CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, const CommandOptions& options) {
+  CommandRun run(folders, conversions, os, options);
+  return RunRecorded(run, kDzhImport);
+}
+
+void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
+                        Os& os, const std::function<void(const CommandResult&)>& on_outcome,
+                        const CommandOptions& options) {
+  const CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
+  on_outcome(orvane);
+  if (orvane.outcome == CommandOutcome::kFailed) return;
+  on_outcome(RunDzhImport(folders, conversions, os, options));
+}
+
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
                               ImportProgress* progress, std::chrono::milliseconds wait_limit) {
   const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) return LockFailure(lock);
-  return OrvaneImport(folders, conversions, os, progress);
+  return RunOrvaneImport(folders, conversions, os, CommandOptions{progress});
 }
 
 CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
@@ -309,7 +413,7 @@ CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettin
                            std::chrono::milliseconds wait_limit) {
   const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) return LockFailure(lock);
-  return DzhImport(folders, conversions, os, progress);
+  return RunDzhImport(folders, conversions, os, CommandOptions{progress});
 }
 
 void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
@@ -320,10 +424,7 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
     on_outcome(LockFailure(lock));
     return;
   }
-  const CommandResult orvane = OrvaneImport(folders, conversions, os, progress);
-  on_outcome(orvane);
-  if (orvane.outcome == CommandOutcome::kFailed) return;
-  on_outcome(DzhImport(folders, conversions, os, progress));
+  RunOneClickInstall(folders, conversions, os, on_outcome, CommandOptions{progress});
 }
 
 }  // namespace velmora

@@ -13,6 +13,8 @@
 #include "config/location_file.h"
 #include "import/conversions.h"
 #include "import/install_lock.h"
+#include "import/install_summary.h"
+#include "import/record_file_plan.h"
 #include "import/system_texts.h"
 #include "os/os.h"
 
@@ -20,6 +22,8 @@ namespace velmora {
 
 // How often, in lines, a long source file reports progress.
 inline constexpr uint64_t kProgressEveryLines = 1 << 16;
+
+class InstallJournal;
 
 enum class CommandOutcome {
   kInstalled,      // show kInstalledText captioned kInstalledCaption
@@ -41,6 +45,7 @@ enum class FailedPart {
   kValue,
   kRecordFile,   // a record file of the line could not be opened or created, or is broken
   kRecordWrite,  // the records of the source file could not be written at its end
+  kJournal,      // the install journal could not be written; nothing more was changed
 };
 
 struct CommandResult {
@@ -53,6 +58,17 @@ struct CommandResult {
   std::u16string line = {};  // the source line as read, when the failure is at one
   std::u16string path = {};  // the file an OS error is about
   int error_code = 0;   // the Windows error code of an OS error, else 0
+  InstallSummary summary = {};  // what went in, also before a failure
+};
+
+// How a command is recorded and what it does with a day already present.
+// Without a journal nothing is recorded (tests that look only at the files).
+// The overloads that take these options do not take the install lock: their
+// caller (RunJournaledInstall) holds it around the journal and the command.
+struct CommandOptions {
+  ImportProgress* progress = nullptr;
+  InstallJournal* journal = nullptr;
+  DayConflict conflict = DayConflict::kKeepFirst;
 };
 
 // Each command first takes the install lock of `folders`, waiting up to
@@ -66,6 +82,9 @@ CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               ImportProgress* progress = nullptr,
                               std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              const CommandOptions& options);
 
 // Installs the source files whose names do not begin with a digit into
 // DZH's self-data folders.
@@ -73,6 +92,9 @@ CommandResult RunDzhImport(const FolderSettings& folders,
                            const ConversionSettings& conversions, Os& os,
                            ImportProgress* progress = nullptr,
                            std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+CommandResult RunDzhImport(const FolderSettings& folders,
+                           const ConversionSettings& conversions, Os& os,
+                           const CommandOptions& options);
 
 // The Orvane import, then, unless it failed, the DZH import, under one hold
 // of the install lock. `on_outcome` is called with each command's result as
@@ -84,5 +106,9 @@ void RunOneClickInstall(const FolderSettings& folders,
                         const std::function<void(const CommandResult&)>& on_outcome,
                         ImportProgress* progress = nullptr,
                         std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+void RunOneClickInstall(const FolderSettings& folders,
+                        const ConversionSettings& conversions, Os& os,
+                        const std::function<void(const CommandResult&)>& on_outcome,
+                        const CommandOptions& options);
 
 }  // namespace velmora

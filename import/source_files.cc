@@ -316,6 +316,7 @@ bool TextWriter::Close() {
 bool TextWriter::FlushBuffer() {
   if (buffer_.empty()) return true;
   const Error written = file_->Write(buffer_.data(), buffer_.size());
+  if (!written.failed()) bytes_written_ += buffer_.size();
   buffer_.clear();
   if (written.code != 0) {
     error_ = written;

@@ -78,6 +78,9 @@ class TextWriter {
   // Writes what is buffered and closes the file; false on failure.
   bool Close();
 
+  // The bytes that have reached the file so far.
+  uint64_t bytes_written() const { return bytes_written_; }
+
  private:
   bool FlushBuffer();
 
@@ -85,6 +88,7 @@ class TextWriter {
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
   Error error_;
+  uint64_t bytes_written_ = 0;
 };
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/install_summary.h"
 #include "os/result.h"
 
 namespace velmora {
@@ -154,5 +155,47 @@ inline constexpr char16_t kEmptyValueKind[] = u"数值为空、将按 0 安装";
 std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind);
 // After the check's last line when there are warnings.
 std::u16string CheckWarningsCountText(uint64_t warnings);
+
+// ---- the summary, the install journal, undo and history -------------------
+
+// The names the summary and the journal give the two imports.
+inline constexpr char16_t kOrvaneImportLabel[] = u"Orvane";
+inline constexpr char16_t kDzhImportLabel[] = u"大智慧";
+// One paragraph for `label` (a program's name or a source file's):
+// "Orvane：新增 2,500 条记录（1,000 个文件）；已有日期跳过 12 条，其中 3 条数值不同",
+// saying plainly when nothing new went in.
+std::u16string SummaryText(std::u16string_view label, const InstallCounts& counts);
+
+// The comment at the head of every journal entry, for the person reading it.
+inline constexpr char16_t kJournalExplanation[] =
+    u"# 这是 Velmora 的安装记录，每次安装（和每次撤销）一个文件，供 velmora-install undo 和 history 使用，请勿修改。\n"
+    u"# 记录文件 行：新建或已有、安装前长度、安装后长度（字节）、追加字节的 SHA-256、路径。\n"
+    u"# 改写 行（correct）：位置、日期、原数值、新数值（单精度位模式）。数值不同 行：日期、保留的数值、跳过的数值、路径。\n";
+// The journal cannot be begun: the install does not start.
+std::u16string JournalNotStartedMessage(std::u16string_view path, const Error& error);
+// The journal cannot be continued: the install stops before the next change.
+std::u16string JournalStoppedMessage(std::u16string_view path, std::u16string_view reason);
+
+inline constexpr char16_t kNothingToUndoText[] = u"没有可以撤销的安装";
+// "第 3 次安装（2026-12-23 20:14:30，all）"
+std::u16string UndoEntryTitle(int number, std::u16string_view time, std::u16string_view command);
+// "从 2 个记录文件收回 4 条记录，改回 1 个数值，删除 1 个文本副本"
+std::u16string UndoAmountText(uint64_t files, uint64_t records, uint64_t values, uint64_t copies);
+std::u16string UndoQuestionText(std::u16string_view title, std::u16string_view amount);
+std::u16string UndoDryRunText(std::u16string_view title, std::u16string_view amount);
+std::u16string UndoDoneText(std::u16string_view title, std::u16string_view amount);
+// The refusal, followed by one line per file changed since and why.
+std::u16string UndoRefusedText(std::u16string_view title);
+// After an undo that could not finish.
+inline constexpr char16_t kUndoRunAgainText[] =
+    u"。撤销没有完成，请排除原因后再运行一次撤销，它会接着完成";
+std::u16string UndoFileFailedMessage(std::u16string_view path, const Error& error);
+// Why a record file cannot be taken back.
+inline constexpr char16_t kUndoFileGoneReason[] = u"文件已不存在";
+std::u16string UndoFileUnreadableReason(const Error& error);
+inline constexpr char16_t kUndoBytesChangedReason[] = u"安装追加的记录已被改动";
+std::u16string UndoLengthChangedReason(uint64_t now, uint64_t before, uint64_t after);
+std::u16string UndoValueChangedReason(uint64_t offset);
+inline constexpr char16_t kUndoCopyChangedReason[] = u"文本副本在安装后被改动过";
 
 }  // namespace velmora

@@ -71,6 +71,9 @@ class WritableFile {
   // Writes all `size` bytes at the end, or fails.
   virtual Error Write(const void* data, size_t size) = 0;
   virtual Error Close() = 0;
+  // Makes what was written so far reach the disk (FlushFileBuffers, fsync),
+  // so that it survives a crash or a power cut from here on.
+  virtual Error Flush() = 0;
 };
 
 // A day-record file held with no sharing: while it is open, no other handle
@@ -95,6 +98,9 @@ class RecordFile {
   // Cuts the file back to `size` bytes.
   virtual Error Truncate(uint64_t size) = 0;
   virtual Error Close() = 0;
+  // Writes all `size` bytes over the file's bytes from `offset` on, which
+  // must lie within the file; the length does not change.
+  virtual Error WriteAt(uint64_t offset, const void* data, size_t size) = 0;
 };
 
 // A record file from OpenOrCreateRecordFile, and which of the two it did.
@@ -196,6 +202,17 @@ class Os {
   // closed after their first look and opened again to append; an open that
   // still meets kErrorTooManyOpenFiles makes the import close what it holds.
   virtual size_t RecordFilesHeldAtOnce() = 0;
+
+  // True when a folder (not a file) exists at `path`.
+  virtual bool FolderExists(const std::u16string& path) = 0;
+
+  // Removes a file. A file that is not there fails with code 2; one held
+  // open by another program fails (code 32 on Windows).
+  virtual Error RemoveFile(const std::u16string& path) = 0;
+
+  // Removes a folder only when it is empty; a folder with anything in it
+  // fails and stays as it is.
+  virtual Error RemoveEmptyFolder(const std::u16string& path) = 0;
 };
 
 // The real operating system of this build.

@@ -148,6 +148,13 @@ class DirHandle {
   DIR* dir_;
 };
 
+Error SyncToDisk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return {};
+}
+
 Result<size_t> ReadSome(int fd, void* buffer, size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
@@ -229,6 +236,7 @@ class PosixWritableFile : public WritableFile {
     return {};
   }
   Error Close() override { return fd_.Close(); }
+  Error Flush() override { return SyncToDisk(fd_.get()); }
 
  private:
   Descriptor fd_;
@@ -286,7 +294,33 @@ class PosixRecordFile : public RecordFile {
 
   Error Close() override { return fd_.Close(); }
 
+  Error WriteAt(uint64_t offset, const void* data, size_t size) override {
+    // Linux's pwrite appends on an O_APPEND descriptor, so the flag is off
+    // for the write in place.
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_APPEND) != 0) return LastError();
+    const Error written = WriteInPlace(offset, data, size);
+    if (::fcntl(fd_.get(), F_SETFL, flags) != 0 && !written.failed()) return LastError();
+    return written;
+  }
+
  private:
+  Error WriteInPlace(uint64_t offset, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t n = ::pwrite(fd_.get(), bytes, size, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (n == 0) return ErrorFromErrno(ENOSPC);
+      bytes += n;
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<size_t>(n);
+    }
+    return {};
+  }
+
   Descriptor fd_;
 };
 
@@ -397,6 +431,28 @@ class PosixOs : public Os {
   bool FileExists(const std::u16string& path) override {
     struct stat info;
     return ::stat(NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  bool FolderExists(const std::u16string& path) override {
+    struct stat info;
+    return ::stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  Error RemoveFile(const std::u16string& path) override {
+    const std::string native = NativePath(path);
+    struct stat info;
+    if (::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return ErrorFromErrno(EISDIR);
+    // As on Windows, a file someone holds open without sharing stays.
+    auto fd = OpenLocked(native, O_RDONLY | O_NONBLOCK, LOCK_EX);
+    if (!fd.ok() && fd.error.code == kErrorSharingViolation) return fd.error;
+    Descriptor held(fd.ok() ? fd.value : -1);
+    if (::unlink(native.c_str()) != 0) return LastError();
+    return {};
+  }
+
+  Error RemoveEmptyFolder(const std::u16string& path) override {
+    if (::rmdir(NativePath(path).c_str()) != 0) return LastError();
+    return {};
   }
 
   Error CreateFolders(const std::u16string& path) override {

@@ -166,6 +166,10 @@ class Win32WritableFile : public WritableFile {
     return WriteAll(file_, data, size).error;
   }
   Error Close() override { return CloseReporting(file_); }
+  Error Flush() override {
+    if (!FlushFileBuffers(file_.get())) return SystemError(GetLastError());
+    return {};
+  }
 
  private:
   FileHandle file_;
@@ -223,6 +227,15 @@ class Win32RecordFile : public RecordFile {
   }
 
   Error Close() override { return CloseReporting(file_); }
+
+  Error WriteAt(uint64_t offset, const void* data, size_t size) override {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN)) {
+      return SystemError(GetLastError());
+    }
+    return WriteAll(file_, data, size).error;
+  }
 
  private:
   FileHandle file_;
@@ -428,6 +441,18 @@ class Win32Os : public Os {
   // server, whose limit is often lower: its kErrorTooManyOpenFiles then makes
   // the import close what it holds.
   size_t RecordFilesHeldAtOnce() override { return 8192; }
+
+  bool FolderExists(const std::u16string& path) override { return IsFolder(ToWide(path)); }
+
+  Error RemoveFile(const std::u16string& path) override {
+    if (DeleteFileW(ToWide(path).c_str())) return {};
+    return SystemError(GetLastError());
+  }
+
+  Error RemoveEmptyFolder(const std::u16string& path) override {
+    if (RemoveDirectoryW(ToWide(path).c_str())) return {};
+    return SystemError(GetLastError());
+  }
 
   std::u16string ExecutableFolder() override {
     std::wstring path(MAX_PATH, L'\0');

@@ -400,6 +400,67 @@ TEST_F(OsTest, TryLockHasOneHolderAtATime) {
   EXPECT_TRUE(again.ok()) << Utf8(again.error.message);
 }
 
+TEST_F(RecordFileTest, WriteAtOverwritesInPlaceAndKeepsTheLength) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  auto file = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+  const std::string value("\x00\x00\x00\x40", 4);
+  EXPECT_EQ(file.value->WriteAt(12, value.data(), value.size()).code, 0);
+  EXPECT_EQ(file.value->Size().value, 16u);
+  // An append after it still goes to the end.
+  EXPECT_EQ(file.value->Append(third_record_.data(), third_record_.size()).value, 8u);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("信号/1_600000.dat"),
+            two_records_.substr(0, 12) + value + third_record_);
+}
+
+TEST_F(OsTest, FlushKeepsWhatWasWrittenAndTheFileOpen) {
+  auto file = os_->CreateTextFile(EnginePath("记录.txt"));
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+  EXPECT_EQ(file.value->Write("ab", 2).code, 0);
+  EXPECT_EQ(file.value->Flush().code, 0);
+  EXPECT_EQ(folder_.ReadFile("记录.txt"), "ab");
+  EXPECT_EQ(file.value->Write("c", 1).code, 0);
+  EXPECT_EQ(file.value->Flush().code, 0);
+  EXPECT_EQ(file.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("记录.txt"), "abc");
+}
+
+TEST_F(OsTest, FolderExistsOnlyForFolders) {
+  folder_.MakeFolder("文件夹");
+  folder_.WriteFile("文件.dat", "x");
+  EXPECT_TRUE(os_->FolderExists(EnginePath("文件夹")));
+  EXPECT_TRUE(os_->FolderExists(EnginePath("文件夹\\")));
+  EXPECT_FALSE(os_->FolderExists(EnginePath("文件.dat")));
+  EXPECT_FALSE(os_->FolderExists(EnginePath("没有")));
+}
+
+TEST_F(OsTest, RemoveFileRemovesOnlyAFileNobodyHolds) {
+  folder_.MakeFolder("信号");
+  folder_.WriteFile("信号/1_600000.dat", "12345678");
+  const std::u16string path = EnginePath("信号\\1_600000.dat");
+  {
+    auto holder = os_->OpenRecordFile(path);
+    ASSERT_TRUE(holder.ok()) << Utf8(holder.error.message);
+    ExpectSystemError(os_->RemoveFile(path), kSharingViolation);
+  }
+  EXPECT_TRUE(folder_.Exists("信号/1_600000.dat"));
+  EXPECT_EQ(os_->RemoveFile(path).code, 0);
+  EXPECT_FALSE(folder_.Exists("信号/1_600000.dat"));
+  ExpectSystemError(os_->RemoveFile(path), kFileNotFound);
+  EXPECT_NE(os_->RemoveFile(EnginePath("信号")).code, 0);
+  EXPECT_TRUE(folder_.IsDirectory("信号"));
+}
+
+TEST_F(OsTest, RemoveEmptyFolderLeavesAFolderWithAnythingInIt) {
+  folder_.MakeFolder("甲/乙");
+  EXPECT_NE(os_->RemoveEmptyFolder(EnginePath("甲")).code, 0);
+  EXPECT_TRUE(folder_.IsDirectory("甲/乙"));
+  EXPECT_EQ(os_->RemoveEmptyFolder(EnginePath("甲\\乙")).code, 0);
+  EXPECT_EQ(os_->RemoveEmptyFolder(EnginePath("甲")).code, 0);
+  EXPECT_FALSE(folder_.Exists("甲"));
+}
+
 TEST_F(OsTest, AnsiIsCodePage936BothWays) {
   const struct {
     const char* text;  // UTF-8

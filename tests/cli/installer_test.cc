@@ -172,8 +172,15 @@ TEST_F(InstallerTest, InstallsTheSameFilesAsTheEngine) {
     for (const char* name : {"5abc.txt", "12b.txt", "sig.txt", "DZH_5abc.txt"}) {
       EXPECT_NE(std::find(out.begin(), out.end(), name), out.end()) << name;
     }
-    ASSERT_GE(out.size(), c.outcomes.size());
-    EXPECT_EQ(std::vector<std::string>(out.end() - c.outcomes.size(), out.end()), c.outcomes);
+    // Each outcome line, in order, followed by its summary.
+    auto at = out.begin();
+    for (const std::string& outcome : c.outcomes) {
+      at = std::find(at, out.end(), outcome);
+      ASSERT_NE(at, out.end()) << outcome << "\n" << run.out;
+      ASSERT_NE(++at, out.end());
+      const std::string label = outcome.substr(0, outcome.find(':'));
+      EXPECT_EQ(at->rfind(label + "：新增 ", 0), 0u) << *at;
+    }
 
     EXPECT_EQ(by_program.data.ReadFile(c.landmark), c.landmark_bytes);
     const auto after = by_program.data.Snapshot();
@@ -564,6 +571,38 @@ TEST_F(InstallerTest, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("velmora-install ") + VELMORA_VERSION + "\n");
 }
 
+// An install, its summary, history, a dry run and undo, as a script runs them.
+TEST_F(InstallerTest, UndoAndHistoryTakeBackWhatTheInstallSaid) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 ", "short"});
+  const auto before = tree.data.Snapshot();
+  const ProgramRun install = Run(u"orvane", tree);
+  ASSERT_EQ(install.exit_code, 0) << install.err;
+  EXPECT_TRUE(Contains(install.out, "Orvane：新增 2 条记录（1 个文件）；空值按 0 安装 1 条；跳过 1 行"))
+      << install.out;
+  EXPECT_TRUE(Contains(install.out, "  5abc.txt：新增 2 条记录")) << install.out;
+
+  const ProgramRun history = Run(u"history", tree);
+  EXPECT_EQ(history.exit_code, 0);
+  EXPECT_TRUE(Contains(history.out, "orvane  新增 2 条记录  源文件：5abc.txt")) << history.out;
+
+  const auto installed = tree.data.Snapshot();
+  const ProgramRun dry = Run({u"undo", u"--dry-run", u"--location", tree.Location()});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_TRUE(Contains(dry.out, "从 1 个记录文件收回 2 条记录，删除 1 个文本副本")) << dry.out;
+  EXPECT_EQ(tree.data.Snapshot(), installed);
+
+  const ProgramRun undo = Run(u"undo", tree);
+  EXPECT_EQ(undo.exit_code, 0) << undo.err;
+  EXPECT_TRUE(Contains(undo.out, "已撤销第 1 次安装")) << undo.out;
+  EXPECT_EQ(tree.data.Snapshot(), before);
+
+  const ProgramRun nothing = Run(u"undo", tree);
+  EXPECT_EQ(nothing.exit_code, 0);
+  EXPECT_EQ(nothing.out, "没有可以撤销的安装\n");
+  EXPECT_TRUE(Contains(Run(u"history", tree).out, "已撤销"));
+}
+
 TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
   const std::string usage = Run({u"--help"}).out;
   ASSERT_FALSE(usage.empty());
@@ -572,7 +611,10 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, "缺少命令（orvane、dzh、all 或 check）"},
+      {{}, "缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）"},
+      {{u"correct"}, "correct 后面缺少 orvane、dzh 或 all"},
+      {{u"orvane", u"--dry-run"}, "--dry-run 只用于 undo 和 correct"},
+      {{u"correct", u"all", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
       {{u"install"}, "未知的命令 \"install\""},
       {{u"ORVANE"}, "未知的命令 \"ORVANE\""},
       {{u"all", u"--force"}, "未知的选项 \"--force\""},

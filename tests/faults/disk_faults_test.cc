@@ -212,6 +212,8 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     return layout;
   }
 
+  Layout LayOutBackfill(const fs::path& dir) const;
+
   void WriteLocation(const Layout& layout) const {
     const std::string separator = installer_->windows() ? "\\" : "/";
     WriteBytes(layout.location(), "Velmora test\r\n\r\nOrvane\r\n" +
@@ -433,54 +435,84 @@ TEST_P(DiskFaults, TornRecordFileIsRefusedAndLeftAlone) {
   ExpectRerunClean(layout, clean);
 }
 
-// A backfill of 20 source files, killed with SIGKILL as soon as the second
-// text copy appears, then run again to its end.
-TEST_P(DiskFaults, KilledMidBackfillThenRerun) {
-  const auto lay_out = [&](const std::string& name) {
-    Layout layout{root_ / name};
-    for (int file = 0; file < 20; ++file) {
-      std::string text;
-      for (int stock = 0; stock < 200; ++stock) {
-        for (int day = 0; day < 120; ++day) {
-          // Real dates, so that the DZH side takes the copies too.
-          const int date = (2000 + file) * 10000 + (day / 28 + 1) * 100 + day % 28 + 1;
-          char line[64];
-          std::snprintf(line, sizeof line, "%d %06d %d %d.%02d\r\n", stock % 2, 600000 + stock,
-                        date, file, day % 100);
-          text += line;
-        }
+// A backfill of 20 source files in the folder `dir`.
+Layout DiskFaults::LayOutBackfill(const fs::path& dir) const {
+  Layout layout{dir};
+  for (int file = 0; file < 20; ++file) {
+    std::string text;
+    for (int stock = 0; stock < 200; ++stock) {
+      for (int day = 0; day < 120; ++day) {
+        // Real dates, so that the DZH side takes the copies too.
+        const int date = (2000 + file) * 10000 + (day / 28 + 1) * 100 + day % 28 + 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "%d %06d %d %d.%02d\r\n", stock % 2, 600000 + stock,
+                      date, file, day % 100);
+        text += line;
       }
-      WriteBytes(layout.src() / (std::to_string(file % 4 + 1) + "f" + std::to_string(file) + ".txt"),
-                 text);
     }
-    fs::create_directories(layout.orvane());
-    fs::create_directories(layout.dzh());
-    WriteLocation(layout);
-    return layout;
-  };
-  const Layout clean_layout = lay_out("clean");
+    WriteBytes(layout.src() / (std::to_string(file % 4 + 1) + "f" + std::to_string(file) + ".txt"),
+               text);
+  }
+  fs::create_directories(layout.orvane());
+  fs::create_directories(layout.dzh());
+  WriteLocation(layout);
+  return layout;
+}
+
+int TextCopies(const Layout& layout) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(layout.src())) {
+    count += StartsWith(entry.path().filename().string(), "DZH_");
+  }
+  return count;
+}
+
+// The backfill, killed with SIGKILL as soon as the second text copy
+// appears, then run again to its end.
+TEST_P(DiskFaults, KilledMidBackfillThenRerun) {
+  const Layout clean_layout = LayOutBackfill(root_ / "clean");
   const RunResult clean_run = Run(clean_layout);
   ASSERT_EQ(clean_run.exit_code, 0) << clean_run.err;
   const Tree clean = SnapshotTree(clean_layout.dir);
 
-  const Layout layout = lay_out("case");
+  const Layout layout = LayOutBackfill(root_ / "case");
   const Tree before = SnapshotTree(layout.dir);
-  const auto copies = [&] {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(layout.src())) {
-      count += StartsWith(entry.path().filename().string(), "DZH_");
-    }
-    return count;
-  };
   ChildProcess child(InstallCommand(layout), root_ / "out/killed.out", root_ / "out/killed.err");
   ASSERT_TRUE(child.started());
-  while (copies() < 2 && !child.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (TextCopies(layout) < 2 && !child.Ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   child.Kill(SIGKILL);
   ASSERT_EQ(child.Wait(), 128 + SIGKILL) << "the backfill ended before it could be killed";
   const Tree after = SnapshotTree(layout.dir);
   ExpectNothingLost(before, after, clean, "src/");
   EXPECT_LT(after.size(), clean.size()) << "the kill came too late to test anything";
   ExpectRerunClean(layout, clean);
+}
+
+// The same kill at a few moments, then undo: the journal the killed install
+// left takes every folder, record file and text copy back to before it.
+TEST_P(DiskFaults, KilledMidBackfillThenUndoGivesBackTheTree) {
+  for (const int copies : {1, 3, 6}) {
+    SCOPED_TRACE(copies);
+    // Each case beside its own journal, so that undo finds only its install.
+    const Layout layout = LayOutBackfill(root_ / ("undo-" + std::to_string(copies)) / "case");
+    const Tree before = SnapshotTree(layout.dir);
+    ChildProcess child(InstallCommand(layout), root_ / "out/killed.out", root_ / "out/killed.err");
+    ASSERT_TRUE(child.started());
+    while (TextCopies(layout) < copies && !child.Ended()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    child.Kill(SIGKILL);
+    ASSERT_EQ(child.Wait(), 128 + SIGKILL) << "the backfill ended before it could be killed";
+    ASSERT_NE(SnapshotTree(layout.dir), before) << "the kill came too early to test anything";
+
+    const fs::path out = root_ / "out/undo";
+    ChildProcess undo(installer_->Command({"undo", "--location", installer_->Spell(layout.location())}),
+                      out.string() + ".out", out.string() + ".err");
+    EXPECT_EQ(undo.Wait(), 0) << ReadBytes(out.string() + ".err");
+    EXPECT_EQ(SnapshotTree(layout.dir), before) << ReadBytes(out.string() + ".out");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, DiskFaults, ::testing::Values(false, true),

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/window_rules.h"
 #include "import/system_texts.h"
 #include "tests/gui/gui_driver.h"
 
@@ -31,6 +32,12 @@ constexpr wchar_t kWaitingForInstallText[] = L"另一个安装正在进行，等
 constexpr wchar_t kClosingNote[] = L"正在完成本次安装，安装结束后窗口自动关闭……";
 // The longest the window may take to answer while an install runs.
 constexpr UINT kAnswerWithinMs = 200;
+// The completion box's second paragraph for one record into one file.
+constexpr wchar_t kOneOrvaneRecord[] = L"\n\nOrvane：新增 1 条记录（1 个文件）";
+constexpr wchar_t kOneDzhRecord[] = L"\n\n大智慧：新增 1 条记录（1 个文件）";
+
+// A completion box's first paragraph, the system's unchanged text.
+std::wstring FirstParagraph(const std::wstring& text) { return text.substr(0, text.find(L"\n\n")); }
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
@@ -773,13 +780,14 @@ TEST_F(VelmoraGuiTest, OneClickInstallsANumberedFileIntoBothPrograms) {
     // The first box shows before the DZH import has run.
     EXPECT_EQ(Hex(ReadBytes(orvane_file).value_or("")), Hex(orvane_record));
     EXPECT_FALSE(FileExists(dzh_file)) << "the DZH import ran before the first box was closed";
-    EXPECT_EQ(Narrow(box->text), Narrow(kInstalledText));
+    EXPECT_EQ(Narrow(box->text), Narrow(std::wstring(kInstalledText) + kOneOrvaneRecord));
     EXPECT_EQ(Narrow(box->caption), Narrow(kInstalledCaption));
     EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kInformation));
     EXPECT_EQ(box->owner, main);
     ASSERT_TRUE(process_->PressOk(*box));
   }
-  ExpectBox(kInstalledText, kInstalledCaption, BoxIcon::kInformation, main);
+  ExpectBox(std::wstring(kInstalledText) + kOneDzhRecord, kInstalledCaption,
+            BoxIcon::kInformation, main);
   ExpectNoFurtherBox();
 
   EXPECT_EQ(Hex(ReadBytes(orvane_file).value_or("<missing>")), Hex(orvane_record));
@@ -817,7 +825,7 @@ TEST_F(VelmoraGuiTest, LongInstallKeepsTheWindowAnswering) {
     ExpectBusyWindow(orvane, 0);
   }
   ASSERT_TRUE(box) << "no completion box after the Orvane import";
-  EXPECT_EQ(Narrow(box->text), Narrow(kInstalledText));
+  EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
   EXPECT_EQ(Narrow(box->caption), Narrow(kInstalledCaption));
   EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kInformation));
   EXPECT_EQ(box->owner, main);
@@ -834,7 +842,7 @@ TEST_F(VelmoraGuiTest, LongInstallKeepsTheWindowAnswering) {
     ExpectBusyWindow(dzh, orvane.positions.back());
   }
   ASSERT_TRUE(box) << "no completion box after the DZH import";
-  EXPECT_EQ(Narrow(box->text), Narrow(kInstalledText));
+  EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
   EXPECT_EQ(box->owner, main);
   ASSERT_TRUE(process_->PressOk(*box));
   ExpectNoFurtherBox();  // the clicks during the install started nothing
@@ -957,7 +965,9 @@ TEST_F(VelmoraGuiTest, WindowWaitingForAnotherInstallKeepsAnswering) {
   // Then its own install runs: nothing new, and its box.
   std::optional<MessageBoxInfo> second_box = waiting.WaitForMessageBox(20000);
   ASSERT_TRUE(second_box) << "no box after the waiting install";
-  EXPECT_EQ(Narrow(second_box->text), Narrow(kInstalledText));
+  EXPECT_EQ(Narrow(FirstParagraph(second_box->text)), Narrow(kInstalledText));
+  EXPECT_NE(Narrow(second_box->text).find("没有新增记录，所有日期都已有数据"), std::string::npos)
+      << Narrow(second_box->text);
   EXPECT_EQ(second_box->owner, second);
   EXPECT_EQ(Narrow(waiting.ControlText(kMemo2Id).value_or(L"")), Narrow(listing))
       << "the listing did not come back after the wait";
@@ -1026,6 +1036,75 @@ TEST_F(VelmoraGuiTest, SecondStartBesideTheSameLocationFileBringsTheFirstWindowF
   const std::optional<DWORD> other_exit = beside_other.CloseAndWait();
   ASSERT_TRUE(other_exit);
   EXPECT_EQ(*other_exit, 0u);
+  ExpectCleanExit();
+}
+
+// The system menu's items: the history names the install, undo asks first
+// (naming it and what it takes back), takes it back and says so; the tree
+// is as before the install, and a second undo finds nothing.
+TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
+  WriteStandardLocationFile();
+  WriteSource(L"5abc.txt", "1 600000 20170807 1.25\r\n1 600000 20170808 2\r\n");
+  const std::vector<std::wstring> source_before = FolderEntries(SourceDir());
+  const std::vector<std::wstring> orvane_before = FolderEntries(OrvaneDir());
+  const std::vector<std::wstring> dzh_before = FolderEntries(DzhDir());
+  StartVelmora();
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
+  HMENU menu = GetSystemMenu(main, FALSE);
+  ASSERT_TRUE(menu);
+  wchar_t item[64] = {};
+  GetMenuStringW(menu, kUndoMenuId, item, 64, MF_BYCOMMAND);
+  EXPECT_EQ(Narrow(item), "撤销上次安装…");
+  GetMenuStringW(menu, kHistoryMenuId, item, 64, MF_BYCOMMAND);
+  EXPECT_EQ(Narrow(item), "安装记录…");
+
+  ASSERT_TRUE(process_->Click(kButton3Id));
+  ExpectBox(std::wstring(kInstalledText) + L"\n\nOrvane：新增 2 条记录（1 个文件）",
+            kInstalledCaption, BoxIcon::kInformation, main);
+  ExpectBox(std::wstring(kInstalledText) + L"\n\n大智慧：新增 2 条记录（1 个文件）",
+            kInstalledCaption, BoxIcon::kInformation, main);
+  ASSERT_TRUE(FileExists(OrvaneRecordFile(L"5", L"1_600000.dat")));
+
+  ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kHistoryMenuId, 0));
+  {
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    ASSERT_TRUE(box) << "no history box";
+    EXPECT_EQ(Narrow(box->caption), "安装记录");
+    EXPECT_NE(Narrow(box->text).find("all  新增 4 条记录  源文件：5abc.txt"), std::string::npos)
+        << Narrow(box->text);
+    ASSERT_TRUE(process_->PressOk(*box));
+  }
+
+  ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kUndoMenuId, 0));
+  {
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    ASSERT_TRUE(box) << "undo did not ask first";
+    EXPECT_EQ(Narrow(box->caption), "撤销上次安装");
+    EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kQuestion));
+    const std::string text = Narrow(box->text);
+    EXPECT_EQ(text.rfind("撤销第 1 次安装（", 0), 0u) << text;
+    EXPECT_NE(text.find("，all）？\n将从 2 个记录文件收回 4 条记录，删除 1 个文本副本。"),
+              std::string::npos) << text;
+    // Answered by its Yes button.
+    ASSERT_TRUE(PostMessageW(box->box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0));
+  }
+  {
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    ASSERT_TRUE(box) << "no box after the undo";
+    EXPECT_EQ(Narrow(box->caption), "撤销上次安装");
+    EXPECT_NE(Narrow(box->text).find("已撤销第 1 次安装"), std::string::npos) << Narrow(box->text);
+    EXPECT_NE(Narrow(box->text).find("已从 2 个记录文件收回 4 条记录"), std::string::npos);
+    EXPECT_EQ(box->owner, main);
+    ASSERT_TRUE(process_->PressOk(*box));
+  }
+  // The folders the install made are gone, and its text copy.
+  EXPECT_EQ(FolderEntries(OrvaneDir()), orvane_before);
+  EXPECT_EQ(FolderEntries(DzhDir()), dzh_before);
+  EXPECT_EQ(FolderEntries(SourceDir()), source_before);
+
+  ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kUndoMenuId, 0));
+  ExpectBox(L"没有可以撤销的安装", L"撤销上次安装", BoxIcon::kInformation, main);
   ExpectCleanExit();
 }
 
@@ -1159,7 +1238,8 @@ TEST_F(VelmoraGuiTest, ValuesUseTheUsersDecimalSeparator) {
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(process_->Click(kButton1Id));
-  ExpectBox(kInstalledText, kInstalledCaption, BoxIcon::kInformation, main);
+  ExpectBox(std::wstring(kInstalledText) + kOneOrvaneRecord, kInstalledCaption,
+            BoxIcon::kInformation, main);
   EXPECT_EQ(Hex(ReadBytes(OrvaneRecordFile(L"5", L"1_600000.dat")).value_or("<missing>")),
             Hex(std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8)));
   ExpectCleanExit();

@@ -80,3 +80,22 @@ TEST(IsLocaleSettingAreaTest, MatchesIntlInAnyLetterCaseOnly) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(InstalledBoxTextTest, KeepsTheFirstLineAndAddsTheSummaryAsASecondParagraph) {
+  EXPECT_EQ(InstalledBoxText(u"数据安装完毕。", u"Orvane：新增 2 条记录（1 个文件）"),
+            u"数据安装完毕。\n\nOrvane：新增 2 条记录（1 个文件）");
+  EXPECT_EQ(InstalledBoxText(u"数据安装完毕。", u""), u"数据安装完毕。");
+}
+
+TEST(HistoryBoxTextTest, ShowsTheNewestLinesAndSaysHowManyAreLeftOut) {
+  EXPECT_EQ(HistoryBoxText({}, 20), u"还没有安装记录");
+  EXPECT_EQ(HistoryBoxText({u"2 b", u"1 a"}, 20), u"2 b\n1 a");
+  EXPECT_EQ(HistoryBoxText({u"3 c", u"2 b", u"1 a"}, 1),
+            u"3 c\n……另有 2 次更早的记录，用 velmora-install history 可以看到全部");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -51,6 +51,7 @@ class FakeWritable : public WritableFile {
     return {};
   }
   Error Close() override { return {}; }
+  Error Flush() override { return {}; }
 
  private:
   std::string& bytes_;
@@ -95,6 +96,11 @@ class FakeRecord : public RecordFile {
     return {};
   }
   Error Close() override { return {}; }
+  Error WriteAt(uint64_t offset, const void* data, size_t size) override {
+    if (faults_ != nullptr && faults_->write.code != 0) return faults_->write;
+    bytes_.replace(static_cast<size_t>(offset), size, static_cast<const char*>(data), size);
+    return {};
+  }
 
  private:
   std::string& bytes_;
@@ -236,5 +242,31 @@ Result<OpenedOrCreatedRecordFile> FakeOs::OpenOrCreateRecordFile(const std::u16s
 std::u16string FakeOs::DecodeAnsi(std::string_view bytes) { return system_->DecodeAnsi(bytes); }
 
 std::string FakeOs::EncodeAnsi(std::u16string_view text) { return system_->EncodeAnsi(text); }
+
+// Folders are what CreateFolders was asked for and the folders of files.
+bool FakeOs::FolderExists(const std::u16string& path) {
+  std::u16string folder = path;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  for (const auto& made : created_folders_) {
+    if (made == folder || made == folder + u"\\") return true;
+  }
+  for (const auto& [file, bytes] : files_) {
+    if (file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 &&
+        (file[folder.size()] == u'\\' || file[folder.size()] == u'/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Error FakeOs::RemoveFile(const std::u16string& path) {
+  if (files_.erase(path) == 0) return {2, u"The system cannot find the file specified"};
+  return {};
+}
+
+Error FakeOs::RemoveEmptyFolder(const std::u16string& path) {
+  if (!FolderExists(path)) return {2, u"The system cannot find the file specified"};
+  return {145, u"The directory is not empty"};
+}
 
 }  // namespace velmora::testing

@@ -64,6 +64,9 @@ class FakeOs : public Os {
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   // A lock only this FakeOs sees, held until the returned object goes.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  bool FolderExists(const std::u16string& path) override;
+  Error RemoveFile(const std::u16string& path) override;
+  Error RemoveEmptyFolder(const std::u16string& path) override;
 
   // The folders CreateFolders was asked for, in order.
   const std::vector<std::u16string>& created_folders() const { return created_folders_; }

@@ -60,6 +60,11 @@ class FaultyWritableFile : public WritableFile {
     return inner_->Close();
   }
 
+  Error Flush() override {
+    if (const Fault* fault = os_.Enter(OsCall::kFlush, path_, false)) return ErrorOf(*fault);
+    return inner_->Flush();
+  }
+
  private:
   FaultyOs& os_;
   OpenFileToken token_;
@@ -131,6 +136,12 @@ class FaultyRecordFile : public RecordFile {
     return inner_->Close();
   }
 
+  Error WriteAt(uint64_t offset, const void* data, size_t size) override {
+    appended_ = true;
+    if (const Fault* fault = os_.Enter(OsCall::kWrite, path_, true, size_at_open_)) return ErrorOf(*fault);
+    return inner_->WriteAt(offset, data, size);
+  }
+
  private:
   FaultyOs& os_;
   OpenFileToken token_;
@@ -168,6 +179,7 @@ const char* OsCallName(OsCall call) {
     case OsCall::kCreateFolders: return "create folders";
     case OsCall::kList: return "list";
     case OsCall::kExists: return "exists";
+    case OsCall::kRemove: return "remove";
   }
   return "?";
 }
@@ -178,6 +190,7 @@ Error DefaultError(OsCall call) {
       return {kErrorSharingViolation, u"The process cannot access the file because it is being used by another process"};
     case OsCall::kCreate:
     case OsCall::kCreateFolders:
+    case OsCall::kRemove:
       return {kErrorAccessDenied, u"Access is denied"};
     case OsCall::kRead:
       return {23, u"Data error (cyclic redundancy check)"};
@@ -301,5 +314,21 @@ std::string FaultyOs::EncodeAnsi(std::u16string_view text) { return real_.Encode
 char16_t FaultyOs::DecimalSeparator() { return real_.DecimalSeparator(); }
 std::u16string FaultyOs::ExecutableFolder() { return real_.ExecutableFolder(); }
 bool FaultyOs::PathsIgnoreLetterCase() { return real_.PathsIgnoreLetterCase(); }
+
+bool FaultyOs::FolderExists(const std::u16string& path) {
+  if (Enter(OsCall::kExists, path, false)) return false;
+  return real_.FolderExists(path);
+}
+
+Error FaultyOs::RemoveFile(const std::u16string& path) {
+  const bool record_file = path.size() >= 4 && path.compare(path.size() - 4, 4, u".dat") == 0;
+  if (const Fault* fault = Enter(OsCall::kRemove, path, record_file)) return ErrorOf(*fault);
+  return real_.RemoveFile(path);
+}
+
+Error FaultyOs::RemoveEmptyFolder(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kRemove, path, false)) return ErrorOf(*fault);
+  return real_.RemoveEmptyFolder(path);
+}
 
 }  // namespace velmora::testing

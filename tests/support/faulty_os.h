@@ -31,16 +31,17 @@ enum class OsCall {
   kOpen,           // OpenForReading, OpenRecordFile
   kCreate,         // CreateTextFile, CreateRecordFile
   kRead,           // Read of any file
-  kWrite,          // WritableFile::Write, RecordFile::Append
+  kWrite,          // WritableFile::Write, RecordFile::Append and WriteAt
   kSize,           // RecordFile::Size
   kTruncate,       // RecordFile::Truncate
   kClose,          // Close of a record file nothing was appended to
-  kFlush,          // Close of a text file, or of a record file appended to
+  kFlush,          // Close or Flush of a text file, Close of a record file appended to
   kCreateFolders,  // CreateFolders
   kList,           // ListFolder (counted; fails only after a crash)
-  kExists,         // FileExists (counted; fails only after a crash)
+  kExists,         // FileExists, FolderExists (counted; fail only after a crash)
+  kRemove,         // RemoveFile, RemoveEmptyFolder
 };
-inline constexpr size_t kOsCallKinds = 11;
+inline constexpr size_t kOsCallKinds = 12;
 
 const char* OsCallName(OsCall call);
 
@@ -136,6 +137,9 @@ class FaultyOs : public Os {
   void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
   // Goes to the real layer; never faulted or counted.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  bool FolderExists(const std::u16string& path) override;
+  Error RemoveFile(const std::u16string& path) override;
+  Error RemoveEmptyFolder(const std::u16string& path) override;
 
   // Used by the file wrappers. Counts the call and returns the fault that
   // strikes it (recorded in fired()), the crash's own fault after a crash,

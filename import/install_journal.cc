@@ -1,0 +1,419 @@
+#include "import/install_journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "import/system_texts.h"
+#include "os/unicode.h"
+
+#ifndef VELMORA_VERSION
+#error "the build defines VELMORA_VERSION"
+#endif
+
+namespace velmora {
+namespace {
+
+// How many skipped days with another value one entry lists.
+constexpr size_t kListedDifferentDays = 300;
+
+constexpr char16_t kTitle[] = u"Velmora 安装记录";
+
+// The labels that open the lines; the reader knows them by these.
+constexpr char16_t kNumberLabel[] = u"编号";
+constexpr char16_t kTimeLabel[] = u"时间";
+constexpr char16_t kCommandLabel[] = u"命令";
+constexpr char16_t kUndoesLabel[] = u"撤销编号";
+constexpr char16_t kSourceLabel[] = u"源文件";
+constexpr char16_t kCopyLabel[] = u"文本副本";
+constexpr char16_t kCopyLengthLabel[] = u"副本长度";
+constexpr char16_t kNewFolderLabel[] = u"新建文件夹";
+constexpr char16_t kRecordFileLabel[] = u"记录文件";
+constexpr char16_t kOverwriteLabel[] = u"改写";
+constexpr char16_t kDifferentLabel[] = u"数值不同";
+constexpr char16_t kOutcomeLabel[] = u"结果";
+constexpr char16_t kAddedLabel[] = u"新增记录";
+constexpr char16_t kCorrectedLabel[] = u"改正数值";
+constexpr char16_t kEndLabel[] = u"结束";
+constexpr char16_t kCreated[] = u"新建";
+constexpr char16_t kExisting[] = u"已有";
+constexpr char16_t kFailedWord[] = u"失败";
+constexpr char16_t kDoneWord[] = u"完成";
+
+std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
+
+std::u16string Hex32(uint32_t value) {
+  char text[9];
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i) text[i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
+  text[8] = '\0';
+  return Utf8ToUtf16(text);
+}
+
+std::u16string TwoDigits(int value) {
+  return Utf8ToUtf16(std::string(1, static_cast<char>('0' + value / 10)) +
+                     static_cast<char>('0' + value % 10));
+}
+
+struct LocalTime {
+  std::u16string readable;  // 2026-12-23 20:14:30
+  std::u16string compact;   // 20261223-201430
+};
+
+LocalTime Now() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) return {u"?", u"0"};
+  const std::u16string date = Number(static_cast<uint64_t>(local->tm_year + 1900)) + u"-" +
+                              TwoDigits(local->tm_mon + 1) + u"-" + TwoDigits(local->tm_mday);
+  const std::u16string clock =
+      TwoDigits(local->tm_hour) + u":" + TwoDigits(local->tm_min) + u":" + TwoDigits(local->tm_sec);
+  std::u16string compact = date + u"-" + clock;
+  std::u16string packed;
+  for (const char16_t c : compact) {
+    if (c != u'-' && c != u':') packed.push_back(c);
+  }
+  packed.insert(8, 1, u'-');
+  return {date + u" " + clock, packed};
+}
+
+std::u16string Line(std::u16string_view label, std::initializer_list<std::u16string> fields) {
+  std::u16string line(label);
+  for (const auto& field : fields) line += u"\t" + field;
+  return line + u"\n";
+}
+
+bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The number an entry's file name begins with; 0 when it does not.
+int EntryNumber(std::u16string_view name) {
+  int number = 0;
+  size_t i = 0;
+  for (; i < name.size() && IsDigitUnit(name[i]) && i < 9; ++i) number = number * 10 + (name[i] - u'0');
+  if (i == 0 || i >= name.size() || name[i] != u'-') return 0;
+  return number;
+}
+
+bool EndsWithTxt(std::u16string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == u".txt";
+}
+
+// The entries' file names in the folder, whatever their order.
+std::vector<std::u16string> EntryNames(Os& os, const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  for (const DirEntry& entry : os.ListFolder(folder)) {
+    if (!entry.is_directory && EndsWithTxt(entry.name) && EntryNumber(entry.name) > 0) {
+      names.push_back(entry.name);
+    }
+  }
+  return names;
+}
+
+std::u16string FileNamePart(std::u16string_view command) {
+  std::u16string part(command);
+  for (char16_t& c : part) {
+    if (c == u' ') c = u'-';
+  }
+  return part;
+}
+
+std::vector<std::u16string> SplitFields(std::u16string_view line) {
+  std::vector<std::u16string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find(u'\t', start);
+    fields.emplace_back(line.substr(start, tab == std::u16string_view::npos ? line.npos : tab - start));
+    if (tab == std::u16string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+uint64_t ParseNumber(std::u16string_view text) {
+  uint64_t value = 0;
+  for (const char16_t c : text) {
+    if (!IsDigitUnit(c)) return value;
+    value = value * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  return value;
+}
+
+uint32_t ParseHex32(std::u16string_view text) {
+  uint32_t value = 0;
+  for (const char16_t c : text) {
+    int digit;
+    if (IsDigitUnit(c)) {
+      digit = c - u'0';
+    } else if (c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else {
+      break;
+    }
+    value = (value << 4) | static_cast<uint32_t>(digit);
+  }
+  return value;
+}
+
+// The civil date of a day counted from 1970-01-01 (H. Hinnant's algorithm).
+std::u16string CivilDate(int64_t days) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t day_of_era = days - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_index = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+  const int month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  return Number(static_cast<uint64_t>(year)) + u"-" + TwoDigits(month) + u"-" + TwoDigits(day);
+}
+
+}  // namespace
+
+std::u16string JournalFolderFor(const std::u16string& location_path) {
+  size_t end = location_path.size();
+  while (end > 0 && location_path[end - 1] != u'\\' && location_path[end - 1] != u'/') --end;
+  return location_path.substr(0, end) + kJournalFolderName + u"\\";
+}
+
+std::u16string KeyAsDate(uint32_t key, KeyKind kind) {
+  if (kind == KeyKind::kDzhSeconds) return CivilDate(key / 86400);
+  const uint32_t year = key / 10000, month = key / 100 % 100, day = key % 100;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
+    return Number(key);
+  }
+  return Number(year) + u"-" + TwoDigits(static_cast<int>(month)) + u"-" +
+         TwoDigits(static_cast<int>(day));
+}
+
+std::u16string ValueText(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof(value));
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof(text), value);
+  return Utf8ToUtf16(std::string(text, written.ptr));
+}
+
+InstallJournal::InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string path,
+                               int number)
+    : os_(os), file_(std::move(file)), path_(std::move(path)), number_(number) {}
+
+InstallJournal::~InstallJournal() {
+  if (file_) file_->Close();
+}
+
+Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
+                                                              const std::u16string& folder,
+                                                              const JournalHeader& header) {
+  using Started = std::unique_ptr<InstallJournal>;
+  const Error made = os.CreateFolders(folder);
+  if (made.failed()) return Failed<Started>(Error{0, JournalNotStartedMessage(folder, made)});
+  int number = 0;
+  for (const auto& name : EntryNames(os, folder)) number = std::max(number, EntryNumber(name));
+  ++number;
+  const LocalTime now = Now();
+  std::u16string digits = Number(static_cast<uint64_t>(number));
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), u'0');
+  const std::u16string path =
+      folder + digits + u"-" + now.compact + u"-" + FileNamePart(header.command) + u".txt";
+  auto created = os.CreateTextFile(path);
+  if (!created.ok()) {
+    return Failed<Started>(Error{0, JournalNotStartedMessage(path, created.error)});
+  }
+  Started journal(new InstallJournal(os, std::move(created.value), path, number));
+  std::u16string text = std::u16string(kTitle) + u"\n";
+  text += kJournalExplanation;
+  text += Line(kNumberLabel, {Number(static_cast<uint64_t>(number))});
+  text += Line(kTimeLabel, {now.readable});
+  text += Line(kCommandLabel, {header.command});
+  if (header.undoes != 0) text += Line(kUndoesLabel, {Number(static_cast<uint64_t>(header.undoes))});
+  text += Line(u"版本", {Utf8ToUtf16(VELMORA_VERSION)});
+  text += Line(u"位置文件", {header.location_path});
+  text += Line(u"Orvane目录", {header.folders.OrvaneDir});
+  text += Line(u"大智慧目录", {header.folders.DzhDir});
+  text += Line(u"数据目录", {header.folders.SourceDir});
+  const std::string bytes = Utf16ToUtf8(text);
+  Error written = journal->file_->Write(bytes.data(), bytes.size());
+  if (!written.failed()) written = journal->file_->Flush();
+  if (written.failed()) {
+    journal->file_->Close();
+    journal->file_.reset();
+    os.RemoveFile(path);
+    return Failed<Started>(Error{0, JournalNotStartedMessage(path, written)});
+  }
+  return Succeeded(std::move(journal));
+}
+
+Error InstallJournal::Write(const std::u16string& text, bool flush) {
+  const std::string bytes = Utf16ToUtf8(text);
+  Error failed = file_->Write(bytes.data(), bytes.size());
+  if (!failed.failed() && flush) failed = file_->Flush();
+  if (!failed.failed()) return Error{};
+  return Error{0, JournalStoppedMessage(path_, failed.message)};
+}
+
+Error InstallJournal::BeginCommand(std::u16string_view label, KeyKind keys,
+                                   const std::vector<std::u16string>& source_files,
+                                   const std::vector<std::u16string>& text_copies,
+                                   const std::vector<std::u16string>& new_folders) {
+  keys_ = keys;
+  std::u16string text = u"\n== " + std::u16string(label) + u"\n";
+  for (const auto& name : source_files) text += Line(kSourceLabel, {name});
+  for (const auto& path : text_copies) text += Line(kCopyLabel, {path});
+  for (const auto& path : new_folders) text += Line(kNewFolderLabel, {path});
+  return Write(text);
+}
+
+Error InstallJournal::RecordSourceFile(const std::u16string& name,
+                                       const std::vector<RecordFilePlan>& plans,
+                                       const std::u16string& copy_path, uint64_t copy_length) {
+  std::u16string text = u"-- " + name + u"\n";
+  if (!copy_path.empty()) text += Line(kCopyLengthLabel, {Number(copy_length), copy_path});
+  for (const RecordFilePlan& plan : plans) {
+    text += Line(kRecordFileLabel,
+                 {plan.created ? kCreated : kExisting, Number(plan.old_size), Number(plan.new_size),
+                  Utf8ToUtf16(plan.appended_sha256), plan.path});
+    for (const ValueOverwrite& overwrite : plan.overwrites) {
+      text += Line(kOverwriteLabel,
+                   {Number(overwrite.offset), KeyAsDate(overwrite.key, keys_),
+                    Hex32(overwrite.old_bits), Hex32(overwrite.new_bits),
+                    ValueText(overwrite.old_bits) + u" → " + ValueText(overwrite.new_bits)});
+    }
+    for (const SkippedValue& skipped : plan.skipped_different) {
+      if (listed_different_ >= kListedDifferentDays) break;
+      ++listed_different_;
+      text += Line(kDifferentLabel, {KeyAsDate(skipped.key, keys_), ValueText(skipped.kept_bits),
+                                     ValueText(skipped.skipped_bits), plan.path});
+    }
+  }
+  return Write(text);
+}
+
+void InstallJournal::EndCommand(std::u16string_view label, bool failed,
+                                const std::u16string& message, const InstallSummary& summary) {
+  std::u16string text = u"== " + std::u16string(label) + u" " + kOutcomeLabel + u"\n";
+  std::u16string one_line = message;
+  for (char16_t& c : one_line) {
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+  }
+  text += Line(kOutcomeLabel, {failed ? kFailedWord : kDoneWord, one_line});
+  text += Line(kAddedLabel, {Number(summary.total.records_added)});
+  if (summary.total.values_corrected > 0) {
+    text += Line(kCorrectedLabel, {Number(summary.total.values_corrected)});
+  }
+  text += u"# " + SummaryText(label, summary.total) + u"\n";
+  for (const auto& file : summary.files) text += u"#   " + SummaryText(file.name, file.counts) + u"\n";
+  // The outcome is for people and history; undo needs only what came
+  // before it, so it is not waited for on the disk.
+  Write(text, false);
+}
+
+Error InstallJournal::Note(std::u16string_view label, const std::u16string& text) {
+  return Write(Line(label, {text}));
+}
+
+Error InstallJournal::Finish() {
+  // Not flushed either: an undo whose last line is lost is found unfinished
+  // and, run again, completes at once.
+  const Error written = Write(u"\n" + Line(kEndLabel, {kDoneWord}), false);
+  if (written.failed()) return written;
+  const Error closed = file_->Close();
+  file_.reset();
+  if (closed.failed()) return Error{0, JournalStoppedMessage(path_, closed.message)};
+  return Error{};
+}
+
+JournalEntry ParseJournalEntry(std::string_view utf8) {
+  JournalEntry entry;
+  const std::u16string text = Utf8ToUtf16(utf8);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    const std::vector<std::u16string> fields = SplitFields(line);
+    const std::u16string& label = fields[0];
+    auto field = [&](size_t i) -> std::u16string { return i < fields.size() ? fields[i] : u""; };
+    if (label == kNumberLabel) {
+      entry.number = static_cast<int>(ParseNumber(field(1)));
+    } else if (label == kTimeLabel) {
+      entry.time = field(1);
+    } else if (label == kCommandLabel) {
+      entry.command = field(1);
+    } else if (label == kUndoesLabel) {
+      entry.undoes = static_cast<int>(ParseNumber(field(1)));
+    } else if (label == kSourceLabel) {
+      entry.source_files.push_back(field(1));
+    } else if (label == kCopyLabel) {
+      entry.copies.push_back(JournaledCopy{field(1), false, 0});
+    } else if (label == kCopyLengthLabel) {
+      for (auto& copy : entry.copies) {
+        if (copy.path == field(2)) {
+          copy.length_known = true;
+          copy.length = ParseNumber(field(1));
+        }
+      }
+    } else if (label == kNewFolderLabel) {
+      entry.new_folders.push_back(field(1));
+    } else if (label == kRecordFileLabel && fields.size() >= 6) {
+      JournaledRecordFile file;
+      file.created = field(1) == kCreated;
+      file.old_size = ParseNumber(field(2));
+      file.new_size = ParseNumber(field(3));
+      file.appended_sha256 = Utf16ToUtf8(field(4));
+      file.path = field(5);
+      entry.record_files.push_back(std::move(file));
+    } else if (label == kOverwriteLabel && fields.size() >= 5 && !entry.record_files.empty()) {
+      ValueOverwrite overwrite;
+      overwrite.offset = ParseNumber(field(1));
+      overwrite.old_bits = ParseHex32(field(3));
+      overwrite.new_bits = ParseHex32(field(4));
+      entry.record_files.back().overwrites.push_back(overwrite);
+    } else if (label == kOutcomeLabel) {
+      if (field(1) == kFailedWord) entry.failed = true;
+    } else if (label == kAddedLabel) {
+      entry.records_added += ParseNumber(field(1));
+    } else if (label == kCorrectedLabel) {
+      entry.values_corrected += ParseNumber(field(1));
+    } else if (label == kEndLabel) {
+      entry.finished = true;
+    }
+  }
+  return entry;
+}
+
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder) {
+  std::vector<std::pair<int, std::u16string>> names;
+  for (const auto& name : EntryNames(os, folder)) names.emplace_back(EntryNumber(name), name);
+  std::sort(names.begin(), names.end());
+  std::vector<JournalEntry> entries;
+  for (const auto& [number, name] : names) {
+    auto opened = os.OpenForReading(folder + name);
+    if (!opened.ok()) continue;
+    std::string bytes;
+    char buffer[1 << 16];
+    bool read_ok = true;
+    for (;;) {
+      const auto read = opened.value->Read(buffer, sizeof(buffer));
+      if (!read.ok()) {
+        read_ok = false;
+        break;
+      }
+      if (read.value == 0) break;
+      bytes.append(buffer, read.value);
+    }
+    if (!read_ok) continue;
+    JournalEntry entry = ParseJournalEntry(bytes);
+    entry.number = number;
+    entry.path = folder + name;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace velmora

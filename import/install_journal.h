@@ -1,0 +1,143 @@
+// The install journal: one entry per install (and per undo) in the folder
+// "安装记录" beside the location file, plain UTF-8 text a person can read,
+// each line a label and its fields between tabs.
+//
+// An entry is written in steps, each one write and one flush to disk: the
+// header (when, which command, the version, the three folders); for each
+// command its source files, the text copies it will write and the folders
+// it will create, before it changes anything; for each source file what it
+// is about to do to each record file (path, length before and after, the
+// SHA-256 of the bytes it appends, values it overwrites), before the first
+// of them is appended; then each command's outcome and counts, and a last
+// line (these two written but not flushed: undo does not need them). An install that fails midway, is killed or loses power therefore
+// leaves an entry that tells everything it may have changed, so that undo
+// can take it back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/location_file.h"
+#include "import/install_summary.h"
+#include "import/record_file_plan.h"
+#include "os/os.h"
+
+namespace velmora {
+
+inline constexpr char16_t kJournalFolderName[] = u"安装记录";
+
+// The journal folder beside the location file at `location_path`, with its
+// trailing separator.
+std::u16string JournalFolderFor(const std::u16string& location_path);
+
+// Which key a command's record files use, for showing their days as dates.
+enum class KeyKind { kOrvaneDate, kDzhSeconds };
+
+// "2017-08-07" for a key of either kind.
+std::u16string KeyAsDate(uint32_t key, KeyKind kind);
+
+// The shortest text that reads back as the same single-precision value.
+std::u16string ValueText(uint32_t bits);
+
+struct JournalHeader {
+  std::u16string command;  // "orvane", "dzh", "all", "correct orvane", "undo" ...
+  std::u16string location_path;
+  FolderSettings folders;
+  int undoes = 0;  // an undo: the number of the entry it takes back
+};
+
+class InstallJournal {
+ public:
+  // Creates the next entry in `folder` (made when missing) and writes its
+  // header. An error when it cannot be written: then nothing may be
+  // installed.
+  static Result<std::unique_ptr<InstallJournal>> Start(Os& os, const std::u16string& folder,
+                                                       const JournalHeader& header);
+  ~InstallJournal();
+  InstallJournal(const InstallJournal&) = delete;
+  InstallJournal& operator=(const InstallJournal&) = delete;
+
+  int number() const { return number_; }
+  const std::u16string& path() const { return path_; }
+
+  // A command begins: its label ("Orvane", "大智慧"), its source files, the
+  // text copies it will write and the folders it will create.
+  Error BeginCommand(std::u16string_view label, KeyKind keys,
+                     const std::vector<std::u16string>& source_files,
+                     const std::vector<std::u16string>& text_copies,
+                     const std::vector<std::u16string>& new_folders);
+
+  // One source file, before its record files are changed: the plans, and
+  // the text copy it wrote with its length (`copy_path` empty: none).
+  Error RecordSourceFile(const std::u16string& name, const std::vector<RecordFilePlan>& plans,
+                         const std::u16string& copy_path, uint64_t copy_length);
+
+  // A command ended: failed or not (with the message), and its counts.
+  void EndCommand(std::u16string_view label, bool failed, const std::u16string& message,
+                  const InstallSummary& summary);
+
+  // Free lines of an undo entry: what it did to one file.
+  Error Note(std::u16string_view label, const std::u16string& text);
+
+  // The last line: the entry is complete.
+  Error Finish();
+
+ private:
+  InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string path, int number);
+  // Writes `text`, and with `flush` makes it reach the disk; an error names
+  // the journal and says that the install stopped.
+  Error Write(const std::u16string& text, bool flush = true);
+
+  Os& os_;
+  std::unique_ptr<WritableFile> file_;
+  std::u16string path_;
+  int number_;
+  KeyKind keys_ = KeyKind::kOrvaneDate;
+  size_t listed_different_ = 0;
+};
+
+// One record file as an entry tells it.
+struct JournaledRecordFile {
+  std::u16string path;
+  bool created = false;
+  uint64_t old_size = 0;
+  uint64_t new_size = 0;
+  std::string appended_sha256;
+  std::vector<ValueOverwrite> overwrites;
+};
+
+struct JournaledCopy {
+  std::u16string path;
+  bool length_known = false;
+  uint64_t length = 0;
+};
+
+// An entry read back.
+struct JournalEntry {
+  int number = 0;
+  std::u16string path;
+  std::u16string time;
+  std::u16string command;
+  int undoes = 0;
+  std::vector<std::u16string> source_files;
+  std::vector<std::u16string> new_folders;
+  std::vector<JournaledCopy> copies;
+  std::vector<JournaledRecordFile> record_files;
+  uint64_t records_added = 0;
+  uint64_t values_corrected = 0;
+  bool failed = false;    // a command ended in a failure
+  bool finished = false;  // the last line is there
+  bool is_undo() const { return undoes != 0; }
+};
+
+// Every entry of the journal folder, in number order; an unreadable one is
+// left out.
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder);
+
+// Parses one entry's text.
+JournalEntry ParseJournalEntry(std::string_view utf8);
+
+}  // namespace velmora

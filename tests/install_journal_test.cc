@@ -1,0 +1,439 @@
+// The install journal, the summary of an install and undo, on a real disk:
+// what an install tells before it changes anything lets undo give back the
+// tree as it was, byte for byte, also after a failure or a crash midway.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/install_journal.h"
+#include "import/install_run.h"
+#include "import/undo.h"
+#include "tests/support/faulty_os.h"
+#include "tests/support/install_fixture.h"
+#include "tests/support/test_data.h"
+#include "tests/support/tree_checks.h"
+
+namespace velmora {
+namespace {
+
+using testing::Lines;
+using testing::Records;
+using testing::Tree;
+using testing::Utf8;
+using testing::kUser5;
+
+constexpr char kJournalFolder[] = "安装记录/";
+
+class InstallJournalTest : public testing::InstallFixture {
+ protected:
+  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
+
+  std::vector<CommandResult> Install(InstallCommand command, Os& os,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    InstallRequest request;
+    request.command = command;
+    request.conflict = conflict;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = LocationPath();
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, os, [&](const CommandResult& result) { results.push_back(result); });
+    return results;
+  }
+  std::vector<CommandResult> Install(InstallCommand command,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    return Install(command, *os_, conflict);
+  }
+
+  UndoResult Undo(bool dry_run = false) {
+    return RunUndo(*os_, LocationPath(), folders_, dry_run);
+  }
+
+  // The tree without the journal, which only grows.
+  Tree Files() const {
+    Tree tree = folder_.Snapshot();
+    for (auto it = tree.begin(); it != tree.end();) {
+      it = testing::StartsWith(it->first, kJournalFolder) ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+  }
+
+  void SourcesForBothPrograms() {
+    Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5",
+                        "0 000001 20170807 -3"});
+    Source("资金流向.txt", {"sh600000\t2017-08-07\t7", "sz000001\t2017-08-08\t8"});
+  }
+};
+
+std::string Describe(const std::vector<CommandResult>& results) {
+  std::string text;
+  for (const auto& result : results) text += Utf8(result.message) + "; ";
+  return text;
+}
+
+TEST_F(InstallJournalTest, InstallThenUndoGivesBackTheTreeByteForByte) {
+  struct Case {
+    const char* name;
+    InstallCommand command;
+    size_t outcomes;
+  };
+  const Case cases[] = {{"orvane", InstallCommand::kOrvane, 1},
+                        {"dzh", InstallCommand::kDzh, 1},
+                        {"all", InstallCommand::kAll, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourcesForBothPrograms();
+    // An existing record file the install appends to, beside new ones.
+    folder_.MakeFolder(kUser5);
+    folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101u, 9.0f}}));
+    const Tree before = Files();
+
+    const std::vector<CommandResult> results = Install(c.command);
+    ASSERT_EQ(results.size(), c.outcomes);
+    for (const auto& result : results) {
+      ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Describe(results);
+      EXPECT_GT(result.summary.total.records_added, 0u);
+    }
+    ASSERT_NE(Files(), before);
+
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    folder_.Remove("安装记录");
+  }
+}
+
+TEST_F(InstallJournalTest, TwoInstallsThenTwoUndosWalkBackInOrder) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const Tree empty = Files();
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const Tree first = Files();
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5"});
+  Source("6new.txt", {"0 000001 20170808 4"});
+  const Tree second_sources = Files();
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+
+  const UndoResult one = Undo();
+  ASSERT_EQ(one.status, UndoStatus::kUndone) << Utf8(one.message);
+  EXPECT_EQ(one.entry_number, 2);
+  // The text copies go: the next Orvane install writes them again.
+  Tree expected = second_sources;
+  expected.erase("src/DZH_5abc.txt");
+  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat"), first.at(std::string(kUser5) + "1_600000.dat"));
+
+  const UndoResult two = Undo();
+  ASSERT_EQ(two.status, UndoStatus::kUndone) << Utf8(two.message);
+  EXPECT_EQ(two.entry_number, 1);
+  Tree sources_only = empty;
+  sources_only["src/5abc.txt"] = second_sources.at("src/5abc.txt");
+  sources_only["src/6new.txt"] = second_sources.at("src/6new.txt");
+  EXPECT_EQ(Files(), sources_only);
+  EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+
+  const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_NE(Utf8(history[0]).find("撤销第 1 次安装"), std::string::npos) << Utf8(history[0]);
+  EXPECT_NE(Utf8(history[2]).find("已撤销"), std::string::npos) << Utf8(history[2]);
+  EXPECT_NE(Utf8(history[2]).find("5abc.txt、6new.txt"), std::string::npos) << Utf8(history[2]);
+  EXPECT_NE(Utf8(history[3]).find("新增 1 条记录"), std::string::npos) << Utf8(history[3]);
+}
+
+TEST_F(InstallJournalTest, UndoRefusesAndChangesNothingWhenAFileChangedSince) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::TestFolder&, const std::string&)> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"another install appended",
+       [](testing::TestFolder& folder, const std::string& path) {
+         folder.WriteFile(path, folder.ReadFile(path) + Records({{20170901u, 1.0f}}));
+       },
+       "现在长度为 24 字节"},
+      {"a value was rewritten",
+       [](testing::TestFolder& folder, const std::string& path) {
+         std::string bytes = folder.ReadFile(path);
+         bytes[bytes.size() - 1] ^= 0x01;
+         folder.WriteFile(path, bytes);
+       },
+       "安装追加的记录已被改动"},
+      {"the file was deleted",
+       [](testing::TestFolder& folder, const std::string& path) { folder.Remove(path); },
+       "文件已不存在"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record = std::string(kUser5) + "1_600000.dat";
+    folder_.MakeFolder(kUser5);
+    folder_.WriteFile(record, Records({{20170101u, 9.0f}}));
+    Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    c.change(folder_, record);
+    const Tree changed = Files();
+
+    for (const bool dry_run : {true, false}) {
+      const UndoResult refused = Undo(dry_run);
+      EXPECT_EQ(refused.status, UndoStatus::kRefused);
+      const std::string message = Utf8(refused.message);
+      EXPECT_NE(message.find("没有改动任何文件"), std::string::npos) << message;
+      EXPECT_NE(message.find("1_600000.dat：" + std::string(c.reason)), std::string::npos)
+          << message;
+      EXPECT_EQ(message.find("0_000001.dat"), std::string::npos) << message;
+      EXPECT_EQ(Files(), changed);
+    }
+    folder_.Remove("orvane");
+    folder_.Remove("安装记录");
+  }
+}
+
+TEST_F(InstallJournalTest, DryRunSaysWhatUndoWouldDoAndChangesNothing) {
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const Tree installed = Files();
+  const UndoResult dry = Undo(true);
+  EXPECT_EQ(dry.status, UndoStatus::kUndone);
+  const std::string message = Utf8(dry.message);
+  EXPECT_NE(message.find("从 1 个记录文件收回 2 条记录，删除 1 个文本副本"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("试运行"), std::string::npos) << message;
+  EXPECT_EQ(Files(), installed);
+  const UndoPreview preview = PreviewUndo(*os_, LocationPath());
+  ASSERT_TRUE(preview.found);
+  EXPECT_EQ(preview.records, 2u);
+  EXPECT_EQ(preview.record_files, 1u);
+  EXPECT_EQ(preview.entry.command, u"orvane");
+  EXPECT_EQ(Undo().status, UndoStatus::kUndone);
+}
+
+TEST_F(InstallJournalTest, AnInstallThatCannotBeJournaledDoesNotStart) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  folder_.WriteFile("安装记录", "a file where the journal folder should be");
+  const Tree before = folder_.Snapshot();
+  const std::vector<CommandResult> results = Install(InstallCommand::kAll);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
+  const std::string message = Utf8(results[0].message);
+  EXPECT_NE(message.find("无法写入安装记录"), std::string::npos) << message;
+  EXPECT_NE(message.find("安装没有开始"), std::string::npos) << message;
+  EXPECT_EQ(folder_.Snapshot(), before);
+}
+
+TEST_F(InstallJournalTest, UndoTakesBackAnInstallThatFailedMidway) {
+  folder_.MakeFolder(kUser5);
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101u, 9.0f}}));
+  // The record file created for the failing line stays empty; undo removes it too.
+  Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2", "1 600001 20170808 x"});
+  const Tree before = Files();
+  const std::vector<CommandResult> results = Install(InstallCommand::kAll);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kFailed);
+  EXPECT_EQ(results[0].line_number, 3);
+  EXPECT_EQ(results[0].summary.total.records_added, 2u);  // the lines before the failure
+  EXPECT_TRUE(folder_.Exists(std::string(kUser5) + "1_600001.dat"));
+
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_EQ(Files(), before);
+  const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+  EXPECT_NE(Utf8(history[1]).find("失败"), std::string::npos) << Utf8(history[1]);
+}
+
+// A crash after any call of the install leaves a journal from which undo
+// gives back the tree as it was. (An empty record file created in a folder
+// that was there before, by a line read after the last journal write, is
+// not known to the journal and stays; so the folder that exists here gets
+// appended to, not created in.)
+TEST_F(InstallJournalTest, UndoAfterACrashAtAnyPointGivesBackTheTree) {
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5"});
+  Source("6xyz.txt", {"0 000001 20170807 -3"});  // into a folder made by the install
+  Source("资金流向.txt", {"sh600000\t2017-08-07\t7", "sz000001\t2017-08-08\t8"});
+  folder_.MakeFolder(kUser5);
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101u, 9.0f}}));
+  const Tree before = Files();
+  int calls = 0;
+  {
+    testing::FaultyOs counting(*os_);
+    Install(InstallCommand::kAll, counting);
+    calls = counting.total_calls();
+    ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+    ASSERT_EQ(Files(), before);
+  }
+  // Every other call, so that the run stays short under Wine; the calls
+  // alternate between kinds, so each kind is met.
+  for (int n = 1; n < calls; n += 2) {
+    SCOPED_TRACE(n);
+    {
+      testing::FaultyOs crashing(*os_);
+      crashing.CrashAfter(n);
+      Install(InstallCommand::kAll, crashing);
+    }
+    const UndoResult undone = Undo();
+    EXPECT_NE(undone.status, UndoStatus::kRefused) << Utf8(undone.message);
+    EXPECT_NE(undone.status, UndoStatus::kFailed) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    if (HasFailure()) return;
+  }
+}
+
+// An undo that crashes midway is completed by the next undo.
+TEST_F(InstallJournalTest, UndoKilledMidwayIsCompletedByRunningItAgain) {
+  SourcesForBothPrograms();
+  const Tree before = Files();
+  ASSERT_EQ(Install(InstallCommand::kAll).size(), 2u);
+  int calls = 0;
+  {
+    testing::FaultyOs counting(*os_);
+    ASSERT_EQ(RunUndo(counting, LocationPath(), folders_, true).status, UndoStatus::kUndone);
+  }
+  const Tree installed = folder_.Snapshot();
+  {
+    testing::FaultyOs counting(*os_);
+    // Counted on a copy of the state: undo it, then put the install back.
+    ASSERT_EQ(RunUndo(counting, LocationPath(), folders_, false).status, UndoStatus::kUndone);
+    calls = counting.total_calls();
+  }
+  for (int n = 1; n < calls; n += 3) {
+    SCOPED_TRACE(n);
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    folder_.Remove("安装记录");
+    for (const auto& [path, bytes] : installed) {
+      if (testing::EndsWith(path, "/")) {
+        folder_.MakeFolder(path);
+      } else {
+        folder_.WriteFile(path, bytes);
+      }
+    }
+    {
+      testing::FaultyOs crashing(*os_);
+      crashing.CrashAfter(n);
+      RunUndo(crashing, LocationPath(), folders_, false);
+    }
+    const UndoResult again = Undo();
+    EXPECT_EQ(again.status, UndoStatus::kUndone) << Utf8(again.message);
+    EXPECT_EQ(Files(), before);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
+  folder_.MakeFolder(kUser5);
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat",
+                    Records({{20170801u, 1.0f}, {20170802u, 2.0f}}));
+  Source("5abc.txt", {
+                         "1 600000 20170801 1",     // present, same value
+                         "1 600000 20170802 2.5",   // present, another value
+                         "1 600000 20170803 3",     // new
+                         "1 600000 20170803 4",     // a day twice in the source
+                         "1 600000 20170804 ",      // empty: installed as 0
+                         "short",                   // the line gate skips it
+                         "1 600001 20170801 5",     // new, in a new file
+                         "",
+                     });
+  Source("5more.txt", {"1 600001 20170801 6"});  // present from the file before
+  const std::vector<CommandResult> results = Install(InstallCommand::kOrvane);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Describe(results);
+  const InstallSummary& summary = results[0].summary;
+  ASSERT_EQ(summary.files.size(), 2u);
+  struct Expected {
+    const char* what;
+    uint64_t actual;
+    uint64_t expected;
+  };
+  const InstallCounts& first = summary.files[0].counts;
+  const InstallCounts& total = summary.total;
+  const Expected expected[] = {
+      {"added", first.records_added, 3},      {"files", first.files_added_to, 2},
+      {"present", first.days_present, 3},     {"different", first.days_different, 2},
+      {"empty", first.empty_as_zero, 1},      {"gated", first.lines_gated, 2},
+      {"total added", total.records_added, 3}, {"total present", total.days_present, 4},
+      {"total different", total.days_different, 3}, {"corrected", total.values_corrected, 0},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.what);
+    EXPECT_EQ(e.actual, e.expected);
+  }
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, total),
+            u"Orvane：新增 3 条记录（2 个文件）；已有日期跳过 4 条，其中 3 条数值不同；"
+            u"空值按 0 安装 1 条；跳过 2 行（不足8个字符或第3个字符不是数字）");
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, InstallCounts{}),
+            u"Orvane：没有新增记录，没有可安装的行");
+
+  // The journal lists the skipped days with another value.
+  const std::vector<JournalEntry> entries = ReadJournal(*os_, folder_.Path("安装记录") + u"\\");
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string journal = folder_.ReadFile("安装记录/" + Utf8(entries[0].path.substr(entries[0].path.find_last_of(u"\\/") + 1)));
+  EXPECT_NE(journal.find("数值不同\t2017-08-02\t2\t2.5\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("数值不同\t2017-08-03\t3\t4\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("数值不同\t2017-08-01\t5\t6\t"), std::string::npos) << journal;
+
+  // Nothing new the second time, said plainly.
+  const std::vector<CommandResult> again = Install(InstallCommand::kOrvane);
+  EXPECT_EQ(again[0].summary.total.records_added, 0u);
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, again[0].summary.total)
+                .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 7 条", 0),
+            0u);
+}
+
+TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) {
+  const std::string record = std::string(kUser5) + "1_600000.dat";
+  folder_.MakeFolder(kUser5);
+  const std::string old_bytes = Records({{20170801u, 1.0f}, {20170802u, 999.0f}});
+  folder_.WriteFile(record, old_bytes);
+  Source("5abc.txt", {"1 600000 20170801 1", "1 600000 20170802 0.99", "1 600000 20170803 3"});
+  const Tree before = Files();
+
+  // The dry run tells the same counts and changes nothing, the journal included.
+  InstallRequest preview;
+  preview.command = InstallCommand::kAll;
+  preview.conflict = DayConflict::kOverwriteDifferent;
+  preview.folders = folders_;
+  preview.conversions = conversions_;
+  preview.location_path = LocationPath();
+  std::vector<CommandResult> previewed;
+  const Tree untouched = folder_.Snapshot();
+  PreviewInstall(preview, *os_, [&](const CommandResult& result) { previewed.push_back(result); });
+  ASSERT_EQ(previewed.size(), 2u);
+  EXPECT_EQ(previewed[0].summary.total.values_corrected, 1u);
+  EXPECT_EQ(previewed[0].summary.total.records_added, 1u);
+  EXPECT_EQ(previewed[1].summary.total.records_added, 3u) << "the DZH part reads the copy";
+  EXPECT_EQ(folder_.Snapshot(), untouched);
+
+  const std::vector<CommandResult> results =
+      Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Describe(results);
+  EXPECT_EQ(results[0].summary.total.values_corrected, 1u);
+  EXPECT_EQ(results[0].summary.total.records_added, 1u);
+  EXPECT_EQ(results[0].summary.total.days_present, 1u);
+  EXPECT_EQ(folder_.ReadFile(record),
+            Records({{20170801u, 1.0f}, {20170802u, 0.99f}, {20170803u, 3.0f}}));
+  EXPECT_NE(Utf8(SummaryText(u"Orvane", results[0].summary.total)).find("改正数值 1 条"),
+            std::string::npos);
+
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_NE(Utf8(undone.message).find("改回 1 个数值"), std::string::npos) << Utf8(undone.message);
+  EXPECT_EQ(Files(), before);
+}
+
+TEST(InstallJournalTextTest, KeysAsDatesAndValuesAsShortestText) {
+  EXPECT_EQ(KeyAsDate(20170807u, KeyKind::kOrvaneDate), u"2017-08-07");
+  EXPECT_EQ(KeyAsDate(1502064000u, KeyKind::kDzhSeconds), u"2017-08-07");
+  EXPECT_EQ(KeyAsDate(2017u, KeyKind::kOrvaneDate), u"2017");
+  EXPECT_EQ(ValueText(0x3FA00000u), u"1.25");
+  EXPECT_EQ(ValueText(0x3F7D70A4u), u"0.99");
+  EXPECT_EQ(GroupedNumber(2500), u"2,500");
+  EXPECT_EQ(GroupedNumber(1234567), u"1,234,567");
+  EXPECT_EQ(GroupedNumber(0), u"0");
+  EXPECT_EQ(JournalFolderFor(u"D:\\Velmora\\股软位置.ini"), u"D:\\Velmora\\安装记录\\");
+}
+
+}  // namespace
+}  // namespace velmora
