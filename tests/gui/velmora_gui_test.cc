@@ -1051,14 +1051,8 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
   StartVelmora();
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
-  HMENU menu = GetSystemMenu(main, FALSE);
-  ASSERT_TRUE(menu);
-  wchar_t item[64] = {};
-  GetMenuStringW(menu, kUndoMenuId, item, 64, MF_BYCOMMAND);
-  EXPECT_EQ(Narrow(item), "撤销上次安装…");
-  GetMenuStringW(menu, kHistoryMenuId, item, 64, MF_BYCOMMAND);
-  EXPECT_EQ(Narrow(item), "安装记录…");
-
+  // The items are chosen as the system menu chooses them: a WM_SYSCOMMAND
+  // with their ids (another process cannot open this window's menu).
   ASSERT_TRUE(process_->Click(kButton3Id));
   ExpectBox(std::wstring(kInstalledText) + L"\n\nOrvane：新增 2 条记录（1 个文件）",
             kInstalledCaption, BoxIcon::kInformation, main);

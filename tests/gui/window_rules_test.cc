@@ -90,6 +90,16 @@ TEST(InstalledBoxTextTest, KeepsTheFirstLineAndAddsTheSummaryAsASecondParagraph)
   EXPECT_EQ(InstalledBoxText(u"数据安装完毕。", u""), u"数据安装完毕。");
 }
 
+TEST(SystemMenuItemsTest, AreTheSystemsOwnTextsWithIdsTheSystemMenuTakes) {
+  EXPECT_EQ(std::u16string(kUndoMenuText), u"撤销上次安装…");
+  EXPECT_EQ(std::u16string(kHistoryMenuText), u"安装记录…");
+  for (const unsigned id : {kUndoMenuId, kHistoryMenuId}) {
+    EXPECT_LT(id, 0xF000u);  // below the system's own commands
+    EXPECT_EQ(id % 16, 0u);  // the low four bits are the system's
+  }
+  EXPECT_NE(kUndoMenuId, kHistoryMenuId);
+}
+
 TEST(HistoryBoxTextTest, ShowsTheNewestLinesAndSaysHowManyAreLeftOut) {
   EXPECT_EQ(HistoryBoxText({}, 20), u"还没有安装记录");
   EXPECT_EQ(HistoryBoxText({u"2 b", u"1 a"}, 20), u"2 b\n1 a");
