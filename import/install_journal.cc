@@ -236,8 +236,9 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   text += Line(u"大智慧目录", {header.folders.DzhDir});
   text += Line(u"数据目录", {header.folders.SourceDir});
   const std::string bytes = Utf16ToUtf8(text);
-  Error written = journal->file_->Write(bytes.data(), bytes.size());
-  if (!written.failed()) written = journal->file_->Flush();
+  // Flushed with the first command's list, the first thing that has to
+  // reach the disk before anything changes: one flush less per install.
+  const Error written = journal->file_->Write(bytes.data(), bytes.size());
   if (written.failed()) {
     journal->file_->Close();
     journal->file_.reset();
@@ -251,7 +252,12 @@ Error InstallJournal::Write(const std::u16string& text, bool flush) {
   const std::string bytes = Utf16ToUtf8(text);
   Error failed = file_->Write(bytes.data(), bytes.size());
   if (!failed.failed() && flush) failed = file_->Flush();
-  if (!failed.failed()) return Error{};
+  if (!failed.failed()) {
+    flushed_ = flushed_ || flush;
+    return Error{};
+  }
+  // Until the first flush nothing has been changed.
+  if (!flushed_) return Error{0, JournalNotStartedMessage(path_, failed)};
   return Error{0, JournalStoppedMessage(path_, failed.message)};
 }
 

@@ -3,9 +3,9 @@
 // each line a label and its fields between tabs.
 //
 // An entry is written in steps, each one write and one flush to disk: the
-// header (when, which command, the version, the three folders); for each
-// command its source files, the text copies it will write and the folders
-// it will create, before it changes anything; for each source file what it
+// header (when, which command, the version, the three folders), with the
+// first command's list; for each command its source files, the text copies
+// it will write and the folders it will create, before it changes anything; for each source file what it
 // is about to do to each record file (path, length before and after, the
 // SHA-256 of the bytes it appends, values it overwrites), before the first
 // of them is appended; then each command's outcome and counts, and a last
@@ -96,6 +96,7 @@ class InstallJournal {
   std::u16string path_;
   int number_;
   KeyKind keys_ = KeyKind::kOrvaneDate;
+  bool flushed_ = false;  // something has reached the disk (then changes may follow)
   size_t listed_different_ = 0;
 };
 

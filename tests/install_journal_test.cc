@@ -315,9 +315,12 @@ TEST_F(InstallJournalTest, UndoKilledMidwayIsCompletedByRunningItAgain) {
       crashing.CrashAfter(n);
       RunUndo(crashing, LocationPath(), folders_, false);
     }
+    // Crashed after its last line, the undo was complete: nothing is left to do.
     const UndoResult again = Undo();
-    EXPECT_EQ(again.status, UndoStatus::kUndone) << Utf8(again.message);
+    EXPECT_TRUE(again.status == UndoStatus::kUndone || again.status == UndoStatus::kNothingToUndo)
+        << Utf8(again.message);
     EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
     if (HasFailure()) return;
   }
 }
