@@ -1080,15 +1080,21 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
     EXPECT_EQ(text.rfind("撤销第 1 次安装（", 0), 0u) << text;
     EXPECT_NE(text.find("，all）？\n将从 2 个记录文件收回 4 条记录，删除 1 个文本副本。"),
               std::string::npos) << text;
-    // Answered by its Yes button.
+    // Answered by its Yes button; then it goes.
     ASSERT_TRUE(PostMessageW(box->box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0));
+    for (int waited = 0; waited < 5000 && IsWindow(box->box) && IsWindowVisible(box->box);
+         waited += 20) {
+      Sleep(20);
+    }
+    ASSERT_FALSE(IsWindow(box->box) && IsWindowVisible(box->box)) << "the question stayed";
   }
   {
     std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
     ASSERT_TRUE(box) << "no box after the undo";
     EXPECT_EQ(Narrow(box->caption), "撤销上次安装");
     EXPECT_NE(Narrow(box->text).find("已撤销第 1 次安装"), std::string::npos) << Narrow(box->text);
-    EXPECT_NE(Narrow(box->text).find("已从 2 个记录文件收回 4 条记录"), std::string::npos);
+    EXPECT_NE(Narrow(box->text).find("已从 2 个记录文件收回 4 条记录"), std::string::npos)
+        << Narrow(box->text);
     EXPECT_EQ(box->owner, main);
     ASSERT_TRUE(process_->PressOk(*box));
   }
