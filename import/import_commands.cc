@@ -288,17 +288,17 @@ using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t
 // What tells the two imports apart.
 struct ImportKind {
   const char16_t* label;            // in the summary and the journal
-  KeyKind keys;                     // how the journal shows its days
+  RecordKeyKind keys;               // how the journal shows its days
   FolderSetting install_dir;        // the charting program's folder
   bool numbered;                    // takes the source files whose names begin with a digit
   const char16_t* no_files_notice;  // when the source folder holds no .txt file
   InstallFile install;              // one source file
 };
 
-constexpr ImportKind kOrvaneImport{kOrvaneImportLabel, KeyKind::kOrvaneDate,
+constexpr ImportKind kOrvaneImport{kOrvaneImportLabel, RecordKeyKind::kOrvaneDate,
                                    FolderSetting::kOrvaneDir, true, kNoOrvaneFilesNotice,
                                    InstallOrvaneFile};
-constexpr ImportKind kDzhImport{kDzhImportLabel, KeyKind::kDzhSeconds, FolderSetting::kDzhDir,
+constexpr ImportKind kDzhImport{kDzhImportLabel, RecordKeyKind::kDzhSeconds, FolderSetting::kDzhDir,
                                 false, kNoDzhFilesNotice, InstallDzhFile};
 
 // Tells the journal, before anything is changed, which source files the

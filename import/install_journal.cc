@@ -1,7 +1,6 @@
 #include "import/install_journal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -156,19 +155,12 @@ uint32_t ParseHex32(std::u16string_view text) {
   return value;
 }
 
-// The civil date of a day counted from 1970-01-01 (H. Hinnant's algorithm).
-std::u16string CivilDate(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t month_index = (5 * day_of_year + 2) / 153;
-  const int day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  const int month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
-  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  return Number(static_cast<uint64_t>(year)) + u"-" + TwoDigits(month) + u"-" + TwoDigits(day);
+// A value kept as its bit pattern, as a person reads it.
+std::u16string ValueText(uint32_t bits) {
+  float value;
+  static_assert(sizeof(value) == sizeof(bits), "single precision is 32 bits");
+  std::memcpy(&value, &bits, sizeof(value));
+  return ShortestValueText(value);
 }
 
 }  // namespace
@@ -177,24 +169,6 @@ std::u16string JournalFolderFor(const std::u16string& location_path) {
   size_t end = location_path.size();
   while (end > 0 && location_path[end - 1] != u'\\' && location_path[end - 1] != u'/') --end;
   return location_path.substr(0, end) + kJournalFolderName + u"\\";
-}
-
-std::u16string KeyAsDate(uint32_t key, KeyKind kind) {
-  if (kind == KeyKind::kDzhSeconds) return CivilDate(key / 86400);
-  const uint32_t year = key / 10000, month = key / 100 % 100, day = key % 100;
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
-    return Number(key);
-  }
-  return Number(year) + u"-" + TwoDigits(static_cast<int>(month)) + u"-" +
-         TwoDigits(static_cast<int>(day));
-}
-
-std::u16string ValueText(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof(value));
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof(text), value);
-  return Utf8ToUtf16(std::string(text, written.ptr));
 }
 
 InstallJournal::InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string path,
@@ -261,7 +235,7 @@ Error InstallJournal::Write(const std::u16string& text, bool flush) {
   return Error{0, JournalStoppedMessage(path_, failed.message)};
 }
 
-Error InstallJournal::BeginCommand(std::u16string_view label, KeyKind keys,
+Error InstallJournal::BeginCommand(std::u16string_view label, RecordKeyKind keys,
                                    const std::vector<std::u16string>& source_files,
                                    const std::vector<std::u16string>& text_copies,
                                    const std::vector<std::u16string>& new_folders) {
@@ -284,14 +258,14 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
                   Utf8ToUtf16(plan.appended_sha256), plan.path});
     for (const ValueOverwrite& overwrite : plan.overwrites) {
       text += Line(kOverwriteLabel,
-                   {Number(overwrite.offset), KeyAsDate(overwrite.key, keys_),
+                   {Number(overwrite.offset), KeyText(overwrite.key, keys_),
                     Hex32(overwrite.old_bits), Hex32(overwrite.new_bits),
                     ValueText(overwrite.old_bits) + u" → " + ValueText(overwrite.new_bits)});
     }
     for (const SkippedValue& skipped : plan.skipped_different) {
       if (listed_different_ >= kListedDifferentDays) break;
       ++listed_different_;
-      text += Line(kDifferentLabel, {KeyAsDate(skipped.key, keys_), ValueText(skipped.kept_bits),
+      text += Line(kDifferentLabel, {KeyText(skipped.key, keys_), ValueText(skipped.kept_bits),
                                      ValueText(skipped.skipped_bits), plan.path});
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config/location_file.h"
+#include "import/day_record_text.h"
 #include "import/install_summary.h"
 #include "import/record_file_plan.h"
 #include "os/os.h"
@@ -32,15 +33,6 @@ inline constexpr char16_t kJournalFolderName[] = u"安装记录";
 // The journal folder beside the location file at `location_path`, with its
 // trailing separator.
 std::u16string JournalFolderFor(const std::u16string& location_path);
-
-// Which key a command's record files use, for showing their days as dates.
-enum class KeyKind { kOrvaneDate, kDzhSeconds };
-
-// "2017-08-07" for a key of either kind.
-std::u16string KeyAsDate(uint32_t key, KeyKind kind);
-
-// The shortest text that reads back as the same single-precision value.
-std::u16string ValueText(uint32_t bits);
 
 struct JournalHeader {
   std::u16string command;  // "orvane", "dzh", "all", "correct orvane", "undo" ...
@@ -65,7 +57,7 @@ class InstallJournal {
 
   // A command begins: its label ("Orvane", "大智慧"), its source files, the
   // text copies it will write and the folders it will create.
-  Error BeginCommand(std::u16string_view label, KeyKind keys,
+  Error BeginCommand(std::u16string_view label, RecordKeyKind keys,
                      const std::vector<std::u16string>& source_files,
                      const std::vector<std::u16string>& text_copies,
                      const std::vector<std::u16string>& new_folders);
@@ -95,7 +87,7 @@ class InstallJournal {
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;
   int number_;
-  KeyKind keys_ = KeyKind::kOrvaneDate;
+  RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool flushed_ = false;  // something has reached the disk (then changes may follow)
   size_t listed_different_ = 0;
 };

@@ -426,14 +426,10 @@ TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) 
   EXPECT_EQ(Files(), before);
 }
 
-TEST(InstallJournalTextTest, KeysAsDatesAndValuesAsShortestText) {
-  EXPECT_EQ(KeyAsDate(20170807u, KeyKind::kOrvaneDate), u"2017-08-07");
-  EXPECT_EQ(KeyAsDate(1502064000u, KeyKind::kDzhSeconds), u"2017-08-07");
-  EXPECT_EQ(KeyAsDate(2017u, KeyKind::kOrvaneDate), u"2017");
-  EXPECT_EQ(ValueText(0x3FA00000u), u"1.25");
-  EXPECT_EQ(ValueText(0x3F7D70A4u), u"0.99");
+TEST(InstallJournalTextTest, GroupedNumbersAndTheJournalFolder) {
   EXPECT_EQ(GroupedNumber(2500), u"2,500");
   EXPECT_EQ(GroupedNumber(1234567), u"1,234,567");
+  EXPECT_EQ(GroupedNumber(999), u"999");
   EXPECT_EQ(GroupedNumber(0), u"0");
   EXPECT_EQ(JournalFolderFor(u"D:\\Velmora\\股软位置.ini"), u"D:\\Velmora\\安装记录\\");
 }
