@@ -36,8 +36,6 @@ constexpr UINT kAnswerWithinMs = 200;
 constexpr wchar_t kOneOrvaneRecord[] = L"\n\nOrvane：新增 1 条记录（1 个文件）";
 constexpr wchar_t kOneDzhRecord[] = L"\n\n大智慧：新增 1 条记录（1 个文件）";
 
-// A completion box's first paragraph, the system's unchanged text.
-std::wstring FirstParagraph(const std::wstring& text) { return text.substr(0, text.find(L"\n\n")); }
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
@@ -86,7 +84,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 // An error box's text is the error's own message, a blank line, and the
-// explanation.
+// explanation; a completion box's, the system's text and the summary.
 constexpr wchar_t kParagraphBreak[] = L"\n\n";
 std::wstring FirstParagraph(const std::wstring& text) {
   return text.substr(0, text.find(kParagraphBreak));
