@@ -73,6 +73,7 @@ class ConcurrentInstalls : public ::testing::Test {
     LayOut(work_ / "clean");
     EXPECT_EQ(Install(work_ / "clean", "clean"), 0);
     fs::remove(work_ / "clean/location.ini");
+    fs::remove_all(work_ / "clean/安装记录");  // the journal beside the location file
     clean_ = SnapshotTree(work_ / "clean");
   }
   ~ConcurrentInstalls() override { fs::remove_all(work_); }
@@ -118,12 +119,14 @@ class ConcurrentInstalls : public ::testing::Test {
     EXPECT_GE(installed, 1);
     if (!kill) {
       fs::remove(root / "location.ini");
+      fs::remove_all(root / "安装记录");
       EXPECT_TRUE(SnapshotTree(root) == clean_) << "the tree differs from a clean run's";
     }
     // A sequential re-run, after a killed run too, gives the clean tree.
     LayOut(root);
     EXPECT_EQ(Install(root, "rerun"), 0) << ReadBytes(work_ / "rerun.err");
     fs::remove(root / "location.ini");
+    fs::remove_all(root / "安装记录");
     EXPECT_TRUE(SnapshotTree(root) == clean_) << "the re-run left another tree than a clean run";
   }
 
