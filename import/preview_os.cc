@@ -152,6 +152,15 @@ Result<std::unique_ptr<RecordFile>> PreviewOs::CreateRecordFile(const std::u16st
   return {std::make_unique<MemoryRecordFile>(files_[path]), {}};
 }
 
+Result<OpenedOrCreatedRecordFile> PreviewOs::OpenOrCreateRecordFile(const std::u16string& path) {
+  OpenedOrCreatedRecordFile opened;
+  opened.created = !FileExists(path);
+  auto file = opened.created ? CreateRecordFile(path) : OpenRecordFile(path);
+  if (!file.ok()) return {std::move(opened), file.error};
+  opened.file = std::move(file.value);
+  return {std::move(opened), {}};
+}
+
 Error PreviewOs::RemoveFile(const std::u16string&) {
   return {kErrorFileNotFound, u"The system cannot find the file specified"};
 }

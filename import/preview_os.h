@@ -28,6 +28,7 @@ class PreviewOs : public Os {
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
+  Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override { return real_.DecodeAnsi(bytes); }
   std::string EncodeAnsi(std::u16string_view text) override { return real_.EncodeAnsi(text); }
   char16_t DecimalSeparator() override { return real_.DecimalSeparator(); }
