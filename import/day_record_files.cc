@@ -280,29 +280,42 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     const Result<std::string> content = ReadContent(*work.open, file.path, file.size);
     if (!content.ok()) return content.error;
     const std::vector<StoredDay> stored = StoredDays(content.value);
-    work.fresh.reserve(file.pending.size());
-    const auto* pending = reinterpret_cast<const unsigned char*>(file.pending.data());
-    for (size_t at = 0; at < file.pending.size(); at += kDayRecordSize) {
-      const uint32_t key = LittleEndian32(pending + at);
-      const auto day = std::lower_bound(
-          stored.begin(), stored.end(), key,
-          [](const StoredDay& stored_day, uint32_t wanted) { return stored_day.key < wanted; });
-      if (day == stored.end() || day->key != key) {
-        work.fresh.append(file.pending, at, kDayRecordSize);
+    // The pending keys and the stored days are both sorted: one walk
+    // through both finds the days the file lacks and compares the rest.
+    std::vector<uint32_t> new_keys;
+    size_t day = 0;
+    for (size_t i = 0; i < file.pending_keys.size(); ++i) {
+      const uint32_t key = file.pending_keys[i];
+      while (day < stored.size() && stored[day].key < key) ++day;
+      if (day == stored.size() || stored[day].key != key) {
+        new_keys.push_back(key);
         continue;
       }
-      const uint32_t bits = LittleEndian32(pending + at + 4);
-      if (bits == day->bits) {
+      const uint32_t bits = file.pending_bits[i];
+      if (bits == stored[day].bits) {
         ++work.counts.days_present;
       } else if (conflict_ == DayConflict::kOverwriteDifferent) {
-        work.plan.overwrites.push_back(ValueOverwrite{day->offset, key, day->bits, bits});
+        work.plan.overwrites.push_back(
+            ValueOverwrite{stored[day].offset, key, stored[day].bits, bits});
         ++work.counts.values_corrected;
       } else {
         ++work.counts.days_present;
         ++work.counts.days_different;
         if (listed_different_ < kListedDifferentDays) {
           ++listed_different_;
-          work.plan.skipped_different.push_back(SkippedValue{key, day->bits, bits});
+          work.plan.skipped_different.push_back(SkippedValue{key, stored[day].bits, bits});
+        }
+      }
+    }
+    // The new records go in line order.
+    if (new_keys.size() == file.pending_keys.size()) {
+      work.fresh = std::move(file.pending);
+    } else if (!new_keys.empty()) {
+      work.fresh.reserve(new_keys.size() * kDayRecordSize);
+      const auto* pending = reinterpret_cast<const unsigned char*>(file.pending.data());
+      for (size_t at = 0; at < file.pending.size(); at += kDayRecordSize) {
+        if (std::binary_search(new_keys.begin(), new_keys.end(), LittleEndian32(pending + at))) {
+          work.fresh.append(file.pending, at, kDayRecordSize);
         }
       }
     }
