@@ -463,7 +463,8 @@ void TForm1::FormCreate() {
       return;
     case LocationStatus::kFailed:
       folders_ = location.settings;  // what was read before the failure stays
-      ShowStandardErrorBox(location.error.message);
+      ShowStandardErrorBox(location.error.message,
+                           ExplainLocationFailure(location, Audience::kWindow));
       return;
     case LocationStatus::kRead:
       folders_ = location.settings;

@@ -32,8 +32,8 @@ void ShowInformationBox(HWND owner, std::u16string_view text,
   MessageBoxW(owner, WideText(text_z), WideText(caption_z), MB_OK | MB_ICONINFORMATION);
 }
 
-void ShowStandardErrorBox(std::u16string_view message) {
-  ShowStandardErrorBox(GetActiveWindow(), message);
+void ShowStandardErrorBox(std::u16string_view message, std::u16string_view explanation) {
+  ShowStandardErrorBox(GetActiveWindow(), message, explanation);
 }
 
 void ShowStandardErrorBox(HWND owner, std::u16string_view message,

@@ -19,7 +19,7 @@ void ShowInformationBox(HWND owner, std::u16string_view text,
 // window, captioned with ApplicationTitle(), the text from ErrorBoxText().
 // With no active window the box is task-modal, so that the program's other
 // windows are disabled while it is shown all the same.
-void ShowStandardErrorBox(std::u16string_view message);
+void ShowStandardErrorBox(std::u16string_view message, std::u16string_view explanation = {});
 // The same box owned by `owner`, the window whose command failed: a box
 // that comes while the user works in another program still belongs to it.
 // `explanation`, when given, follows the message after a blank line.

@@ -282,6 +282,7 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
     case LocationStatus::kMissing:
       Err(location.path + u": " + kLocationMissingText);
       Err(kLocationMissingCaption);
+      Err(ExplainLocationFailure(location, Audience::kConsole));
       return false;
     case LocationStatus::kFailed:
       // "Cannot open file ..." names the file itself; "List index ..." does not.
@@ -290,6 +291,7 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
       } else {
         Err(location.error.message);
       }
+      Err(ExplainLocationFailure(location, Audience::kConsole));
       return false;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/setting_paths.h"
 #include "os/unicode.h"
 
 namespace velmora {
@@ -114,12 +115,14 @@ std::u16string TrimControls(std::u16string_view text) {
 LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
   LocationFile result;
   result.path = path;
+  result.settings.origin.path = path;
   if (!os.FileExists(path)) {
     result.status = LocationStatus::kMissing;
     return result;
   }
 
   result.status = LocationStatus::kFailed;
+  result.settings.origin.found = true;
   Result<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
   if (!opened.ok()) {
     result.error = FileError(FileVerb::kOpen, path, opened.error);
@@ -133,6 +136,7 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
   opened.value.reset();
 
   std::vector<std::u16string> lines = SplitLocationLines(DecodeLocationText(os, bytes.value));
+  result.settings.origin.line_count = lines.size();
   // Each setting is taken in turn, so a short file keeps the ones before.
   for (const FolderSetting setting :
        {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
@@ -141,7 +145,8 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
       result.error = Error{0, IndexOutOfBoundsMessage(index)};
       return result;
     }
-    result.settings[setting] = TrimControls(lines[index]);
+    // As Explorer copies a path, in quotes; relative to this file's folder.
+    result.settings[setting] = SettingPath(TrimControls(lines[index]), path);
   }
   result.status = LocationStatus::kRead;
   result.lines = std::move(lines);

@@ -26,10 +26,19 @@ int LocationLineNumber(FolderSetting setting);
 
 // Where the two charting programs and the source text files are. Empty until
 // the location file has been read.
+// The location file that folder settings were read from, so that a
+// message can name it and its lines.
+struct SettingsOrigin {
+  std::u16string path;    // empty when the settings were not read from a file
+  bool found = false;     // the file exists
+  size_t line_count = 0;  // its lines, once read
+};
+
 struct FolderSettings {
   std::u16string OrvaneDir;  // line 4
   std::u16string DzhDir;     // line 6
   std::u16string SourceDir;  // line 8, normally with its trailing backslash
+  SettingsOrigin origin = {};
 
   const std::u16string& operator[](FolderSetting setting) const;
   std::u16string& operator[](FolderSetting setting);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/location_file.h"
+#include "config/setting_paths.h"
 #include "fuzz/fuzz_check.h"
 #include "os/unicode.h"
 #include "tests/support/fake_os.h"
@@ -224,6 +225,11 @@ void CheckWrittenFile(const std::string& recipe_bytes) {
   if (recipe.Below(4) == 0) text += u'\0' + FreeText(recipe, encoding) + u"\r\n\n\r";
 
   testing::FakeOs os;
+  // Read as the user means it: without surrounding quotes, a relative
+  // folder beside the location file.
+  for (std::u16string* setting : settings) {
+    *setting = SettingPath(*setting, os.ExecutableFolder() + kLocationFileName);
+  }
   const std::string bytes = Encode(os, encoding, text);
   if (encoding == Encoding::kAnsi && ReadsAsUtf8(bytes)) return;
   const LocationFile file = ReadFrom(os, bytes);

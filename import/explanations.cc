@@ -394,7 +394,44 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   return u"改正后再安装一次即可，已安装的日期会被跳过。";
 }
 
+constexpr char16_t kLocationLayout[] =
+    u"位置文件要有 8 行：第 4 行是 Orvane 的安装文件夹，第 6 行是大智慧的安装文件夹，"
+    u"第 8 行是自定义数据文件夹，其余各行是说明文字，可以空着，但不能省去。";
+
+// The first of lines 4, 6 and 8 that a file of `line_count` lines lacks.
+int FirstMissingSettingLine(size_t line_count) {
+  for (const int line : {4, 6, 8}) {
+    if (static_cast<size_t>(line) > line_count) return line;
+  }
+  return 8;
+}
+
+const char16_t* SettingOfLine(int line) {
+  return line == 4 ? u"Orvane 的安装文件夹" : line == 6 ? u"大智慧的安装文件夹" : u"自定义数据文件夹";
+}
+
 }  // namespace
+
+std::u16string ExplainLocationFailure(const LocationFile& location, Audience audience) {
+  const std::u16string file = Quoted(location.path);
+  std::u16string text;
+  if (location.status == LocationStatus::kMissing) {
+    text = u"读取的位置文件是" + file + u"，它不存在。请建立它，或用 --location 指定另一个位置文件。" +
+           kLocationLayout;
+  } else if (location.settings.origin.found && location.error.code == 0) {
+    const size_t lines = location.settings.origin.line_count;
+    const int missing = FirstMissingSettingLine(lines);
+    text = u"位置文件" + file + u"只有 " + NumberToUtf16(lines) + u" 行，缺少第 " +
+           NumberToUtf16(missing) + u" 行（" + SettingOfLine(missing) + u"）。" + kLocationLayout;
+  } else {
+    text = u"位置文件" + file + u"读不出来";
+    text += IsHeld(location.error.code) ? u"：它正被另一个程序打开着，请先在那个程序里关闭它。"
+                                        : u"：请确认有读取它的权限。";
+  }
+  text += audience == Audience::kWindow ? u"改正后，请关闭并重新打开 Velmora。"
+                                        : u"改正后再运行一次即可。";
+  return text;
+}
 
 std::vector<std::u16string> KnownCauses(const CommandResult& result, char16_t decimal_separator) {
   std::vector<std::u16string> causes;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/location_file.h"
 #include "import/import_commands.h"
 
 namespace velmora {
@@ -27,6 +28,10 @@ enum class Audience { kWindow, kConsole };
 // `decimal_separator` is the user's setting the values were read with.
 std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_separator,
                               Audience audience);
+
+// The paragraph for a location file that is missing (console only: the
+// window's box for it is the system's own) or could not be read.
+std::u16string ExplainLocationFailure(const LocationFile& location, Audience audience);
 
 // The likely causes the offending text of a failed source line shows, one
 // sentence each, most telling first; empty when none is recognised.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/folder_checks.h"
 #include "import/day_record_files.h"
 #include "import/install_journal.h"
 #include "import/line_layouts.h"
@@ -324,11 +325,23 @@ Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
   return run.journal()->BeginCommand(kind.label, kind.keys, files, copies, new_folders);
 }
 
-CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
-  // An empty setting would build every path from the root of the drive.
-  for (const FolderSetting setting : {kind.install_dir, FolderSetting::kSourceDir}) {
-    if (run.folders()[setting].empty()) return Failure(EmptySettingMessage(setting));
+// The first of `settings` that cannot be used, as the command's failure;
+// kInstalled when all can. An empty setting would build every path from the
+// root of the drive, a folder that does not exist is most likely a typo:
+// either way nothing is written.
+CommandResult CheckSettings(const FolderSettings& folders, Os& os,
+                            std::initializer_list<FolderSetting> settings) {
+  for (const FolderSetting setting : settings) {
+    std::u16string problem = FolderSettingProblem(folders, setting, os);
+    if (!problem.empty()) return Failure(std::move(problem));
   }
+  return CommandResult{};
+}
+
+CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
+  CommandResult settings =
+      CheckSettings(run.folders(), run.os(), {kind.install_dir, FolderSetting::kSourceDir});
+  if (settings.outcome == CommandOutcome::kFailed) return settings;
 
   const std::vector<std::u16string> list = ListTextFiles(run.os(), run.folders().SourceDir);
   if (list.empty()) {
@@ -394,6 +407,13 @@ CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettin
 void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
                         Os& os, const std::function<void(const CommandResult&)>& on_outcome,
                         const CommandOptions& options) {
+  // The DZH folder too, before the Orvane half writes anything.
+  const CommandResult settings = CheckSettings(
+      folders, os, {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir});
+  if (settings.outcome == CommandOutcome::kFailed) {
+    on_outcome(settings);
+    return;
+  }
   const CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
   on_outcome(orvane);
   if (orvane.outcome == CommandOutcome::kFailed) return;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/folder_checks.h"
 #include "import/check_warnings.h"
 #include "import/day_record_files.h"
 #include "import/line_layouts.h"
@@ -86,11 +87,27 @@ class SourceCheck {
 };
 
 CheckSummary SourceCheck::Run() {
+  // The folder settings as the install checks them before it writes.
+  bool source_usable = true;
+  uint64_t setting_warnings = 0;
   for (const FolderSetting setting :
        {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
-    if (folders_[setting].empty()) Report({}, 0, EmptySettingMessage(setting));
+    std::u16string problem = FolderSettingProblem(folders_, setting, os_);
+    if (!problem.empty()) {
+      Report({}, 0, std::move(problem));
+      if (setting == FolderSetting::kSourceDir) source_usable = false;
+      continue;
+    }
+    std::u16string warning = FolderSettingWarning(folders_, setting, os_);
+    if (!warning.empty()) {
+      ++setting_warnings;
+      on_problem_(CheckProblem{{}, 0, std::move(warning), CheckLevel::kWarning});
+    }
   }
-  if (folders_.SourceDir.empty()) return summary_;
+  if (!source_usable) {
+    summary_.warnings = setting_warnings;
+    return summary_;
+  }
 
   const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
   summary_.files = list.size();
@@ -114,7 +131,7 @@ CheckSummary SourceCheck::Run() {
     }
     if (progress_) progress_->OnProgress(i + 1, list.size(), lines_);
   }
-  summary_.warnings = warnings_.count();
+  summary_.warnings = warnings_.count() + setting_warnings;
   return summary_;
 }
 

@@ -29,7 +29,26 @@ inline constexpr char16_t kLocationMissingCaption[] =
 // the 0-based index of the line that is missing.
 std::u16string IndexOutOfBoundsMessage(int index);
 // The refusal of an empty folder setting, naming the location file's line.
-std::u16string EmptySettingMessage(FolderSetting setting);
+// `location_file` is the file the settings were read from, as it is named
+// to the user.
+std::u16string EmptySettingMessage(FolderSetting setting,
+                                   std::u16string_view location_file = kLocationFileName);
+// A setting on a line that the location file, of `line_count` lines, lacks.
+std::u16string MissingSettingLineMessage(FolderSetting setting, std::u16string_view location_file,
+                                         size_t line_count);
+// The settings of a location file that does not exist.
+std::u16string MissingLocationFileMessage(std::u16string_view location_file);
+// A folder setting that names no folder: likely a typo. Nothing is created.
+std::u16string MissingFolderMessage(FolderSetting setting, std::u16string_view location_file,
+                                    std::u16string_view folder);
+// The check's warning for an install folder without its program's own
+// subfolder (t0002, userdata): likely the wrong folder, still allowed.
+std::u16string UnlikelyInstallFolderWarning(FolderSetting setting,
+                                            std::u16string_view location_file,
+                                            std::u16string_view folder);
+// The subfolder each charting program has in its install folder.
+inline constexpr char16_t kOrvaneOwnFolder[] = u"t0002";
+inline constexpr char16_t kDzhOwnFolder[] = u"userdata";
 
 // ---- the completion box and the memo notices ------------------------------
 

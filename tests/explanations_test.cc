@@ -203,7 +203,7 @@ TEST_F(ExplainedImportTest, CommandsTellWhereTheyStopped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder_.Remove("src");
-    folder_.MakeFolder("src");
+    MakeInstallFolders();
     Source(c.file, c.lines);
     const bool orvane = c.file[0] == '5';
     const CommandResult result = orvane ? RunOrvaneImport(folders_, conversions_, *os_)
@@ -250,6 +250,44 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
         << text;
     EXPECT_NE(text.find("这个源文件的数据都未安装"), std::string::npos) << text;
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A location file too short, missing or unreadable: which line is missing
+// and what a location file holds; only the window asks for a restart.
+TEST(ExplainLocationFailureTest, TellsTheLinesTheFileLacks) {
+  struct Case {
+    size_t lines;
+    const char* says;
+  };
+  for (const Case& c : {Case{3, "只有 3 行，缺少第 4 行（Orvane 的安装文件夹）"},
+                        Case{5, "只有 5 行，缺少第 6 行（大智慧的安装文件夹）"},
+                        Case{7, "只有 7 行，缺少第 8 行（自定义数据文件夹）"}}) {
+    SCOPED_TRACE(c.lines);
+    LocationFile location;
+    location.status = LocationStatus::kFailed;
+    location.path = u"D:\\x.ini";
+    location.settings.origin = SettingsOrigin{location.path, true, c.lines};
+    location.error = Error{0, u"List index out of bounds (7)"};
+    const std::string window = Utf8(ExplainLocationFailure(location, Audience::kWindow));
+    const std::string console = Utf8(ExplainLocationFailure(location, Audience::kConsole));
+    EXPECT_NE(window.find(std::string("位置文件“D:\\x.ini”") + c.says), std::string::npos) << window;
+    EXPECT_NE(window.find("重新打开 Velmora"), std::string::npos) << window;
+    EXPECT_NE(console.find(c.says), std::string::npos) << console;
+    EXPECT_EQ(console.find("重新"), std::string::npos) << console;
+  }
+  LocationFile held;
+  held.status = LocationStatus::kFailed;
+  held.path = u"D:\\x.ini";
+  held.settings.origin = SettingsOrigin{held.path, true, 0};
+  held.error = Error{kErrorSharingViolation, u"Cannot open file ..."};
+  EXPECT_NE(Utf8(ExplainLocationFailure(held, Audience::kConsole)).find("正被另一个程序打开着"),
+            std::string::npos);
 }
 
 }  // namespace

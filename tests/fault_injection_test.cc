@@ -110,6 +110,8 @@ class FaultInjection : public ::testing::Test {
   // record file (5abc.txt, alpha.txt) and for new ones (12a.txt, beta.txt).
   void LayOut() const {
     folder_.Remove("case");
+    folder_.MakeFolder("case/orvane");
+    folder_.MakeFolder("case/dzh");
     folder_.WriteFile("case/src/5abc.txt", kOrvane5abc);
     folder_.WriteFile("case/src/12a.txt", kOrvane12a);
     folder_.WriteFile("case/src/alpha.txt", kDzhAlpha);

@@ -146,7 +146,7 @@ TEST_F(InstallTest, EmptySourceFolderGivesEachCommandsNotice) {
 TEST_F(InstallTest, OrvaneImportWithOnlyOtherFilesInstallsNothingAndCompletes) {
   Source("readme.txt", {"sh600000\t2017-08-07\t1"});
   EXPECT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
-  EXPECT_FALSE(folder_.Exists("orvane"));
+  EXPECT_FALSE(folder_.Exists("orvane/t0002/signals"));
   EXPECT_FALSE(folder_.Exists("src/DZH_readme.txt"));
 }
 
@@ -229,7 +229,8 @@ TEST_F(InstallTest, HeldRecordFileFailsAndKeepsEarlierRecords) {
 }
 
 TEST_F(InstallTest, FolderThatCannotBeCreatedFailsAtTheFirstRecord) {
-  folder_.WriteFile("orvane", "a file where a folder should be");
+  folder_.Remove("orvane/t0002");
+  folder_.WriteFile("orvane/t0002", "a file where a folder should be");
   Source("5abc.txt", {"not a line", "1 600000 20170807 1"});
   const CommandResult result = Orvane();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
@@ -246,7 +247,7 @@ TEST_F(InstallTest, OneClickDoesNotRunDzhAfterAnOrvaneFailure) {
   const auto outcomes = OneClick();
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
-  EXPECT_FALSE(folder_.Exists("dzh"));
+  EXPECT_FALSE(folder_.Exists("dzh/userdata/selfdata"));
 }
 
 // The day test reads the keys of whole records only: a key's bytes inside a
@@ -307,6 +308,7 @@ TEST_F(InstallTest, FileNameCharactersFromLinesAreChecked) {
     folder_.Remove("src");
     folder_.Remove("orvane");
     folder_.Remove("dzh");
+    MakeInstallFolders();
     const bool orvane = std::isdigit(c.source_name[0]);
     Source(c.source_name, {orvane ? "0 000001 20170807 1" : "sz000001 2017-08-07 1",
                            "a line the gate skips", c.line});
@@ -440,7 +442,7 @@ TEST_F(EngineMatchesReference, OnGeneratedFolders) {
     folder_.Remove("src");
     folder_.Remove("orvane");
     folder_.Remove("dzh");
-    folder_.MakeFolder("src");
+    MakeInstallFolders();
     Generate(random, round % 2 == 1);
     const Tree start = folder_.Snapshot();
 

@@ -1,4 +1,5 @@
 #include "config/location_file.h"
+#include "config/setting_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ Lines NumberedLines(int count) {
   Lines lines;
   for (int i = 1; i <= count; ++i) {
     const std::string digits = std::to_string(i);
-    lines.push_back(u"line " + std::u16string(digits.begin(), digits.end()));
+    // Drive-rooted, so that a setting is read as it stands.
+    lines.push_back(u"C:\\line " + std::u16string(digits.begin(), digits.end()));
   }
   return lines;
 }
@@ -172,7 +174,9 @@ TEST_F(LocationFileTest, TrimsTheSettingsButShowsTheLinesAsWritten) {
   ASSERT_EQ(file.status, LocationStatus::kRead);
   EXPECT_EQ(file.lines, lines);  // the ninth and tenth line are shown too
   EXPECT_EQ(file.settings.OrvaneDir, u"D:\\Orvane 5");
-  EXPECT_EQ(file.settings.DzhDir, u"\u3000D:\\dzh2");
+  // An ideographic space is no blank: the setting does not start at a
+  // drive, so it is read as a folder beside the location file.
+  EXPECT_EQ(file.settings.DzhDir, FolderOf(path) + u"\u3000D:\\dzh2");
   EXPECT_EQ(file.settings.SourceDir, u"D:\\src\\");
 }
 
@@ -193,21 +197,21 @@ TEST_F(LocationFileTest, AnyLineEndGivesTheSameSettings) {
     const LocationFile file = ReadLocationFileAt(*os_, WriteLocationFile(Utf16ToUtf8(c.text)));
     ASSERT_EQ(file.status, LocationStatus::kRead);
     EXPECT_EQ(file.lines, lines);
-    EXPECT_EQ(file.settings.OrvaneDir, u"line 4");
-    EXPECT_EQ(file.settings.DzhDir, u"line 6");
-    EXPECT_EQ(file.settings.SourceDir, u"line 8");
+    EXPECT_EQ(file.settings.OrvaneDir, u"C:\\line 4");
+    EXPECT_EQ(file.settings.DzhDir, u"C:\\line 6");
+    EXPECT_EQ(file.settings.SourceDir, u"C:\\line 8");
   }
 }
 
 TEST_F(LocationFileTest, LinesAfterANulAreNotRead) {
   // An LF CR pair shifts the later lines by one; the NUL then cuts line 8.
   const std::string bytes =
-      std::string("1\r\n2\r\n3\r\nD:\\o\n\r6\r\nD:\\d") + '\0' + "\r\nD:\\src\\\r\n";
+      std::string("1\r\n2\r\n3\r\nD:\\o\n\rD:\\6\r\nD:\\d") + '\0' + "\r\nD:\\src\\\r\n";
   const LocationFile file = ReadLocationFileAt(*os_, WriteLocationFile(bytes));
   EXPECT_EQ(file.status, LocationStatus::kFailed);
   EXPECT_EQ(file.error.message, u"List index out of bounds (7)");
   EXPECT_EQ(file.settings.OrvaneDir, u"D:\\o");
-  EXPECT_EQ(file.settings.DzhDir, u"6");
+  EXPECT_EQ(file.settings.DzhDir, u"D:\\6");
   EXPECT_EQ(file.settings.SourceDir, u"");
 }
 
@@ -220,10 +224,10 @@ TEST_F(LocationFileTest, ShortFileFailsAtTheFirstMissingLineKeepingEarlierSettin
   } cases[] = {
       {0, u"List index out of bounds (3)", u"", u""},
       {3, u"List index out of bounds (3)", u"", u""},
-      {4, u"List index out of bounds (5)", u"line 4", u""},
-      {5, u"List index out of bounds (5)", u"line 4", u""},
-      {6, u"List index out of bounds (7)", u"line 4", u"line 6"},
-      {7, u"List index out of bounds (7)", u"line 4", u"line 6"},
+      {4, u"List index out of bounds (5)", u"C:\\line 4", u""},
+      {5, u"List index out of bounds (5)", u"C:\\line 4", u""},
+      {6, u"List index out of bounds (7)", u"C:\\line 4", u"C:\\line 6"},
+      {7, u"List index out of bounds (7)", u"C:\\line 4", u"C:\\line 6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line_count);

@@ -315,6 +315,7 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
     folder_.Remove("src");
     folder_.Remove("orvane");
     folder_.Remove("dzh");
+    MakeInstallFolders();
     Source("5abc.txt", c.numbered);
     if (!c.other.empty()) Source("sig.txt", c.other);
     std::unique_ptr<RecordFile> held;

@@ -72,6 +72,9 @@ constexpr char kSelfData[] = "dzh/userdata/selfdata/";
 struct Tree {
   Tree() {
     data.MakeFolder("src");
+    // The programs' own install folders, as the install requires them.
+    data.MakeFolder("orvane/t0002");
+    data.MakeFolder("dzh/userdata");
     settings.OrvaneDir = data.Path("orvane");
     settings.DzhDir = data.Path("dzh");
     settings.SourceDir = data.Path("src") + data.Root().back();
@@ -228,19 +231,29 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
          t.WriteLocation(folders);
        },
        u"dzh", 1, {}, {installed},
-       [](const Tree&) { return Utf8(EmptySettingMessage(FolderSetting::kDzhDir)) + "\n"; },
+       [](const Tree& t) {
+         return Utf8(EmptySettingMessage(FolderSetting::kDzhDir, t.Location())) + "\n";
+       },
        "本次没有安装任何数据"},
-      {"short location file", [](Tree& t) { t.WriteLocation(t.settings, 5); }, u"all", 1, {},
+      {"location file of 3 lines", [](Tree& t) { t.WriteLocation(t.settings, 3); }, u"all", 1, {},
+       {installed},
+       [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (3)\n"; },
+       "只有 3 行，缺少第 4 行（Orvane 的安装文件夹）"},
+      {"location file of 5 lines", [](Tree& t) { t.WriteLocation(t.settings, 5); }, u"all", 1, {},
        {installed},
        [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (5)\n"; },
-       nullptr},
+       "只有 5 行，缺少第 6 行（大智慧的安装文件夹）"},
+      {"location file of 7 lines", [](Tree& t) { t.WriteLocation(t.settings, 7); }, u"check", 1,
+       {}, {"检查完毕"},
+       [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (7)\n"; },
+       "只有 7 行，缺少第 8 行（自定义数据文件夹）"},
       {"missing location file", [](Tree& t) { t.config.Remove("location.ini"); }, u"check", 1,
        {}, {"检查完毕"},
        [](const Tree& t) {
          return Utf8(t.Location()) + ": " + Utf8(kLocationMissingText) + "\n" +
                 Utf8(kLocationMissingCaption) + "\n";
        },
-       nullptr},
+       "它不存在"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,13 +269,117 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
       // One more line: the explanation, then nothing.
       const std::string explanation = run.err.substr(std::min(err.size(), run.err.size()));
       EXPECT_TRUE(Contains(explanation, c.explains)) << run.err;
-      EXPECT_TRUE(Contains(explanation, "改正")) << run.err;
+      EXPECT_TRUE(Contains(explanation, "改正") || Contains(explanation, "建立")) << run.err;
       EXPECT_EQ(SplitLines(explanation).size(), 1u) << run.err;
       EXPECT_FALSE(Contains(explanation, "重新")) << "the console needs no restart: " << run.err;
     } else {
       EXPECT_EQ(run.err, err);
     }
   }
+}
+
+// A typo in a folder setting stops every command before anything is
+// written, naming the line and the path; quoted and relative settings are
+// read as a user means them.
+TEST_F(InstallerTest, FolderSettingsAreCheckedBeforeAnythingIsWritten) {
+  const std::string sep(1, static_cast<char>(Tree().data.Root().back()));
+  struct Case {
+    const char* name;
+    // The location file's lines 4, 6 and 8 for the tree.
+    std::function<std::vector<std::string>(const Tree&)> settings;
+    int exit_code;
+    std::function<std::string(const Tree&)> err;  // stderr's first line; empty: none
+  };
+  const auto typo = [](FolderSetting setting, std::string path) {
+    return [setting, path](const Tree& t) {
+      return Utf8(MissingFolderMessage(setting, t.Location(), t.data.Path(path)));
+    };
+  };
+  const Case cases[] = {
+      {"Orvane folder with a typo",
+       [](const Tree& t) {
+         return std::vector<std::string>{Utf8(t.data.Path("orvan")), Utf8(t.settings.DzhDir),
+                                         Utf8(t.settings.SourceDir)};
+       },
+       1, typo(FolderSetting::kOrvaneDir, "orvan")},
+      {"DZH folder with a typo",
+       [](const Tree& t) {
+         return std::vector<std::string>{Utf8(t.settings.OrvaneDir), Utf8(t.data.Path("dhz")),
+                                         Utf8(t.settings.SourceDir)};
+       },
+       1, typo(FolderSetting::kDzhDir, "dhz")},
+      {"source folder that does not exist",
+       [&](const Tree& t) {
+         return std::vector<std::string>{Utf8(t.settings.OrvaneDir), Utf8(t.settings.DzhDir),
+                                         Utf8(t.data.Path("nosuch")) + sep};
+       },
+       1,
+       [&](const Tree& t) {
+         return Utf8(MissingFolderMessage(FolderSetting::kSourceDir, t.Location(),
+                                          t.data.Path("nosuch") + Utf8ToUtf16(sep)));
+       }},
+      {"settings in quotes, as Explorer copies a path",
+       [](const Tree& t) {
+         return std::vector<std::string>{"\"" + Utf8(t.settings.OrvaneDir) + "\"",
+                                         " \"" + Utf8(t.settings.DzhDir) + "\"\t",
+                                         "\"" + Utf8(t.settings.SourceDir) + "\""};
+       },
+       0, [](const Tree&) { return std::string(); }},
+      {"a source folder beside the location file",
+       [&](const Tree& t) {
+         return std::vector<std::string>{Utf8(t.settings.OrvaneDir), Utf8(t.settings.DzhDir),
+                                         "数据" + sep};
+       },
+       0, [](const Tree&) { return std::string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+    tree.config.WriteFile("数据/5abc.txt", Lines({"1 600000 20170807 1.25"}));
+    const std::vector<std::string> settings = c.settings(tree);
+    tree.config.WriteFile("location.ini",
+                          "\xEF\xBB\xBF" + Lines({"股软位置", "", "Orvane：", settings[0], "大智慧：",
+                                                  settings[1], "源文件夹：", settings[2]}));
+    const auto before = tree.data.Snapshot();
+
+    const ProgramRun run = Run(u"all", tree);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    const std::string err = c.err(tree);
+    if (err.empty()) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(tree.data.ReadFile(std::string(kUser5) + "1_600000.dat"),
+                Records({{20170807, 1.25f}}));
+    } else {
+      const std::vector<std::string> lines = SplitLines(run.err);
+      ASSERT_EQ(lines.size(), 2u) << run.err;  // the message, then its explanation
+      EXPECT_EQ(lines[0], err);
+      EXPECT_TRUE(Contains(lines[0], "可能是写错了")) << lines[0];
+      EXPECT_EQ(tree.data.Snapshot(), before) << "something was written";
+      EXPECT_FALSE(Contains(run.out, Utf8(kInstalledText))) << run.out;
+      // The check tells the same.
+      const ProgramRun check = Run(u"check", tree);
+      EXPECT_EQ(check.exit_code, 1);
+      EXPECT_TRUE(Contains(check.out, err)) << check.out;
+    }
+  }
+}
+
+TEST_F(InstallerTest, CheckWarnsOfInstallFoldersWithoutTheProgramsOwnFolder) {
+  Tree tree;
+  tree.data.Remove("orvane/t0002");
+  tree.data.Remove("dzh/userdata");
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const ProgramRun run = Run(u"check", tree);
+  EXPECT_EQ(run.exit_code, 0) << "a warning is no problem: " << run.out;
+  for (const FolderSetting setting : {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir}) {
+    const std::string warning = "注意：" + Utf8(UnlikelyInstallFolderWarning(
+                                               setting, tree.Location(), tree.settings[setting]));
+    EXPECT_TRUE(Contains(run.out, warning)) << run.out;
+  }
+  EXPECT_TRUE(Contains(run.out, "t0002")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "发现 0 个问题")) << run.out;
+  EXPECT_EQ(Run(u"all", tree).exit_code, 0);  // still allowed
 }
 
 TEST_F(InstallerTest, HeldRecordFileStopsTheInstallAtItsLine) {
@@ -411,7 +528,7 @@ TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
             "发现 0 个问题");
   // Neither the programs' folders nor the text copy exist afterwards.
   EXPECT_EQ(tree.data.Snapshot(), before);
-  EXPECT_FALSE(tree.data.Exists("orvane"));
+  EXPECT_FALSE(tree.data.Exists("orvane/t0002/signals"));
   EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
 }
 
@@ -519,7 +636,7 @@ TEST_F(InstallerTest, ReadsTheLocationFileBesideTheProgram) {
   const std::string expected =
       Utf8(tree.config.Path("bin/股软位置.ini")) + ": " + Utf8(kLocationMissingText);
   EXPECT_EQ(Unix(missing.err).substr(0, expected.size()), expected) << missing.err;
-  EXPECT_FALSE(tree.data.Exists("dzh"));
+  EXPECT_FALSE(tree.data.Exists("dzh/userdata/selfdata"));
 }
 
 TEST_F(InstallerTest, WaitingFilesAreCountedAndListedOnlyWhenVerbose) {

@@ -102,9 +102,15 @@ class SpecialFilesTest : public ::testing::Test {
   SpecialFilesTest() {
     folder_.MakeFolder("src");
     folder_.MakeFolder("scratch");
+    MakeInstallFolders();
     const std::string root = Native("");
     folder_.WriteFile("location.ini", Lines({"", "", "", root + "orvane", "", root + "dzh", "",
                                              root + "src/"}));
+  }
+  // The programs' own install folders, which an install requires.
+  void MakeInstallFolders() const {
+    folder_.MakeFolder("orvane/t0002");
+    folder_.MakeFolder("dzh/userdata");
   }
   std::string Native(const std::string& relative) const {
     return testing::Utf8(folder_.Root()) + relative;
@@ -177,6 +183,7 @@ TEST_F(SpecialFilesTest, EverySpecialEntryIsRefusedByInstallAndCheckAlike) {
       folder_.Remove("orvane");
       folder_.Remove("dzh");
       folder_.MakeFolder("src");
+      MakeInstallFolders();
       if (!role.source.empty()) folder_.WriteFile("src/" + role.source, Lines({role.source_line}));
       const std::string special = Native(role.special);
       folder_.MakeFolder(role.special.substr(0, role.special.rfind('/')));
@@ -233,6 +240,7 @@ TEST_F(SpecialFilesTest, NamesThatLeaveTheirFolderOrAreNoTextAreRefused) {
     folder_.Remove("orvane");
     folder_.Remove("dzh");
     folder_.Remove("somewhere");
+    MakeInstallFolders();
     // Folders that let "5\..\..\victim.txt" and its copy "DZH_5\..\..\victim.txt"
     // reach the test folder.
     folder_.MakeFolder("src/5");
@@ -251,8 +259,8 @@ TEST_F(SpecialFilesTest, NamesThatLeaveTheirFolderOrAreNoTextAreRefused) {
     EXPECT_TRUE(Contains(check.out, c.refusal)) << check.out;
     EXPECT_EQ(folder_.ReadFile("victim.txt"), "keep me");
     EXPECT_FALSE(folder_.Exists("somewhere"));
-    EXPECT_FALSE(folder_.Exists("dzh")) << "nothing made for the refused file";
-    EXPECT_FALSE(folder_.Exists("orvane"));
+    EXPECT_FALSE(folder_.Exists("dzh/userdata/selfdata")) << "nothing made for the refused file";
+    EXPECT_FALSE(folder_.Exists("orvane/t0002/signals"));
   }
 }
 

@@ -58,6 +58,9 @@ void LayOut(const fs::path& root) {
   WriteBytes(root / "src/5second.txt", second);
   WriteBytes(root / "src/资金流向.txt", dzh);
   WriteBytes(root / "src/DZH_5first.txt", "sh600000\t2016-01-01\t1\r\n");
+  // The programs' own install folders, which an install requires.
+  fs::create_directories(root / "orvane");
+  fs::create_directories(root / "dzh");
   WriteBytes(root / "location.ini", "\n\n\n" + (root / "orvane").string() + "\n\n" +
                                         (root / "dzh").string() + "\n\n" +
                                         (root / "src").string() + "/\n");

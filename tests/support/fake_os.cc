@@ -174,6 +174,8 @@ std::vector<DirEntry> FakeOs::ListFolder(const std::u16string& folder) {
 
 bool FakeOs::FileExists(const std::u16string& path) { return HasFile(path); }
 
+
+
 Error FakeOs::CreateFolders(const std::u16string& path) {
   created_folders_.push_back(path);
   return {};

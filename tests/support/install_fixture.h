@@ -1,6 +1,6 @@
 // The folders of one install on a real disk: an empty source folder and the
-// Orvane and DZH install folders (not yet made) in a fresh test folder, the
-// settings pointing at them, and the real OS layer.
+// empty Orvane and DZH install folders in a fresh test folder, the settings
+// pointing at them, and the real OS layer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,10 +24,18 @@ inline constexpr char kSelfData[] = "dzh/userdata/selfdata/";
 class InstallFixture : public ::testing::Test {
  protected:
   InstallFixture() : os_(MakeSystemOs()) {
-    folder_.MakeFolder("src");
+    MakeInstallFolders();
     folders_.OrvaneDir = folder_.Path("orvane");
     folders_.DzhDir = folder_.Path("dzh");
     folders_.SourceDir = folder_.Path("src") + u"\\";
+  }
+
+  // The source folder and the two programs' install folders, which an
+  // install requires to exist.
+  void MakeInstallFolders() {
+    folder_.MakeFolder("src");
+    folder_.MakeFolder("orvane/t0002");
+    folder_.MakeFolder("dzh/userdata");
   }
 
   void Source(const std::string& name, const std::vector<std::string>& lines) {

@@ -1,0 +1,108 @@
+#include "config/folder_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "import/import_commands.h"
+#include "import/system_texts.h"
+#include "tests/support/fake_os.h"
+#include "tests/support/test_data.h"
+
+namespace velmora {
+namespace {
+
+using testing::Utf8;
+
+constexpr char16_t kLocation[] = u"E:\\Velmora\\股软位置.ini";
+
+FolderSettings ReadSettings(size_t line_count) {
+  FolderSettings folders;
+  folders.OrvaneDir = u"D:\\Orvane";
+  folders.DzhDir = u"D:\\dzh365";
+  folders.SourceDir = u"E:\\Velmora\\数据\\";
+  folders.origin = SettingsOrigin{kLocation, true, line_count};
+  return folders;
+}
+
+// Each reason a setting cannot be used, with the message that names the
+// location file actually read and the line.
+TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
+  struct Case {
+    const char* name;
+    FolderSettings folders;
+    FolderSetting setting;
+    std::u16string missing_folder;  // for the fake disk
+    std::u16string problem;
+  };
+  FolderSettings empty_dzh = ReadSettings(8);
+  empty_dzh.DzhDir.clear();
+  FolderSettings seven_lines = ReadSettings(7);
+  seven_lines.SourceDir.clear();
+  FolderSettings no_file;
+  no_file.origin = SettingsOrigin{kLocation, false, 0};
+  const Case cases[] = {
+      {"usable", ReadSettings(8), FolderSetting::kOrvaneDir, u"", u""},
+      {"typo", ReadSettings(8), FolderSetting::kOrvaneDir, u"D:\\Orvane",
+       MissingFolderMessage(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane")},
+      {"source folder missing", ReadSettings(8), FolderSetting::kSourceDir, u"E:\\Velmora\\数据",
+       MissingFolderMessage(FolderSetting::kSourceDir, kLocation, u"E:\\Velmora\\数据\\")},
+      {"empty line", empty_dzh, FolderSetting::kDzhDir, u"",
+       EmptySettingMessage(FolderSetting::kDzhDir, kLocation)},
+      {"missing line", seven_lines, FolderSetting::kSourceDir, u"",
+       MissingSettingLineMessage(FolderSetting::kSourceDir, kLocation, 7)},
+      {"no location file", no_file, FolderSetting::kOrvaneDir, u"",
+       MissingLocationFileMessage(kLocation)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeOs os;
+    if (!c.missing_folder.empty()) os.SetMissingFolder(c.missing_folder);
+    EXPECT_EQ(Utf8(FolderSettingProblem(c.folders, c.setting, os)), Utf8(c.problem));
+  }
+  EXPECT_NE(Utf8(MissingFolderMessage(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane"))
+                .find("第 4 行"),
+            std::string::npos);
+  EXPECT_NE(Utf8(MissingSettingLineMessage(FolderSetting::kSourceDir, kLocation, 7))
+                .find("只有 7 行，没有第 8 行"),
+            std::string::npos);
+  // Nothing of it asks for a restart: the console reads the file anew.
+  EXPECT_EQ(Utf8(EmptySettingMessage(FolderSetting::kDzhDir, kLocation)).find("重新"),
+            std::string::npos);
+}
+
+TEST(FolderSettingWarningTest, WarnsOfAnInstallFolderWithoutItsProgramsOwnFolder) {
+  testing::FakeOs os;
+  const FolderSettings folders = ReadSettings(8);
+  EXPECT_EQ(FolderSettingWarning(folders, FolderSetting::kOrvaneDir, os), u"");
+  os.SetMissingFolder(u"D:\\Orvane\\t0002");
+  os.SetMissingFolder(u"D:\\dzh365\\userdata");
+  EXPECT_EQ(Utf8(FolderSettingWarning(folders, FolderSetting::kOrvaneDir, os)),
+            Utf8(UnlikelyInstallFolderWarning(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane")));
+  EXPECT_EQ(Utf8(FolderSettingWarning(folders, FolderSetting::kDzhDir, os)),
+            Utf8(UnlikelyInstallFolderWarning(FolderSetting::kDzhDir, kLocation, u"D:\\dzh365")));
+  EXPECT_EQ(FolderSettingWarning(folders, FolderSetting::kSourceDir, os), u"");
+}
+
+// The one-click install looks at all three folders before the Orvane half
+// writes anything.
+TEST(FolderSettingProblemTest, OneClickStopsBeforeWritingWhenTheDzhFolderIsMissing) {
+  testing::FakeOs os;
+  os.SetMissingFolder(u"D:\\dzh365");
+  const FolderSettings folders = ReadSettings(8);
+  os.SetListing(folders.SourceDir, {DirEntry{u"5abc.txt", false}});
+  os.AddFile(folders.SourceDir + u"5abc.txt", "1 600000 20170807 1\r\n");
+  std::vector<CommandResult> outcomes;
+  RunOneClickInstall(folders, ConversionSettings{}, os,
+                     [&](const CommandResult& result) { outcomes.push_back(result); });
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
+  EXPECT_EQ(outcomes[0].failed_part, FailedPart::kSetting);
+  EXPECT_EQ(Utf8(outcomes[0].message),
+            Utf8(MissingFolderMessage(FolderSetting::kDzhDir, kLocation, u"D:\\dzh365")));
+  EXPECT_TRUE(os.created_folders().empty());
+  EXPECT_FALSE(os.HasFile(folders.SourceDir + u"DZH_5abc.txt"));
+}
+
+}  // namespace
+}  // namespace velmora
