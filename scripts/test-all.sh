@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-for step in native windows gui sanitize faults fuzz; do
+for step in native windows zip gui sanitize faults fuzz; do
   echo "==== $step"
   bash "scripts/test-$step.sh"
 done
