@@ -66,6 +66,9 @@ std::string OrvaneLine(int stock, uint32_t date, int value) {
 class Load : public ::testing::Test {
  protected:
   FolderSettings Folders() const {
+    // The programs' own install folders, which an install requires.
+    folder_.MakeFolder("orvane");
+    folder_.MakeFolder("dzh");
     FolderSettings folders;
     folders.OrvaneDir = folder_.Path("orvane");
     folders.DzhDir = folder_.Path("dzh");

@@ -656,15 +656,58 @@ TEST_F(VelmoraGuiTest, ShortLocationFileShowsTheListIndexErrorThenOpens) {
   ASSERT_TRUE(box) << "no error box for a location file of 5 lines";
   HWND early = process_->MainWindow();
   EXPECT_FALSE(early && IsWindowVisible(early)) << "the window showed before the error box";
-  EXPECT_EQ(Narrow(box->text), "List index out of bounds (5)");  // ")" gets no "."
+  // ")" gets no "."
+  EXPECT_EQ(Narrow(FirstParagraph(box->text)), "List index out of bounds (5)");
+  const std::wstring explanation = Explanation(box->text);
+  for (const wchar_t* part : {L"只有 5 行，缺少第 6 行（大智慧的安装文件夹）", L"股软位置.ini",
+                              L"重新打开 Velmora"}) {
+    EXPECT_NE(explanation.find(part), std::wstring::npos) << Narrow(box->text);
+  }
   EXPECT_EQ(Narrow(box->caption), "Velmora");
   EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
   ASSERT_TRUE(process_->PressOk(*box));
 
-  ASSERT_TRUE(OpenWindow());
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
   ExpectNoFurtherBox();
   EXPECT_EQ(Narrow(Memo(kMemo1Id)), "") << "the rest of the start-up ran after the error";
   EXPECT_EQ(Narrow(Memo(kMemo2Id)), "");
+
+  // A click names the missing line as missing, not as empty.
+  ASSERT_TRUE(process_->Click(kButton1Id));
+  std::optional<MessageBoxInfo> click_box = process_->WaitForMessageBox();
+  ASSERT_TRUE(click_box) << "no error box for the click";
+  const std::wstring message = FirstParagraph(click_box->text);
+  EXPECT_NE(message.find(L"只有 5 行，没有第 8 行"), std::wstring::npos) << Narrow(message);
+  EXPECT_EQ(message.find(L"是空的"), std::wstring::npos) << Narrow(message);
+  EXPECT_NE(Explanation(click_box->text).find(L"重新打开 Velmora"), std::wstring::npos)
+      << Narrow(click_box->text);
+  ASSERT_TRUE(process_->PressOk(*click_box));
+  ExpectCleanExit();
+}
+
+// A typo in the Orvane folder stops the install before anything is written.
+TEST_F(VelmoraGuiTest, OrvaneFolderWithATypoStopsTheInstallNamingLine4) {
+  std::vector<std::wstring> lines = LocationLines(SourceDir());
+  lines[3] = Path(L"Orvan");
+  WriteLocationFile(lines);
+  WriteSource(L"5abc.txt", "1 600000 20170807 1.25\r\n");
+  StartVelmora();
+  HWND main = OpenWindow();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(process_->Click(kButton3Id));
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  ASSERT_TRUE(box) << "no error box";
+  const std::wstring message = FirstParagraph(box->text);
+  for (const std::wstring& part : {std::wstring(L"第 4 行"), Path(L"Orvan"), std::wstring(L"可能是写错了")}) {
+    EXPECT_NE(message.find(part), std::wstring::npos) << Narrow(box->text);
+  }
+  EXPECT_NE(Explanation(box->text).find(L"本次没有安装任何数据"), std::wstring::npos);
+  ASSERT_TRUE(process_->PressOk(*box));
+  ExpectNoFurtherBox();  // neither a completion box nor the DZH step
+  EXPECT_FALSE(FileExists(SourceDir() + L"DZH_5abc.txt"));
+  EXPECT_EQ(FolderEntries(folder_), (std::vector<std::wstring>{L"DZH", L"Orvane", L"Velmora.exe",
+                                                               L"source", L"股软位置.ini"}));
   ExpectCleanExit();
 }
 
