@@ -373,7 +373,7 @@ TEST_F(InstallerTest, CheckWarnsOfInstallFoldersWithoutTheProgramsOwnFolder) {
   const ProgramRun run = Run(u"check", tree);
   EXPECT_EQ(run.exit_code, 0) << "a warning is no problem: " << run.out;
   for (const FolderSetting setting : {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir}) {
-    const std::string warning = "注意：" + Utf8(UnlikelyInstallFolderWarning(
+    const std::string warning = Utf8(kCheckWarningPrefix) + Utf8(UnlikelyInstallFolderWarning(
                                                setting, tree.Location(), tree.settings[setting]));
     EXPECT_TRUE(Contains(run.out, warning)) << run.out;
   }
