@@ -32,7 +32,7 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
     const char* name;
     FolderSettings folders;
     FolderSetting setting;
-    std::u16string missing_folder;  // for the fake disk
+    bool folders_exist;  // the three folders on the fake disk
     std::u16string problem;
   };
   FolderSettings empty_dzh = ReadSettings(8);
@@ -42,22 +42,26 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
   FolderSettings no_file;
   no_file.origin = SettingsOrigin{kLocation, false, 0};
   const Case cases[] = {
-      {"usable", ReadSettings(8), FolderSetting::kOrvaneDir, u"", u""},
-      {"typo", ReadSettings(8), FolderSetting::kOrvaneDir, u"D:\\Orvane",
+      {"usable", ReadSettings(8), FolderSetting::kOrvaneDir, true, u""},
+      {"typo", ReadSettings(8), FolderSetting::kOrvaneDir, false,
        MissingFolderMessage(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane")},
-      {"source folder missing", ReadSettings(8), FolderSetting::kSourceDir, u"E:\\Velmora\\数据",
+      {"source folder missing", ReadSettings(8), FolderSetting::kSourceDir, false,
        MissingFolderMessage(FolderSetting::kSourceDir, kLocation, u"E:\\Velmora\\数据\\")},
-      {"empty line", empty_dzh, FolderSetting::kDzhDir, u"",
+      {"empty line", empty_dzh, FolderSetting::kDzhDir, true,
        EmptySettingMessage(FolderSetting::kDzhDir, kLocation)},
-      {"missing line", seven_lines, FolderSetting::kSourceDir, u"",
+      {"missing line", seven_lines, FolderSetting::kSourceDir, true,
        MissingSettingLineMessage(FolderSetting::kSourceDir, kLocation, 7)},
-      {"no location file", no_file, FolderSetting::kOrvaneDir, u"",
+      {"no location file", no_file, FolderSetting::kOrvaneDir, true,
        MissingLocationFileMessage(kLocation)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakeOs os;
-    if (!c.missing_folder.empty()) os.SetMissingFolder(c.missing_folder);
+    if (c.folders_exist) {
+      for (const char16_t* folder : {u"D:\\Orvane", u"D:\\dzh365", u"E:\\Velmora\\数据"}) {
+        os.CreateFolders(folder);
+      }
+    }
     EXPECT_EQ(Utf8(FolderSettingProblem(c.folders, c.setting, os)), Utf8(c.problem));
   }
   EXPECT_NE(Utf8(MissingFolderMessage(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane"))
@@ -74,9 +78,11 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
 TEST(FolderSettingWarningTest, WarnsOfAnInstallFolderWithoutItsProgramsOwnFolder) {
   testing::FakeOs os;
   const FolderSettings folders = ReadSettings(8);
+  os.CreateFolders(u"D:\\Orvane\\t0002");
   EXPECT_EQ(FolderSettingWarning(folders, FolderSetting::kOrvaneDir, os), u"");
-  os.SetMissingFolder(u"D:\\Orvane\\t0002");
-  os.SetMissingFolder(u"D:\\dzh365\\userdata");
+  os = testing::FakeOs();
+  os.CreateFolders(u"D:\\Orvane");
+  os.CreateFolders(u"D:\\dzh365");
   EXPECT_EQ(Utf8(FolderSettingWarning(folders, FolderSetting::kOrvaneDir, os)),
             Utf8(UnlikelyInstallFolderWarning(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane")));
   EXPECT_EQ(Utf8(FolderSettingWarning(folders, FolderSetting::kDzhDir, os)),
@@ -88,7 +94,7 @@ TEST(FolderSettingWarningTest, WarnsOfAnInstallFolderWithoutItsProgramsOwnFolder
 // writes anything.
 TEST(FolderSettingProblemTest, OneClickStopsBeforeWritingWhenTheDzhFolderIsMissing) {
   testing::FakeOs os;
-  os.SetMissingFolder(u"D:\\dzh365");
+  os.CreateFolders(u"D:\\Orvane");
   const FolderSettings folders = ReadSettings(8);
   os.SetListing(folders.SourceDir, {DirEntry{u"5abc.txt", false}});
   os.AddFile(folders.SourceDir + u"5abc.txt", "1 600000 20170807 1\r\n");
@@ -100,7 +106,7 @@ TEST(FolderSettingProblemTest, OneClickStopsBeforeWritingWhenTheDzhFolderIsMissi
   EXPECT_EQ(outcomes[0].failed_part, FailedPart::kSetting);
   EXPECT_EQ(Utf8(outcomes[0].message),
             Utf8(MissingFolderMessage(FolderSetting::kDzhDir, kLocation, u"D:\\dzh365")));
-  EXPECT_TRUE(os.created_folders().empty());
+  EXPECT_EQ(os.created_folders().size(), 1u) << "a folder was created";
   EXPECT_FALSE(os.HasFile(folders.SourceDir + u"DZH_5abc.txt"));
 }
 

@@ -105,6 +105,7 @@ TEST_F(InstallJournalTest, InstallThenUndoGivesBackTheTreeByteForByte) {
     folder_.Remove("orvane");
     folder_.Remove("dzh");
     folder_.Remove("安装记录");
+    MakeInstallFolders();
   }
 }
 
@@ -189,6 +190,7 @@ TEST_F(InstallJournalTest, UndoRefusesAndChangesNothingWhenAFileChangedSince) {
     }
     folder_.Remove("orvane");
     folder_.Remove("安装记录");
+    MakeInstallFolders();
   }
 }
 
@@ -303,6 +305,7 @@ TEST_F(InstallJournalTest, UndoKilledMidwayIsCompletedByRunningItAgain) {
     folder_.Remove("orvane");
     folder_.Remove("dzh");
     folder_.Remove("安装记录");
+    MakeInstallFolders();
     for (const auto& [path, bytes] : installed) {
       if (testing::EndsWith(path, "/")) {
         folder_.MakeFolder(path);
