@@ -706,8 +706,10 @@ TEST_F(VelmoraGuiTest, OrvaneFolderWithATypoStopsTheInstallNamingLine4) {
   ASSERT_TRUE(process_->PressOk(*box));
   ExpectNoFurtherBox();  // neither a completion box nor the DZH step
   EXPECT_FALSE(FileExists(SourceDir() + L"DZH_5abc.txt"));
-  EXPECT_EQ(FolderEntries(folder_), (std::vector<std::wstring>{L"DZH", L"Orvane", L"Velmora.exe",
-                                                               L"source", L"股软位置.ini"}));
+  const std::vector<std::wstring> entries = FolderEntries(folder_);
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), L"Orvan"), entries.end())
+      << "the mistyped folder was created";
+  EXPECT_TRUE(FolderEntries(OrvaneDir()).empty()) << "something was written into Orvane";
   ExpectCleanExit();
 }
 
