@@ -69,9 +69,9 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
 Parsed Failed(std::u16string error) { return Parsed{std::nullopt, std::move(error)}; }
 
 Parsed Only(Command command) {
-  Invocation invocation;
-  invocation.command = command;
-  return Parsed{std::move(invocation), {}};
+  Parsed parsed;
+  parsed.invocation.emplace().command = command;
+  return parsed;
 }
 
 // The ways Windows and Linux users ask a program for its usage.

@@ -171,9 +171,9 @@ std::u16string JournalFolderFor(const std::u16string& location_path) {
   return location_path.substr(0, end) + kJournalFolderName + u"\\";
 }
 
-InstallJournal::InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string path,
+InstallJournal::InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path,
                                int number)
-    : os_(os), file_(std::move(file)), path_(std::move(path)), number_(number) {}
+    : file_(std::move(file)), path_(std::move(path)), number_(number) {}
 
 InstallJournal::~InstallJournal() {
   if (file_) file_->Close();
@@ -197,7 +197,7 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   if (!created.ok()) {
     return Failed<Started>(Error{0, JournalNotStartedMessage(path, created.error)});
   }
-  Started journal(new InstallJournal(os, std::move(created.value), path, number));
+  Started journal(new InstallJournal(std::move(created.value), path, number));
   std::u16string text = std::u16string(kTitle) + u"\n";
   text += kJournalExplanation;
   text += Line(kNumberLabel, {Number(static_cast<uint64_t>(number))});

@@ -78,12 +78,11 @@ class InstallJournal {
   Error Finish();
 
  private:
-  InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string path, int number);
+  InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path, int number);
   // Writes `text`, and with `flush` makes it reach the disk; an error names
   // the journal and says that the install stopped.
   Error Write(const std::u16string& text, bool flush = true);
 
-  Os& os_;
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;
   int number_;

@@ -261,8 +261,8 @@ std::u16string RecordFileSummary(const RecordFileView& view) {
     if (view.repeated_records == 0 && view.out_of_order == 0) {
       text += u"；没有重复或顺序颠倒的日期";
     }
-    if (view.repeated_records != 0) text += u"；" + RepeatedDaysText(view);
-    if (view.out_of_order != 0) text += u"；" + OutOfOrderText(view);
+    if (view.repeated_records != 0) text.append(u"；").append(RepeatedDaysText(view));
+    if (view.out_of_order != 0) text.append(u"；").append(OutOfOrderText(view));
   }
   text += u"\n";
   if (!view.torn_tail.empty()) {
