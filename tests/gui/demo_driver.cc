@@ -71,7 +71,8 @@ int wmain(int argc, wchar_t** argv) {
       Sleep(500);  // let the box finish painting
       saved = velmora::gui::SaveScreenScreenshot(Around(main, box->box), argv[3]);
     }
-    const bool completed = box->text == kInstalledText;
+    // The completion box: its first line, then what went in.
+    const bool completed = box->text.rfind(kInstalledText, 0) == 0;
     velmora.PressOk(*box);
     if (!completed) break;
     ++completions;
