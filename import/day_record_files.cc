@@ -19,17 +19,6 @@ namespace {
 // journal; the counts take every one of them.
 constexpr size_t kListedDifferentDays = 300;
 
-uint32_t ValueBits(float value) {
-  uint32_t bits;
-  static_assert(sizeof(bits) == sizeof(value), "single precision is 32 bits");
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
-}
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
-}
 
 // The first record of each day in a file's content: key, value bits and
 // offset, sorted by key.
@@ -44,7 +33,7 @@ std::vector<StoredDay> StoredDays(const std::string& content) {
   days.reserve(content.size() / kDayRecordSize);
   const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
   for (size_t at = 0; at + kDayRecordSize <= content.size(); at += kDayRecordSize) {
-    days.push_back(StoredDay{LittleEndian32(bytes + at), LittleEndian32(bytes + at + 4), at});
+    days.push_back(StoredDay{GetFixed32(bytes + at), GetFixed32(bytes + at + 4), at});
   }
   const auto by_key = [](const StoredDay& a, const StoredDay& b) { return a.key < b.key; };
   // Days are mostly in order already.
@@ -226,7 +215,7 @@ void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty)
   // The first value of a day wins: among this source file's lines here, and
   // against the days the file already holds when it is appended to.
   std::vector<uint32_t>& keys = file.pending_keys;
-  const uint32_t bits = ValueBits(record.value);
+  const uint32_t bits = FloatBits(record.value);
   if (keys.empty() || record.key > keys.back()) {
     keys.push_back(record.key);  // days mostly come in order
     file.pending_bits.push_back(bits);
@@ -314,7 +303,7 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
       work.fresh.reserve(new_keys.size() * kDayRecordSize);
       const auto* pending = reinterpret_cast<const unsigned char*>(file.pending.data());
       for (size_t at = 0; at < file.pending.size(); at += kDayRecordSize) {
-        if (std::binary_search(new_keys.begin(), new_keys.end(), LittleEndian32(pending + at))) {
+        if (std::binary_search(new_keys.begin(), new_keys.end(), GetFixed32(pending + at))) {
           work.fresh.append(file.pending, at, kDayRecordSize);
         }
       }
@@ -335,7 +324,7 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
   const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
   for (size_t at = 0; at < work.fresh.size() && !file.empty_keys.empty(); at += kDayRecordSize) {
     if (std::binary_search(file.empty_keys.begin(), file.empty_keys.end(),
-                           LittleEndian32(fresh + at))) {
+                           GetFixed32(fresh + at))) {
       ++work.counts.empty_as_zero;
     }
   }

@@ -7,6 +7,16 @@ namespace {
 
 static_assert(sizeof(float) == 4, "a record's value is an IEEE single");
 
+void PutFixed32(uint32_t value, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(value);
+  out[1] = static_cast<unsigned char>(value >> 8);
+  out[2] = static_cast<unsigned char>(value >> 16);
+  out[3] = static_cast<unsigned char>(value >> 24);
+}
+
+
+}  // namespace
+
 uint32_t FloatBits(float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
@@ -19,20 +29,11 @@ float FloatFromBits(uint32_t bits) {
   return value;
 }
 
-void PutFixed32(uint32_t value, unsigned char* out) {
-  out[0] = static_cast<unsigned char>(value);
-  out[1] = static_cast<unsigned char>(value >> 8);
-  out[2] = static_cast<unsigned char>(value >> 16);
-  out[3] = static_cast<unsigned char>(value >> 24);
-}
-
 uint32_t GetFixed32(const unsigned char* in) {
   return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
          (static_cast<uint32_t>(in[2]) << 16) |
          (static_cast<uint32_t>(in[3]) << 24);
 }
-
-}  // namespace
 
 std::array<unsigned char, kDayRecordSize> EncodeDayRecord(const DayRecord& record) {
   std::array<unsigned char, kDayRecordSize> bytes{};

@@ -25,6 +25,13 @@ std::array<unsigned char, kDayRecordSize> EncodeDayRecord(const DayRecord& recor
 // Appends the encoded record to `out`.
 void AppendEncodedDayRecord(const DayRecord& record, std::string& out);
 
+// A value's IEEE single bit pattern, and back.
+uint32_t FloatBits(float value);
+float FloatFromBits(uint32_t bits);
+
+// The 32-bit little-endian number at `bytes` (which must hold 4 bytes).
+uint32_t GetFixed32(const unsigned char* bytes);
+
 // The record starting at `bytes` (which must hold 8 bytes).
 DayRecord DecodeDayRecord(const unsigned char* bytes);
 

@@ -205,6 +205,15 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
   return CommandResult{};
 }
 
+// A market digit or code that cannot be part of a file name stops the line.
+CommandResult RefusedField(const std::u16string& name, int line_number, std::u16string_view line,
+                           std::u16string_view label, std::u16string_view field,
+                           FailedPart part) {
+  CommandResult failure =
+      Failure(UnsafeFileNameMessage(name, line_number, label, field), name, line_number);
+  return At(failure, part, line);
+}
+
 // Installs one numbered source file; kInstalled when it went through.
 CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, size_t index,
                                 size_t total) {
@@ -233,16 +242,12 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
         PlanOrvaneLine(line, run.conversions(), plan);
         if (!copy.WriteLine(plan.copy_line)) return CopyFailure(run, copy, name, line_number, line);
         if (plan.market_refused) {
-          CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kMarketFieldLabel, plan.market), name,
-              line_number);
-          return At(failure, FailedPart::kMarket, line);
+          return RefusedField(name, line_number, line, kMarketFieldLabel, plan.market,
+                              FailedPart::kMarket);
         }
         if (plan.code_refused) {
-          CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, plan.code), name,
-              line_number);
-          return At(failure, FailedPart::kCode, line);
+          return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code,
+                              FailedPart::kCode);
         }
         return InstallRecord(run, records, plan, name, line_number, line);
       });
@@ -274,10 +279,8 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
         PlanDzhLine(line, run.conversions(), plan);
         if (plan.code_refused) {
-          CommandResult failure = Failure(
-              UnsafeFileNameMessage(name, line_number, kCodeFieldLabel, plan.code), name,
-              line_number);
-          return At(failure, FailedPart::kCode, line);
+          return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code,
+                              FailedPart::kCode);
         }
         return InstallRecord(run, records, plan, name, line_number, line);
       });

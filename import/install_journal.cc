@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "import/day_records.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
 
@@ -157,10 +158,7 @@ uint32_t ParseHex32(std::u16string_view text) {
 
 // A value kept as its bit pattern, as a person reads it.
 std::u16string ValueText(uint32_t bits) {
-  float value;
-  static_assert(sizeof(value) == sizeof(bits), "single precision is 32 bits");
-  std::memcpy(&value, &bits, sizeof(value));
-  return ShortestValueText(value);
+  return ShortestValueText(FloatFromBits(bits));
 }
 
 }  // namespace

@@ -62,9 +62,7 @@ Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_fi
 }
 
 uint32_t ValueBitsAt(const std::string& content, uint64_t offset) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data() + offset + 4);
-  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
+  return GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
 }
 
 // Walks one file's plans back, newest first, against what the file holds

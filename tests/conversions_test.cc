@@ -12,18 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "import/day_records.h"
 #include "os/unicode.h"
 
 namespace velmora {
 namespace {
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
-
-uint32_t Bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 std::u16string Repeat(char16_t c, size_t count) {
   return std::u16string(count, c);
@@ -125,7 +120,7 @@ struct ValueCase {
 };
 
 ValueCase Value(std::u16string text, float value, char16_t separator = u'.') {
-  return {std::move(text), separator, Outcome::kValue, Bits(value)};
+  return {std::move(text), separator, Outcome::kValue, FloatBits(value)};
 }
 ValueCase ValueBits(std::u16string text, uint32_t bits) {
   return {std::move(text), u'.', Outcome::kValue, bits};
@@ -147,7 +142,7 @@ void CheckValueCases(const std::vector<ValueCase>& cases) {
     switch (c.outcome) {
       case Outcome::kValue:
         ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-        EXPECT_EQ(Bits(result.value), c.bits) << result.value;
+        EXPECT_EQ(FloatBits(result.value), c.bits) << result.value;
         break;
       case Outcome::kInvalid:
         ASSERT_FALSE(result.ok()) << result.value;
@@ -346,7 +341,7 @@ TEST(ValueConversion, ShortTextsRoundLikeTheGeneralReader) {
 
     const auto result = ConvertValue(Utf8ToUtf16(text), settings);
     ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-    EXPECT_EQ(Bits(result.value), Bits(static_cast<float>(expected)));
+    EXPECT_EQ(FloatBits(result.value), FloatBits(static_cast<float>(expected)));
   }
 }
 
@@ -371,7 +366,7 @@ TEST(ValueConversion, ShortHalfwayTextsTieToEven) {
         const float expected = static_cast<float>(text[0] == '-' ? -halfway : halfway);
         const auto result = ConvertValue(Utf8ToUtf16(text), settings);
         ASSERT_TRUE(result.ok()) << Utf8(result.error.message);
-        EXPECT_EQ(Bits(result.value), Bits(expected));
+        EXPECT_EQ(FloatBits(result.value), FloatBits(expected));
       }
     }
   }

@@ -10,22 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "import/conversions.h"
+#include "import/day_records.h"
 #include "os/unicode.h"
 
 namespace velmora {
 namespace {
-
-uint32_t Bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-float FromBits(uint32_t bits) {
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
@@ -60,7 +49,7 @@ TEST(ShortestValueText, GivesTheShortestTextOfTheSameSingle) {
     // It installs as the same bits.
     const Result<float> back = ConvertValue(text, ConversionSettings{});
     ASSERT_TRUE(back.ok()) << Utf8(back.error.message);
-    EXPECT_EQ(Bits(back.value), Bits(c.value));
+    EXPECT_EQ(FloatBits(back.value), FloatBits(c.value));
   }
   EXPECT_EQ(Utf8(ShortestValueText(INFINITY)), "inf");
   EXPECT_EQ(Utf8(ShortestValueText(-INFINITY)), "-inf");
@@ -73,7 +62,7 @@ std::string FewestDigitsText(float value) {
   char text[64];
   for (int digits = 1;; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (Bits(std::strtof(text, nullptr)) == Bits(value)) return text;
+    if (FloatBits(std::strtof(text, nullptr)) == FloatBits(value)) return text;
   }
 }
 
@@ -82,10 +71,10 @@ std::string FewestDigitsText(float value) {
 TEST(ShortestValueText, RoundTripsAndIsNeverLongerThanTheFewestDigits) {
   for (uint64_t bits = 1; bits < 0x7F800000u; bits += 104729) {
     for (const uint32_t sign : {0u, 0x80000000u}) {
-      const float value = FromBits(static_cast<uint32_t>(bits) | sign);
+      const float value = FloatFromBits(static_cast<uint32_t>(bits) | sign);
       const std::string text = Utf8(ShortestValueText(value));
       SCOPED_TRACE(text);
-      ASSERT_EQ(Bits(std::strtof(text.c_str(), nullptr)), Bits(value));
+      ASSERT_EQ(FloatBits(std::strtof(text.c_str(), nullptr)), FloatBits(value));
       ASSERT_LE(text.size(), FewestDigitsText(value).size()) << FewestDigitsText(value);
     }
   }

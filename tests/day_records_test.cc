@@ -12,18 +12,6 @@
 namespace velmora {
 namespace {
 
-uint32_t Bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-float FromBits(uint32_t bits) {
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 std::string Bytes(std::initializer_list<unsigned char> bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -41,12 +29,12 @@ struct RecordCase {
 
 // Bit patterns rather than floats, so that -0.0 and NaN payloads count.
 const RecordCase kRecordCases[] = {
-    {20170807u, Bits(1.25f), Bytes({0x37, 0xC8, 0x33, 0x01, 0x00, 0x00, 0xA0, 0x3F})},
-    {1502064000u, Bits(1.25f), Bytes({0x80, 0xAD, 0x87, 0x59, 0x00, 0x00, 0xA0, 0x3F})},
-    {0u, Bits(0.0f), Bytes({0, 0, 0, 0, 0, 0, 0, 0})},
-    {0xFFFFFFFFu, Bits(-0.0f), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80})},
-    {0x01020304u, Bits(FLT_MAX), Bytes({0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0x7F, 0x7F})},
-    {0x80000000u, Bits(-1.0f), Bytes({0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xBF})},
+    {20170807u, FloatBits(1.25f), Bytes({0x37, 0xC8, 0x33, 0x01, 0x00, 0x00, 0xA0, 0x3F})},
+    {1502064000u, FloatBits(1.25f), Bytes({0x80, 0xAD, 0x87, 0x59, 0x00, 0x00, 0xA0, 0x3F})},
+    {0u, FloatBits(0.0f), Bytes({0, 0, 0, 0, 0, 0, 0, 0})},
+    {0xFFFFFFFFu, FloatBits(-0.0f), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80})},
+    {0x01020304u, FloatBits(FLT_MAX), Bytes({0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0x7F, 0x7F})},
+    {0x80000000u, FloatBits(-1.0f), Bytes({0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xBF})},
     {1u, 0x00000001u, Bytes({0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00})},
     {0x12345678u, 0x7FC00001u, Bytes({0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0xC0, 0x7F})},
 };
@@ -54,7 +42,7 @@ const RecordCase kRecordCases[] = {
 TEST(DayRecordEncoding, WritesKeyThenValueLeastSignificantByteFirst) {
   for (const auto& c : kRecordCases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(Encoded({c.key, FromBits(c.value_bits)}), c.bytes);
+    EXPECT_EQ(Encoded({c.key, FloatFromBits(c.value_bits)}), c.bytes);
   }
 }
 
@@ -64,7 +52,7 @@ TEST(DayRecordEncoding, DecodesWhatItEncodes) {
     const DayRecord record =
         DecodeDayRecord(reinterpret_cast<const unsigned char*>(c.bytes.data()));
     EXPECT_EQ(record.key, c.key);
-    EXPECT_EQ(Bits(record.value), c.value_bits);
+    EXPECT_EQ(FloatBits(record.value), c.value_bits);
   }
 }
 
@@ -120,9 +108,9 @@ TEST(DayRecordKeys, IgnoresKeyBytesOutsideTheKeyField) {
   const uint32_t hidden = 20170901u;
   const std::string hidden_bytes = Encoded({hidden, 0.0f}).substr(0, 4);
   std::string content;
-  AppendEncodedDayRecord({20170807u, FromBits(hidden)}, content);
+  AppendEncodedDayRecord({20170807u, FloatFromBits(hidden)}, content);
   // The value's upper half and the next key's lower half spell it at 14-17.
-  AppendEncodedDayRecord({20170808u, FromBits((hidden & 0xFFFFu) << 16)}, content);
+  AppendEncodedDayRecord({20170808u, FloatFromBits((hidden & 0xFFFFu) << 16)}, content);
   AppendEncodedDayRecord({(hidden >> 16) | 0xABCD0000u, 1.0f}, content);
   ASSERT_EQ(content.substr(4, 4), hidden_bytes);
   ASSERT_EQ(content.substr(14, 4), hidden_bytes);
