@@ -20,31 +20,58 @@ namespace {
 constexpr size_t kListedDifferentDays = 300;
 
 
-// The first record of each day in a file's content: key, value bits and
-// offset, sorted by key.
+// One day a record file holds: key, value bits and the offset of its
+// first record.
 struct StoredDay {
   uint32_t key;
   uint32_t bits;
   uint64_t offset;
 };
 
-std::vector<StoredDay> StoredDays(const std::string& content) {
-  std::vector<StoredDay> days;
-  days.reserve(content.size() / kDayRecordSize);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
-  for (size_t at = 0; at + kDayRecordSize <= content.size(); at += kDayRecordSize) {
-    days.push_back(StoredDay{GetFixed32(bytes + at), GetFixed32(bytes + at + 4), at});
+// A record file's days by rising key, each with its first record. The file
+// as installs leave it has its keys rising already, and is then read in
+// place; otherwise its first record of each day is copied out and sorted.
+class StoredDays {
+ public:
+  explicit StoredDays(const std::string& content)
+      : bytes_(reinterpret_cast<const unsigned char*>(content.data())),
+        count_(content.size() / kDayRecordSize) {
+    for (size_t i = 1; i < count_; ++i) {
+      if (KeyAt(i) <= KeyAt(i - 1)) {
+        SortCopy();
+        return;
+      }
+    }
   }
-  const auto by_key = [](const StoredDay& a, const StoredDay& b) { return a.key < b.key; };
-  // Days are mostly in order already.
-  if (!std::is_sorted(days.begin(), days.end(), by_key)) {
-    std::stable_sort(days.begin(), days.end(), by_key);
+
+  size_t size() const { return count_; }
+  StoredDay operator[](size_t index) const {
+    if (!sorted_.empty()) return sorted_[index];
+    const unsigned char* record = bytes_ + index * kDayRecordSize;
+    return StoredDay{GetFixed32(record), GetFixed32(record + 4), index * kDayRecordSize};
   }
-  days.erase(std::unique(days.begin(), days.end(),
-                         [](const StoredDay& a, const StoredDay& b) { return a.key == b.key; }),
-             days.end());
-  return days;
-}
+
+ private:
+  uint32_t KeyAt(size_t index) const { return GetFixed32(bytes_ + index * kDayRecordSize); }
+
+  void SortCopy() {
+    sorted_.reserve(count_);
+    for (size_t i = 0; i < count_; ++i) {
+      const unsigned char* record = bytes_ + i * kDayRecordSize;
+      sorted_.push_back(StoredDay{GetFixed32(record), GetFixed32(record + 4), i * kDayRecordSize});
+    }
+    const auto by_key = [](const StoredDay& a, const StoredDay& b) { return a.key < b.key; };
+    std::stable_sort(sorted_.begin(), sorted_.end(), by_key);
+    sorted_.erase(std::unique(sorted_.begin(), sorted_.end(),
+                              [](const StoredDay& a, const StoredDay& b) { return a.key == b.key; }),
+                  sorted_.end());
+    count_ = sorted_.size();
+  }
+
+  const unsigned char* bytes_;
+  size_t count_;
+  std::vector<StoredDay> sorted_;  // empty while the content's keys rise
+};
 
 // The whole file. Another program may have written since the file was
 // first looked at; appending then could double a day, so a length other
@@ -109,20 +136,45 @@ Result<RecordFileLook> InspectRecordFile(Os& os, const std::u16string& path,
   return Succeeded(look);
 }
 
+// A day kept for a file: its key and its value's bits.
+struct DayRecordFiles::PendingDay {
+  uint32_t key;
+  uint32_t bits;
+};
+
 struct DayRecordFiles::File {
   std::u16string name;                 // as the line that took it on named it
   std::u16string path;
   std::unique_ptr<RecordFile> open;    // held from the first look to the append
   uint64_t size = 0;                   // length when first looked at
   bool created = false;                // made by this command at its first line
-  std::vector<uint32_t> pending_keys;  // sorted keys of `pending`
-  std::vector<uint32_t> pending_bits;  // their values, in the same order
+  // The encoded new records, one per day, in line order. While the days
+  // came in rising order, as they mostly do, this is also their order by
+  // key and `sorted` stays empty; from the first day out of order on,
+  // `sorted` holds every pending day by key.
+  std::string pending;
+  std::vector<PendingDay> sorted;
   std::vector<uint32_t> empty_keys;    // sorted keys whose value field was empty
-  std::string pending;                 // encoded new records, in line order
   std::vector<SkippedValue> skipped_different;  // among this source file's own lines
   uint64_t days_present = 0;                   // the same, counted
   uint64_t days_different = 0;
   File* next = nullptr;                // the file of the line after this one's, last time
+
+  size_t pending_count() const { return pending.size() / kDayRecordSize; }
+  PendingDay PendingAt(size_t index) const {
+    const auto* record = reinterpret_cast<const unsigned char*>(pending.data()) +
+                         index * kDayRecordSize;
+    return PendingDay{GetFixed32(record), GetFixed32(record + 4)};
+  }
+  // Calls `visit(day)` for each pending day by rising key.
+  template <typename Visit>
+  void ForEachByKey(Visit&& visit) const {
+    if (!sorted.empty()) {
+      for (const PendingDay& day : sorted) visit(day);
+      return;
+    }
+    for (size_t i = 0; i < pending_count(); ++i) visit(PendingAt(i));
+  }
 };
 
 // One file between its plan and its append.
@@ -214,34 +266,54 @@ Error DayRecordFiles::CloseHeld() {
 void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty) {
   // The first value of a day wins: among this source file's lines here, and
   // against the days the file already holds when it is appended to.
-  std::vector<uint32_t>& keys = file.pending_keys;
-  const uint32_t bits = FloatBits(record.value);
-  if (keys.empty() || record.key > keys.back()) {
-    keys.push_back(record.key);  // days mostly come in order
-    file.pending_bits.push_back(bits);
-  } else {
-    const auto at = std::lower_bound(keys.begin(), keys.end(), record.key);
-    const auto index = at - keys.begin();
-    if (*at == record.key) {
-      ++file.days_present;
-      const uint32_t kept = file.pending_bits[static_cast<size_t>(index)];
-      if (kept != bits) {
-        ++file.days_different;
-        if (listed_different_ < kListedDifferentDays) {
-          ++listed_different_;
-          file.skipped_different.push_back(SkippedValue{record.key, kept, bits});
+  const PendingDay day{record.key, FloatBits(record.value)};
+  const auto by_key = [](const PendingDay& a, uint32_t key) { return a.key < key; };
+  if (file.sorted.empty()) {
+    const size_t count = file.pending_count();
+    if (count != 0 && day.key <= file.PendingAt(count - 1).key) {
+      // Out of order or twice: the pending records are sorted, search them.
+      size_t low = 0;
+      size_t high = count;
+      while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (file.PendingAt(middle).key < day.key) {
+          low = middle + 1;
+        } else {
+          high = middle;
         }
       }
+      const PendingDay found = file.PendingAt(low);
+      if (found.key == day.key) {
+        SkipPresentDay(file, found.bits, day);
+        return;
+      }
+      file.sorted.reserve(count + 1);
+      for (size_t i = 0; i < count; ++i) file.sorted.push_back(file.PendingAt(i));
+      file.sorted.insert(file.sorted.begin() + static_cast<std::ptrdiff_t>(low), day);
+    }
+  } else {
+    const auto at = std::lower_bound(file.sorted.begin(), file.sorted.end(), day.key, by_key);
+    if (at != file.sorted.end() && at->key == day.key) {
+      SkipPresentDay(file, at->bits, day);
       return;
     }
-    keys.insert(at, record.key);
-    file.pending_bits.insert(file.pending_bits.begin() + index, bits);
+    file.sorted.insert(at, day);
   }
   if (value_empty) {
     file.empty_keys.insert(
         std::lower_bound(file.empty_keys.begin(), file.empty_keys.end(), record.key), record.key);
   }
   AppendEncodedDayRecord(record, file.pending);
+}
+
+void DayRecordFiles::SkipPresentDay(File& file, uint32_t kept_bits, const PendingDay& day) {
+  ++file.days_present;
+  if (kept_bits == day.bits) return;
+  ++file.days_different;
+  if (listed_different_ < kListedDifferentDays) {
+    ++listed_different_;
+    file.skipped_different.push_back(SkippedValue{day.key, kept_bits, day.bits});
+  }
 }
 
 // Splits the pending records into those the file lacks (appended) and those
@@ -268,47 +340,46 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     }
     const Result<std::string> content = ReadContent(*work.open, file.path, file.size);
     if (!content.ok()) return content.error;
-    const std::vector<StoredDay> stored = StoredDays(content.value);
-    // The pending keys and the stored days are both sorted: one walk
+    const StoredDays stored(content.value);
+    // The pending days and the stored days are both sorted: one walk
     // through both finds the days the file lacks and compares the rest.
     std::vector<uint32_t> new_keys;
     size_t day = 0;
-    for (size_t i = 0; i < file.pending_keys.size(); ++i) {
-      const uint32_t key = file.pending_keys[i];
-      while (day < stored.size() && stored[day].key < key) ++day;
-      if (day == stored.size() || stored[day].key != key) {
-        new_keys.push_back(key);
-        continue;
+    file.ForEachByKey([&](const PendingDay& pending) {
+      while (day < stored.size() && stored[day].key < pending.key) ++day;
+      if (day == stored.size() || stored[day].key != pending.key) {
+        new_keys.push_back(pending.key);
+        return;
       }
-      const uint32_t bits = file.pending_bits[i];
-      if (bits == stored[day].bits) {
+      const StoredDay held = stored[day];
+      if (pending.bits == held.bits) {
         ++work.counts.days_present;
       } else if (conflict_ == DayConflict::kOverwriteDifferent) {
         work.plan.overwrites.push_back(
-            ValueOverwrite{stored[day].offset, key, stored[day].bits, bits});
+            ValueOverwrite{held.offset, pending.key, held.bits, pending.bits});
         ++work.counts.values_corrected;
       } else {
         ++work.counts.days_present;
         ++work.counts.days_different;
         if (listed_different_ < kListedDifferentDays) {
           ++listed_different_;
-          work.plan.skipped_different.push_back(SkippedValue{key, stored[day].bits, bits});
+          work.plan.skipped_different.push_back(SkippedValue{pending.key, held.bits, pending.bits});
         }
       }
-    }
+    });
     // The new records go in line order.
-    if (new_keys.size() == file.pending_keys.size()) {
+    if (new_keys.size() == file.pending_count()) {
       work.fresh = std::move(file.pending);
     } else if (!new_keys.empty()) {
       work.fresh.reserve(new_keys.size() * kDayRecordSize);
-      const auto* pending = reinterpret_cast<const unsigned char*>(file.pending.data());
-      for (size_t at = 0; at < file.pending.size(); at += kDayRecordSize) {
-        if (std::binary_search(new_keys.begin(), new_keys.end(), GetFixed32(pending + at))) {
-          work.fresh.append(file.pending, at, kDayRecordSize);
+      for (size_t i = 0; i < file.pending_count(); ++i) {
+        if (std::binary_search(new_keys.begin(), new_keys.end(), file.PendingAt(i).key)) {
+          work.fresh.append(file.pending, i * kDayRecordSize, kDayRecordSize);
         }
       }
     }
     std::string().swap(file.pending);
+    std::vector<PendingDay>().swap(file.sorted);
   }
   // A handle held past the limit of files open at once goes; the append
   // opens the file again.
@@ -359,7 +430,7 @@ Error DayRecordFiles::Apply(Work& work) {
   }
   for (const ValueOverwrite& overwrite : work.plan.overwrites) {
     unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(overwrite.new_bits >> (8 * i));
+    PutFixed32(overwrite.new_bits, bytes);
     const Error put = file.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
     if (put.failed()) return Error{0, UnclosedRecordFileMessage(target.path, put)};
   }

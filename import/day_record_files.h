@@ -110,10 +110,13 @@ class DayRecordFiles {
   const InstallCounts& counts() const { return counts_; }
 
  private:
+  struct PendingDay;
   struct Work;
 
   const std::u16string& FoldedName(std::u16string_view name);
   void Follow(File* file);
+  // Counts a day `file` already has pending, kept with `kept_bits`.
+  void SkipPresentDay(File& file, uint32_t kept_bits, const PendingDay& day);
   Error Plan(File& file, Work& work);
   Error Apply(Work& work);
   Error AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,

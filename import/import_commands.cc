@@ -90,24 +90,55 @@ CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
   return WithOsError(failure, path, reader.error().code);
 }
 
+// A text copy that cannot be created or written.
+CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
+                          const std::u16string& name, int line_number = 0,
+                          std::u16string_view line = {}) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  CommandResult failure =
+      Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
+  At(failure, FailedPart::kTextCopy, line);
+  return WithOsError(failure, path, copy.error().code);
+}
+
 // Ends a source file with `result`, its outcome so far: the records of the
 // lines read are appended and every record file is closed, after the
 // journal has been told what they will take. A failure to append outranks
 // `result`, since line by line it would have come first.
+//
+// `copy`, the source file's text copy when it has one, is written out
+// before the journal is told its length, and closed only after the journal
+// has reached the disk: closing a file that was emptied and written again
+// sends it to the disk at once (ext4 does), and the journal's flush would
+// wait for all of it.
 CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
-                            const std::u16string& name, const std::u16string& copy_path = {},
-                            uint64_t copy_length = 0) {
+                            const std::u16string& name, TextWriter* copy = nullptr,
+                            const std::u16string& copy_path = {}) {
+  bool copy_ok = true;
+  const auto close_copy = [&] {
+    if (copy != nullptr && copy->is_open()) copy_ok = copy->Close() && copy_ok;
+  };
+  if (copy != nullptr) copy_ok = copy->WriteBuffered();
   BeforeAppend before_append;
   bool journal_refused = false;
   if (run.journal() != nullptr) {
     before_append = [&](const std::vector<RecordFilePlan>& plans) {
-      Error error = run.journal()->RecordSourceFile(name, plans, copy_path, copy_length);
+      Error error = run.journal()->RecordSourceFile(
+          name, plans, copy_path, copy != nullptr ? copy->bytes_written() : 0);
       journal_refused = error.failed();
+      if (!journal_refused) close_copy();
       return error;
     };
+  } else {
+    close_copy();
   }
   std::u16string failed_path;
   Error error = records.Finish(&failed_path, before_append);
+  close_copy();  // when nothing was appended, or the journal refused
+  // The text copy keeps every line read, the failing one included.
+  if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
+    result = CopyFailure(run, *copy, name);
+  }
   const uint64_t gated = run.file_counts().lines_gated;
   run.file_counts() = records.counts();
   run.file_counts().lines_gated = gated;
@@ -135,17 +166,6 @@ std::vector<std::u16string> MissingFolders(Os& os, std::u16string folder) {
     if (folder.size() == 2 && folder[1] == u':') break;  // a drive
   }
   return missing;
-}
-
-// A text copy that cannot be created or written.
-CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
-                          const std::u16string& name, int line_number = 0,
-                          std::u16string_view line = {}) {
-  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
-  CommandResult failure =
-      Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
-  At(failure, FailedPart::kTextCopy, line);
-  return WithOsError(failure, path, copy.error().code);
 }
 
 // A source file refused by its name before anything is made for it: one
@@ -251,11 +271,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
         }
         return InstallRecord(run, records, plan, name, line_number, line);
       });
-  // The text copy keeps every line read, the failing one included.
-  if (!copy.Close() && result.outcome != CommandOutcome::kFailed) {
-    result = CopyFailure(run, copy, name);
-  }
-  return EndSourceFile(run, records, std::move(result), name, copy_path, copy.bytes_written());
+  return EndSourceFile(run, records, std::move(result), name, &copy, copy_path);
 }
 
 // Installs one DZH source file as one data series.

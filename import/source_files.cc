@@ -286,24 +286,39 @@ TextWriter::TextWriter(Os& os, const std::u16string& path) : os_(os) {
 
 TextWriter::~TextWriter() {
   if (file_ == nullptr) return;
-  if (error_.code == 0) FlushBuffer();
+  if (error_.code == 0) WriteBuffered();
   file_->Close();
 }
 
 bool TextWriter::WriteLine(std::u16string_view line) {
   if (file_ == nullptr || error_.code != 0) return false;
-  if (IsAscii(line)) {
-    for (char16_t c : line) buffer_.push_back(static_cast<char>(c));
-  } else {
-    buffer_ += os_.EncodeAnsi(line);
+  // Lines are mostly ASCII: copied unit by unit in one pass, the rest
+  // encoded by the system.
+  const size_t start = buffer_.size();
+  buffer_.resize(start + line.size() + 2);
+  char* out = &buffer_[start];
+  bool ascii = true;
+  for (const char16_t c : line) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    *out++ = static_cast<char>(c);
   }
-  buffer_ += "\r\n";
-  return buffer_.size() < kWriteBufferSize || FlushBuffer();
+  if (ascii) {
+    out[0] = '\r';
+    out[1] = '\n';
+  } else {
+    buffer_.resize(start);
+    buffer_ += os_.EncodeAnsi(line);
+    buffer_ += "\r\n";
+  }
+  return buffer_.size() < kWriteBufferSize || WriteBuffered();
 }
 
 bool TextWriter::Close() {
   if (file_ == nullptr) return false;
-  bool ok = error_.code == 0 && FlushBuffer();
+  bool ok = error_.code == 0 && WriteBuffered();
   const Error closed = file_->Close();
   file_.reset();
   if (ok && closed.code != 0) {
@@ -313,7 +328,7 @@ bool TextWriter::Close() {
   return ok;
 }
 
-bool TextWriter::FlushBuffer() {
+bool TextWriter::WriteBuffered() {
   if (buffer_.empty()) return true;
   const Error written = file_->Write(buffer_.data(), buffer_.size());
   if (!written.failed()) bytes_written_ += buffer_.size();

@@ -75,6 +75,8 @@ class TextWriter {
 
   // False once a write has failed; `error` tells why.
   bool WriteLine(std::u16string_view line);
+  // Writes what is buffered, the file staying open; false on failure.
+  bool WriteBuffered();
   // Writes what is buffered and closes the file; false on failure.
   bool Close();
 
@@ -82,8 +84,6 @@ class TextWriter {
   uint64_t bytes_written() const { return bytes_written_; }
 
  private:
-  bool FlushBuffer();
-
   Os& os_;
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;

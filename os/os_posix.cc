@@ -485,7 +485,12 @@ class PosixOs : public Os {
     auto fd = OpenLocked(NativePath(path), O_WRONLY | O_CREAT, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
     auto file = std::make_unique<PosixWritableFile>(fd.value);
-    if (::ftruncate(fd.value, 0) != 0) return {nullptr, LastError()};
+    // Only a file that holds something is emptied: on ext4 a truncated file
+    // is written out to the disk when it is closed, which an install that
+    // flushes its journal afterwards would wait for.
+    struct stat status {};
+    if (::fstat(fd.value, &status) != 0) return {nullptr, LastError()};
+    if (status.st_size != 0 && ::ftruncate(fd.value, 0) != 0) return {nullptr, LastError()};
     return {std::move(file), {}};
   }
 

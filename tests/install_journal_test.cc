@@ -332,6 +332,9 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   folder_.MakeFolder(kUser5);
   folder_.WriteFile(std::string(kUser5) + "1_600000.dat",
                     Records({{20170801u, 1.0f}, {20170802u, 2.0f}}));
+  // Days out of order, in the file and in the lines, count the same.
+  const std::string unordered = Records({{20170805u, 5.0f}, {20170801u, 1.0f}});
+  folder_.WriteFile(std::string(kUser5) + "1_600002.dat", unordered);
   Source("5abc.txt", {
                          "1 600000 20170801 1",     // present, same value
                          "1 600000 20170802 2.5",   // present, another value
@@ -341,6 +344,10 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
                          "short",                   // the line gate skips it
                          "1 600001 20170801 5",     // new, in a new file
                          "",
+                         "1 600002 20170803 3",     // new
+                         "1 600002 20170801 1",     // an earlier day: present, same value
+                         "1 600002 20170803 4",     // twice, after a day out of order
+                         "1 600002 20170805 6",     // present, another value
                      });
   Source("5more.txt", {"1 600001 20170801 6"});  // present from the file before
   const std::vector<CommandResult> results = Install(InstallCommand::kOrvane);
@@ -356,18 +363,18 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   const InstallCounts& first = summary.files[0].counts;
   const InstallCounts& total = summary.total;
   const Expected expected[] = {
-      {"added", first.records_added, 3},      {"files", first.files_added_to, 2},
-      {"present", first.days_present, 3},     {"different", first.days_different, 2},
+      {"added", first.records_added, 4},      {"files", first.files_added_to, 3},
+      {"present", first.days_present, 6},     {"different", first.days_different, 4},
       {"empty", first.empty_as_zero, 1},      {"gated", first.lines_gated, 2},
-      {"total added", total.records_added, 3}, {"total present", total.days_present, 4},
-      {"total different", total.days_different, 3}, {"corrected", total.values_corrected, 0},
+      {"total added", total.records_added, 4}, {"total present", total.days_present, 7},
+      {"total different", total.days_different, 5}, {"corrected", total.values_corrected, 0},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.what);
     EXPECT_EQ(e.actual, e.expected);
   }
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, total),
-            u"Orvane：新增 3 条记录（2 个文件）；已有日期跳过 4 条，其中 3 条数值不同；"
+            u"Orvane：新增 4 条记录（3 个文件）；已有日期跳过 7 条，其中 5 条数值不同；"
             u"空值按 0 安装 1 条；跳过 2 行（不足8个字符或第3个字符不是数字）");
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, InstallCounts{}),
             u"Orvane：没有新增记录，没有可安装的行");
@@ -379,12 +386,16 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   EXPECT_NE(journal.find("数值不同\t2017-08-02\t2\t2.5\t"), std::string::npos) << journal;
   EXPECT_NE(journal.find("数值不同\t2017-08-03\t3\t4\t"), std::string::npos) << journal;
   EXPECT_NE(journal.find("数值不同\t2017-08-01\t5\t6\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("数值不同\t2017-08-05\t5\t6\t"), std::string::npos) << journal;
+  // Only the day it lacked went into the file out of order.
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600002.dat"),
+            unordered + Records({{20170803u, 3.0f}}));
 
   // Nothing new the second time, said plainly.
   const std::vector<CommandResult> again = Install(InstallCommand::kOrvane);
   EXPECT_EQ(again[0].summary.total.records_added, 0u);
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, again[0].summary.total)
-                .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 7 条", 0),
+                .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 11 条", 0),
             0u);
 }
 
