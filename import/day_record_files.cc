@@ -15,11 +15,6 @@
 namespace velmora {
 namespace {
 
-// How many skipped days with another value one source file keeps for the
-// journal; the counts take every one of them.
-constexpr size_t kListedDifferentDays = 300;
-
-
 // One day a record file holds: key, value bits and the offset of its
 // first record.
 struct StoredDay {
@@ -166,6 +161,21 @@ struct DayRecordFiles::File {
                          index * kDayRecordSize;
     return PendingDay{GetFixed32(record), GetFixed32(record + 4)};
   }
+  // The first pending record whose key is not below `key`, while the
+  // records are in key order (`sorted` empty).
+  size_t LowerBound(uint32_t key) const {
+    size_t low = 0;
+    size_t high = pending_count();
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (PendingAt(middle).key < key) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
   // Calls `visit(day)` for each pending day by rising key.
   template <typename Visit>
   void ForEachByKey(Visit&& visit) const {
@@ -267,31 +277,23 @@ void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty)
   // The first value of a day wins: among this source file's lines here, and
   // against the days the file already holds when it is appended to.
   const PendingDay day{record.key, FloatBits(record.value)};
-  const auto by_key = [](const PendingDay& a, uint32_t key) { return a.key < key; };
+  const size_t count = file.pending_count();
   if (file.sorted.empty()) {
-    const size_t count = file.pending_count();
+    // Days mostly come in order; one out of order or twice is searched for
+    // among the records, which are in key order so far.
     if (count != 0 && day.key <= file.PendingAt(count - 1).key) {
-      // Out of order or twice: the pending records are sorted, search them.
-      size_t low = 0;
-      size_t high = count;
-      while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (file.PendingAt(middle).key < day.key) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
-      const PendingDay found = file.PendingAt(low);
+      const size_t at = file.LowerBound(day.key);
+      const PendingDay found = file.PendingAt(at);
       if (found.key == day.key) {
         SkipPresentDay(file, found.bits, day);
         return;
       }
       file.sorted.reserve(count + 1);
       for (size_t i = 0; i < count; ++i) file.sorted.push_back(file.PendingAt(i));
-      file.sorted.insert(file.sorted.begin() + static_cast<std::ptrdiff_t>(low), day);
+      file.sorted.insert(file.sorted.begin() + static_cast<std::ptrdiff_t>(at), day);
     }
   } else {
+    const auto by_key = [](const PendingDay& a, uint32_t key) { return a.key < key; };
     const auto at = std::lower_bound(file.sorted.begin(), file.sorted.end(), day.key, by_key);
     if (at != file.sorted.end() && at->key == day.key) {
       SkipPresentDay(file, at->bits, day);
@@ -310,10 +312,13 @@ void DayRecordFiles::SkipPresentDay(File& file, uint32_t kept_bits, const Pendin
   ++file.days_present;
   if (kept_bits == day.bits) return;
   ++file.days_different;
-  if (listed_different_ < kListedDifferentDays) {
-    ++listed_different_;
-    file.skipped_different.push_back(SkippedValue{day.key, kept_bits, day.bits});
-  }
+  ListDifferent(file.skipped_different, SkippedValue{day.key, kept_bits, day.bits});
+}
+
+void DayRecordFiles::ListDifferent(std::vector<SkippedValue>& list, const SkippedValue& skipped) {
+  if (listed_different_ >= kListedDifferentDays) return;
+  ++listed_different_;
+  list.push_back(skipped);
 }
 
 // Splits the pending records into those the file lacks (appended) and those
@@ -361,10 +366,8 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
       } else {
         ++work.counts.days_present;
         ++work.counts.days_different;
-        if (listed_different_ < kListedDifferentDays) {
-          ++listed_different_;
-          work.plan.skipped_different.push_back(SkippedValue{pending.key, held.bits, pending.bits});
-        }
+        ListDifferent(work.plan.skipped_different,
+                      SkippedValue{pending.key, held.bits, pending.bits});
       }
     });
     // The new records go in line order.

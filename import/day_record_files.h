@@ -117,6 +117,8 @@ class DayRecordFiles {
   void Follow(File* file);
   // Counts a day `file` already has pending, kept with `kept_bits`.
   void SkipPresentDay(File& file, uint32_t kept_bits, const PendingDay& day);
+  // Adds `skipped` to `list` while fewer than kListedDifferentDays are listed.
+  void ListDifferent(std::vector<SkippedValue>& list, const SkippedValue& skipped);
   Error Plan(File& file, Work& work);
   Error Apply(Work& work);
   Error AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,

@@ -114,11 +114,10 @@ CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
 CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
                             const std::u16string& name, TextWriter* copy = nullptr,
                             const std::u16string& copy_path = {}) {
-  bool copy_ok = true;
+  bool copy_ok = copy == nullptr || copy->WriteBuffered();
   const auto close_copy = [&] {
     if (copy != nullptr && copy->is_open()) copy_ok = copy->Close() && copy_ok;
   };
-  if (copy != nullptr) copy_ok = copy->WriteBuffered();
   BeforeAppend before_append;
   bool journal_refused = false;
   if (run.journal() != nullptr) {
@@ -129,12 +128,10 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
       if (!journal_refused) close_copy();
       return error;
     };
-  } else {
-    close_copy();
   }
   std::u16string failed_path;
   Error error = records.Finish(&failed_path, before_append);
-  close_copy();  // when nothing was appended, or the journal refused
+  close_copy();  // unless the journal's flush came first
   // The text copy keeps every line read, the failing one included.
   if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
     result = CopyFailure(run, *copy, name);

@@ -17,9 +17,6 @@
 namespace velmora {
 namespace {
 
-// How many skipped days with another value one entry lists.
-constexpr size_t kListedDifferentDays = 300;
-
 constexpr char16_t kTitle[] = u"Velmora 安装记录";
 
 // The labels that open the lines; the reader knows them by these.

@@ -3,6 +3,7 @@
 // keep it (and the install be taken back) before the first byte is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,10 @@ struct ValueOverwrite {
   uint32_t old_bits = 0;  // the single-precision values as their bit patterns
   uint32_t new_bits = 0;
 };
+
+// How many skipped days with another value an install lists for its
+// journal (the first of them); the counts take every one.
+inline constexpr size_t kListedDifferentDays = 300;
 
 // A day skipped because the file already had it with another value.
 struct SkippedValue {
