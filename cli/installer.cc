@@ -1,5 +1,6 @@
 #include "cli/installer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ struct Invocation {
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
   bool verbose = false;        // list the waiting files by name
+  int undo_number = 0;         // undo N: the install to take back; 0 the most recent
 };
 
 struct Parsed {
@@ -72,6 +74,12 @@ Parsed Only(Command command) {
   Parsed parsed;
   parsed.invocation.emplace().command = command;
   return parsed;
+}
+
+// An install's number as history lists it: 1 to 999999999.
+bool IsInstallNumber(std::u16string_view arg) {
+  return !arg.empty() && arg.size() <= 9 && arg[0] != u'0' &&
+         std::all_of(arg.begin(), arg.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The ways Windows and Linux users ask a program for its usage.
@@ -116,6 +124,11 @@ Parsed Parse(const std::vector<std::u16string>& args) {
         return Failed(u"show 只能列出一个记录文件，多余的是 " + Quoted(arg));
       }
       invocation.record_file = arg;
+      continue;
+    }
+    if (have_command && invocation.command == Command::kUndo && invocation.undo_number == 0 &&
+        IsInstallNumber(arg)) {
+      invocation.undo_number = std::stoi(Utf16ToUtf8(arg));
       continue;
     }
     const std::optional<Command> command = CommandOfWord(arg);
@@ -225,7 +238,7 @@ class Installer {
   int RunCheck();
   int RunShow(const Invocation& invocation);
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
-  int RunUndoCommand(bool dry_run);
+  int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
   bool ShowOutcome(std::u16string_view label, const CommandResult& result);
   void ShowSummary(const InstallSummary& summary);
@@ -259,7 +272,7 @@ int Installer::Run(const Invocation& invocation) {
       console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
       console_.IsTerminal(Stream::kErr));
   switch (invocation.command) {
-    case Command::kUndo: return RunUndoCommand(invocation.dry_run);
+    case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
     case Command::kHistory: return RunHistory();
     default: break;
   }
@@ -390,8 +403,9 @@ void Installer::ShowSummary(const InstallSummary& summary) {
   for (const auto& file : summary.files) Out(u"  " + SummaryText(file.name, file.counts));
 }
 
-int Installer::RunUndoCommand(bool dry_run) {
-  const UndoResult result = RunUndo(os_, location_path_, folders_, dry_run, progress_.get());
+int Installer::RunUndoCommand(bool dry_run, int number) {
+  const UndoResult result =
+      RunUndo(os_, location_path_, folders_, dry_run, progress_.get(), number);
   ClearProgress();
   switch (result.status) {
     case UndoStatus::kUndone:
@@ -444,7 +458,7 @@ std::u16string UsageText() {
          u"  velmora-install orvane | dzh | all [--location 文件] [--verbose]\n"
          u"  velmora-install check [--location 文件] [--verbose]\n"
          u"  velmora-install show 记录文件.dat [--csv]\n"
-         u"  velmora-install undo [--dry-run] [--location 文件]\n"
+         u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
          u"  velmora-install history [--location 文件]\n"
          u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
          u"  velmora-install --help | --version\n"
@@ -459,6 +473,8 @@ std::u16string UsageText() {
          u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
          u"  undo      撤销最近一次还没有撤销的安装（再运行一次撤销再前一次）；\n"
          u"            --dry-run 只说明会做什么，不改动任何文件\n"
+         u"  undo 编号 撤销 history 列出的那一次安装；较晚的安装又改动过同样的记录文件时，\n"
+         u"            先撤销较晚的那一次\n"
          u"  history   列出安装记录，最新的在前\n"
          u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
          u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "import/record_append.h"
-#include "import/sha256.h"
 #include "import/source_names.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
@@ -394,7 +393,7 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     ++held_;
   }
   work.plan.new_size = file.size + work.fresh.size();
-  work.plan.appended_sha256 = Sha256Hex(work.fresh);
+  work.plan.appended = DigestAppend(work.fresh);
   const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
   for (size_t at = 0; at < work.fresh.size() && !file.empty_keys.empty(); at += kDayRecordSize) {
     if (std::binary_search(file.empty_keys.begin(), file.empty_keys.end(),

@@ -106,32 +106,25 @@ CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
 // journal has been told what they will take. A failure to append outranks
 // `result`, since line by line it would have come first.
 //
-// `copy`, the source file's text copy when it has one, is written out
-// before the journal is told its length, and closed only after the journal
-// has reached the disk: closing a file that was emptied and written again
-// sends it to the disk at once (ext4 does), and the journal's flush would
-// wait for all of it.
+// `copy`, the source file's text copy when it has one, is put in place
+// whole, or not at all, before the journal is told of it: the journal says
+// which copy undo will find.
 CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
                             const std::u16string& name, TextWriter* copy = nullptr,
                             const std::u16string& copy_path = {}) {
-  bool copy_ok = copy == nullptr || copy->WriteBuffered();
-  const auto close_copy = [&] {
-    if (copy != nullptr && copy->is_open()) copy_ok = copy->Close() && copy_ok;
-  };
+  const bool copy_ok = copy == nullptr || copy->Close();
   BeforeAppend before_append;
   bool journal_refused = false;
   if (run.journal() != nullptr) {
     before_append = [&](const std::vector<RecordFilePlan>& plans) {
       Error error = run.journal()->RecordSourceFile(
-          name, plans, copy_path, copy != nullptr ? copy->bytes_written() : 0);
+          name, plans, copy_path, copy_ok, copy != nullptr ? copy->bytes_written() : 0);
       journal_refused = error.failed();
-      if (!journal_refused) close_copy();
       return error;
     };
   }
   std::u16string failed_path;
   Error error = records.Finish(&failed_path, before_append);
-  close_copy();  // unless the journal's flush came first
   // The text copy keeps every line read, the failing one included.
   if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
     result = CopyFailure(run, *copy, name);
@@ -249,7 +242,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
   const std::u16string copy_path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
-  TextWriter copy(run.os(), copy_path);
+  TextWriter copy(run.os(), copy_path, TextPlacement::kStaged);
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
   DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict());

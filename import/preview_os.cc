@@ -169,4 +169,14 @@ Error PreviewOs::RemoveEmptyFolder(const std::u16string&) {
   return {kErrorFileNotFound, u"The system cannot find the file specified"};
 }
 
+// A file this run wrote takes the other's place in memory.
+Error PreviewOs::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  const auto moved = files_.find(from);
+  if (moved == files_.end()) return {kErrorFileNotFound, u"The system cannot find the file specified"};
+  std::string bytes = std::move(moved->second);
+  files_.erase(moved);
+  files_[to] = std::move(bytes);
+  return {};
+}
+
 }  // namespace velmora

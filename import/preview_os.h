@@ -41,6 +41,7 @@ class PreviewOs : public Os {
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
   Error RemoveEmptyFolder(const std::u16string& path) override;
+  Error ReplaceFile(const std::u16string& from, const std::u16string& to) override;
 
  private:
   Os& real_;

@@ -274,8 +274,10 @@ bool TextReader::NextLine(std::u16string& line) {
   return impl_ != nullptr && impl_->NextLine(line);
 }
 
-TextWriter::TextWriter(Os& os, const std::u16string& path) : os_(os) {
-  Result<std::unique_ptr<WritableFile>> created = os.CreateTextFile(path);
+TextWriter::TextWriter(Os& os, const std::u16string& path, TextPlacement placement)
+    : os_(os), path_(path), placement_(placement) {
+  Result<std::unique_ptr<WritableFile>> created =
+      os.CreateTextFile(placement == TextPlacement::kStaged ? path + kStagedSuffix : path);
   if (!created.ok()) {
     error_ = created.error;
     return;
@@ -285,6 +287,11 @@ TextWriter::TextWriter(Os& os, const std::u16string& path) : os_(os) {
 }
 
 TextWriter::~TextWriter() {
+  if (placement_ == TextPlacement::kStaged) {
+    if (file_ != nullptr) file_->Close();
+    if (!placed_ && (file_ != nullptr || error_.code != 0)) os_.RemoveFile(path_ + kStagedSuffix);
+    return;
+  }
   if (file_ == nullptr) return;
   if (error_.code == 0) WriteBuffered();
   file_->Close();
@@ -319,12 +326,32 @@ bool TextWriter::WriteLine(std::u16string_view line) {
 bool TextWriter::Close() {
   if (file_ == nullptr) return false;
   bool ok = error_.code == 0 && WriteBuffered();
+  if (ok && placement_ == TextPlacement::kStaged) {
+    // On the disk before it takes the old file's place, so that a power cut
+    // after the swap cannot leave a copy that is shorter than it says.
+    const Error flushed = file_->Flush();
+    if (flushed.code != 0) {
+      error_ = flushed;
+      ok = false;
+    }
+  }
   const Error closed = file_->Close();
   file_.reset();
   if (ok && closed.code != 0) {
     error_ = closed;
     ok = false;
   }
+  if (placement_ != TextPlacement::kStaged) return ok;
+  const std::u16string staged = path_ + kStagedSuffix;
+  if (ok) {
+    const Error replaced = os_.ReplaceFile(staged, path_);
+    if (replaced.code != 0) {
+      error_ = replaced;
+      ok = false;
+    }
+  }
+  if (!ok) os_.RemoveFile(staged);
+  placed_ = ok;
   return ok;
 }
 

@@ -60,13 +60,29 @@ class TextReader {
   Error error_;
 };
 
+// What a staged text file is called while it is written: a name no import
+// reads (it does not end in ".txt").
+inline constexpr char16_t kStagedSuffix[] = u".part";
+
+// How a TextWriter's file reaches its place.
+enum class TextPlacement {
+  kInPlace,  // the file at the path is created (or emptied) and written
+  // Written as path + kStagedSuffix and put in the place of the file at the
+  // path only by Close(), once it is whole and on the disk: a reader never
+  // sees it half-written, and a copy that fails leaves the old one as it was.
+  kStaged,
+};
+
 // Creates (or empties) a text file shared with readers only and writes lines
 // encoded to the ANSI code page, each followed by CR LF. Lines are buffered
 // and reach the disk when the buffer fills and at Close().
 class TextWriter {
  public:
-  TextWriter(Os& os, const std::u16string& path);
-  ~TextWriter();  // closes, dropping any error
+  TextWriter(Os& os, const std::u16string& path,
+             TextPlacement placement = TextPlacement::kInPlace);
+  // Closes, dropping any error; a staged file that was not put in place is
+  // removed.
+  ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -77,14 +93,21 @@ class TextWriter {
   bool WriteLine(std::u16string_view line);
   // Writes what is buffered, the file staying open; false on failure.
   bool WriteBuffered();
-  // Writes what is buffered and closes the file; false on failure.
+  // Writes what is buffered and closes the file; false on failure. A staged
+  // file is made to reach the disk first and then put in place; when any of
+  // that fails it is removed and the file at the path stays as it was.
   bool Close();
+  // A staged file that Close() put in place.
+  bool placed() const { return placed_; }
 
   // The bytes that have reached the file so far.
   uint64_t bytes_written() const { return bytes_written_; }
 
  private:
   Os& os_;
+  std::u16string path_;
+  TextPlacement placement_;
+  bool placed_ = false;
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
   Error error_;

@@ -338,4 +338,51 @@ std::u16string UndoValueChangedReason(uint64_t offset) {
   return u"第 " + GroupedNumber(offset / 8 + 1) + u" 条记录的数值已被改动";
 }
 
+std::u16string UndoNoSuchInstallText(int number) {
+  return u"没有第 " + GroupedNumber(static_cast<uint64_t>(number)) +
+         u" 次安装可以撤销（用 velmora-install history 查看各次安装的编号）";
+}
+
+std::u16string UndoAlreadyTakenBackText(std::u16string_view title) {
+  return std::u16string(title) + u"已经撤销过了";
+}
+
+std::u16string UndoChangedNothingText(std::u16string_view title) {
+  return std::u16string(title) + u"没有改动任何记录文件，无需撤销";
+}
+
+std::u16string UndoFoldersDifferText(std::u16string_view title) {
+  return u"没有撤销" + std::u16string(title) +
+         u"，没有改动任何文件：安装记录里的文件夹和位置文件现在所设的不同。请把位置文件改回安装时的文件夹后再撤销";
+}
+
+std::u16string UndoFolderDifferenceLine(FolderSetting setting, std::u16string_view journaled,
+                                        std::u16string_view now) {
+  return u"第 " + NumberToUtf16(LocationLineNumber(setting)) + u" 行：安装时为 \"" +
+         std::u16string(journaled) + u"\"，现在为 \"" + std::u16string(now) + u"\"";
+}
+
+std::u16string UndoStrayPathsText(std::u16string_view title) {
+  return u"没有撤销" + std::u16string(title) +
+         u"，没有改动任何文件：安装记录里有以下路径不在所设文件夹的记录文件、文本副本或新建文件夹之列（安装记录可能被改动过）";
+}
+
+std::u16string UndoLaterInstallText(std::u16string_view title) {
+  return u"没有撤销" + std::u16string(title) +
+         u"，没有改动任何文件：以下较晚的安装还没有撤销，又改动了同样的记录文件。请先撤销它们";
+}
+
+std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path) {
+  return std::u16string(later_title) + u"：" + std::u16string(path);
+}
+
+std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view amount) {
+  return u"只撤销了" + std::u16string(title) + u"的一部分：已" + std::u16string(amount) +
+         u"；以下文件没有撤销：";
+}
+
+std::u16string UndoCopyKeptLine(std::u16string_view path) {
+  return u"保留文本副本 " + std::u16string(path) + u"（较晚的安装又写过它）";
+}
+
 }  // namespace velmora

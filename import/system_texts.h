@@ -190,6 +190,9 @@ inline constexpr char16_t kJournalExplanation[] =
     u"# 这是 Velmora 的安装记录，每次安装（和每次撤销）一个文件，供 velmora-install undo 和 history 使用，请勿修改。\n"
     u"# 记录文件 行：新建或已有、安装前长度、安装后长度（字节）、追加字节的 SHA-256、路径。\n"
     u"# 改写 行（correct）：位置、日期、原数值、新数值（单精度位模式）。数值不同 行：日期、保留的数值、跳过的数值、路径。\n";
+// How the journal keeps its steps whole, after the lines above.
+inline constexpr char16_t kJournalStepsExplanation[] =
+    u"# 分块 行：追加超过 512 字节时，每 512 字节一段的摘要。校验 行：它前面这一段的摘要，用来发现没有写完或被改动的记录。字段里的控制字符和 % 写成 %XX。\n";
 // The journal cannot be begun: the install does not start.
 std::u16string JournalNotStartedMessage(std::u16string_view path, const Error& error);
 // The journal cannot be continued: the install stops before the next change.
@@ -216,5 +219,30 @@ inline constexpr char16_t kUndoBytesChangedReason[] = u"安装追加的记录已
 std::u16string UndoLengthChangedReason(uint64_t now, uint64_t before, uint64_t after);
 std::u16string UndoValueChangedReason(uint64_t offset);
 inline constexpr char16_t kUndoCopyChangedReason[] = u"文本副本在安装后被改动过";
+
+// Undo of a chosen install, and what it refuses.
+std::u16string UndoNoSuchInstallText(int number);
+std::u16string UndoAlreadyTakenBackText(std::u16string_view title);
+std::u16string UndoChangedNothingText(std::u16string_view title);
+// The entry's folders are not the location file's: one line per folder.
+std::u16string UndoFoldersDifferText(std::u16string_view title);
+std::u16string UndoFolderDifferenceLine(FolderSetting setting, std::u16string_view journaled,
+                                        std::u16string_view now);
+// The entry names paths where no install writes: one line per path.
+std::u16string UndoStrayPathsText(std::u16string_view title);
+// A later install changed the same record files: one line per install.
+std::u16string UndoLaterInstallText(std::u16string_view title);
+std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path);
+// Files left as they were by an undo that did the rest, one line each after it.
+std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view amount);
+inline constexpr char16_t kUndoRunAgainAfterText[] =
+    u"以上文件在撤销时正被其他程序改动，没有改动它们；这次安装还没有完全撤销。请关闭看盘软件等程序后再运行一次撤销，它会接着完成能完成的部分";
+// After an undo of an entry that is damaged or that its install did not end.
+inline constexpr char16_t kUndoDamagedEntryText[] =
+    u"注意：这次安装的安装记录已损坏（最后一部分没有完整写入磁盘或被改动过），只撤销了记录中能核对的改动；记录损坏处之后的改动无法得知，没有撤销";
+inline constexpr char16_t kUndoUnfinishedEntryText[] =
+    u"注意：这次安装没有正常结束（被中断、断电或磁盘已满），已撤销安装记录中记下的全部改动";
+// A text copy a later install wrote again, left in place.
+std::u16string UndoCopyKeptLine(std::u16string_view path);
 
 }  // namespace velmora

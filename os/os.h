@@ -213,6 +213,15 @@ class Os {
   // Removes a folder only when it is empty; a folder with anything in it
   // fails and stays as it is.
   virtual Error RemoveEmptyFolder(const std::u16string& path) = 0;
+
+  // Puts the closed file `from` in the place of `to` in one step, replacing
+  // a file that is there (MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+  // MOVEFILE_WRITE_THROUGH; rename). A reader sees either the old file or
+  // the new one, never a mix, whenever the process or the power stops. Both
+  // lie in one folder. A `to` that another program holds open fails (code
+  // 32 or 5 on Windows) and leaves both files as they were; a `to` that is
+  // not a regular file fails with kErrorNotRegularFile.
+  virtual Error ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
 };
 
 // The real operating system of this build.

@@ -455,6 +455,17 @@ class PosixOs : public Os {
     return {};
   }
 
+  Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    const std::string target = NativePath(to);
+    if (Error refused = RefusalOfEntry(target); refused.code != 0) return refused;
+    // As on Windows, a file someone holds open without sharing is not replaced.
+    auto fd = OpenLocked(target, O_RDONLY, LOCK_EX);
+    if (!fd.ok() && fd.error.code == kErrorSharingViolation) return fd.error;
+    Descriptor held(fd.ok() ? fd.value : -1);
+    if (::rename(NativePath(from).c_str(), target.c_str()) != 0) return LastError();
+    return {};
+  }
+
   Error CreateFolders(const std::u16string& path) override {
     const std::string native = NativePath(path);
     std::string partial;

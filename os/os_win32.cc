@@ -454,6 +454,16 @@ class Win32Os : public Os {
     return SystemError(GetLastError());
   }
 
+  Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    const std::wstring target = ToWide(to);
+    if (IsFolder(target)) return NotRegularFileError(FileKind::kFolder);
+    if (MoveFileExW(ToWide(from).c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    return SystemError(GetLastError());
+  }
+
   std::u16string ExecutableFolder() override {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

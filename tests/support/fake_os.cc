@@ -271,4 +271,16 @@ Error FakeOs::RemoveEmptyFolder(const std::u16string& path) {
   return {145, u"The directory is not empty"};
 }
 
+Error FakeOs::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  const auto moved = files_.find(from);
+  if (moved == files_.end()) return {2, u"The system cannot find the file specified"};
+  if (const Faults* faults = FaultsOf(to); faults != nullptr && faults->open.code != 0) {
+    return faults->open;
+  }
+  std::string bytes = std::move(moved->second);
+  files_.erase(moved);
+  files_[to] = std::move(bytes);
+  return {};
+}
+
 }  // namespace velmora::testing

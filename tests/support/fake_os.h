@@ -67,6 +67,7 @@ class FakeOs : public Os {
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
   Error RemoveEmptyFolder(const std::u16string& path) override;
+  Error ReplaceFile(const std::u16string& from, const std::u16string& to) override;
 
   // The folders CreateFolders was asked for, in order.
   const std::vector<std::u16string>& created_folders() const { return created_folders_; }

@@ -180,6 +180,7 @@ const char* OsCallName(OsCall call) {
     case OsCall::kList: return "list";
     case OsCall::kExists: return "exists";
     case OsCall::kRemove: return "remove";
+    case OsCall::kReplace: return "replace";
   }
   return "?";
 }
@@ -191,6 +192,7 @@ Error DefaultError(OsCall call) {
     case OsCall::kCreate:
     case OsCall::kCreateFolders:
     case OsCall::kRemove:
+    case OsCall::kReplace:
       return {kErrorAccessDenied, u"Access is denied"};
     case OsCall::kRead:
       return {23, u"Data error (cyclic redundancy check)"};
@@ -329,6 +331,11 @@ Error FaultyOs::RemoveFile(const std::u16string& path) {
 Error FaultyOs::RemoveEmptyFolder(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kRemove, path, false)) return ErrorOf(*fault);
   return real_.RemoveEmptyFolder(path);
+}
+
+Error FaultyOs::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  if (const Fault* fault = Enter(OsCall::kReplace, to, false)) return ErrorOf(*fault);
+  return real_.ReplaceFile(from, to);
 }
 
 }  // namespace velmora::testing

@@ -40,8 +40,9 @@ enum class OsCall {
   kList,           // ListFolder (counted; fails only after a crash)
   kExists,         // FileExists, FolderExists (counted; fail only after a crash)
   kRemove,         // RemoveFile, RemoveEmptyFolder
+  kReplace,        // ReplaceFile
 };
-inline constexpr size_t kOsCallKinds = 12;
+inline constexpr size_t kOsCallKinds = 13;
 
 const char* OsCallName(OsCall call);
 
@@ -140,6 +141,7 @@ class FaultyOs : public Os {
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
   Error RemoveEmptyFolder(const std::u16string& path) override;
+  Error ReplaceFile(const std::u16string& from, const std::u16string& to) override;
 
   // Used by the file wrappers. Counts the call and returns the fault that
   // strikes it (recorded in fired()), the crash's own fault after a crash,

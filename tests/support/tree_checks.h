@@ -29,7 +29,8 @@ inline bool StartsWith(const std::string& text, const std::string& head) {
 // Source files in `source_folder` (relative, ending in "/") are unchanged;
 // every other file is a beginning of what a clean run leaves there, and a
 // record file holds whole records, its old bytes first, no day twice;
-// nothing exists that a clean run does not make, and nothing is gone.
+// nothing exists that a clean run does not make (but a staged text copy),
+// and nothing is gone.
 inline void ExpectNothingLost(const Tree& before, const Tree& after, const Tree& clean,
                               const std::string& source_folder) {
   for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path << " is gone";
@@ -41,7 +42,11 @@ inline void ExpectNothingLost(const Tree& before, const Tree& after, const Tree&
       EXPECT_EQ(bytes, old->second) << "a source file changed";
       continue;
     }
-    const auto made = clean.find(path);
+    // A text copy is written under a staged name first: a process stopped
+    // on the way leaves that, holding a beginning of the copy.
+    const std::string staged_suffix = ".part";
+    const bool staged = EndsWith(path, staged_suffix);
+    const auto made = clean.find(staged ? path.substr(0, path.size() - staged_suffix.size()) : path);
     if (made == clean.end()) {
       ADD_FAILURE() << "a clean run makes no such file or folder";
       continue;
