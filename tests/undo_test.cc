@@ -1,0 +1,476 @@
+// Undo under damage, hostile entries, other programs and bad luck, on a
+// real disk: it acts only on the record files and text copies an install
+// wrote, inside the configured folders; it takes back an install that was
+// stopped midway; it never cuts away another program's bytes; it takes
+// back a chosen install when no later one is in the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/install_journal.h"
+#include "import/install_run.h"
+#include "import/sha256.h"
+#include "import/undo.h"
+#include "tests/support/faulty_os.h"
+#include "tests/support/install_fixture.h"
+#include "tests/support/test_data.h"
+#include "tests/support/tree_checks.h"
+
+namespace velmora {
+namespace {
+
+using testing::FaultyOs;
+using testing::Lines;
+using testing::Records;
+using testing::Tree;
+using testing::Utf8;
+using testing::kUser5;
+
+constexpr char kJournalFolder[] = "安装记录/";
+constexpr char kRecord[] = "orvane/t0002/signals/signals_user_5/1_600000.dat";
+
+bool Contains(const std::u16string& text, const std::string& part) {
+  return Utf8(text).find(part) != std::string::npos;
+}
+
+// `count` days of one stock from 2017-01-02 on, one line each.
+std::vector<std::string> OrvaneDays(int count, const std::string& value = "1.5") {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    const int day = 20170000 + (1 + i / 28) * 100 + 1 + i % 28;  // valid dates, rising
+    lines.push_back("1 600000 " + std::to_string(day) + " " + value);
+  }
+  return lines;
+}
+
+// Recomputes every digest line of a journal entry, as someone who edits the
+// journal by hand and knows its form would.
+std::string Resealed(const std::string& text) {
+  const std::string label = "校验\t";
+  std::string out;
+  size_t step = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(at, label.size(), label) == 0) {
+      const std::string body = out.substr(step);
+      out += label + Sha256Hex(body).substr(0, 16) + "\n";
+      step = out.size();
+    } else {
+      out.append(text, at, end - at);
+    }
+    at = end;
+  }
+  return out;
+}
+
+class UndoTest : public testing::InstallFixture {
+ protected:
+  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
+
+  std::vector<CommandResult> Install(InstallCommand command, Os& os,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    InstallRequest request;
+    request.command = command;
+    request.conflict = conflict;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = LocationPath();
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, os, [&](const CommandResult& result) { results.push_back(result); });
+    return results;
+  }
+  std::vector<CommandResult> Install(InstallCommand command,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    return Install(command, *os_, conflict);
+  }
+
+  UndoResult Undo(int number = 0, Os* os = nullptr) {
+    return RunUndo(os ? *os : *os_, LocationPath(), folders_, false, nullptr, number);
+  }
+
+  // The tree without the journal, which only grows.
+  Tree Files() const {
+    Tree tree = folder_.Snapshot();
+    for (auto it = tree.begin(); it != tree.end();) {
+      it = testing::StartsWith(it->first, kJournalFolder) ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+  }
+
+  // The newest entry of the journal, relative to the test folder.
+  std::string LastEntry() const {
+    std::string last;
+    for (const auto& [path, bytes] : folder_.Snapshot()) {
+      if (testing::StartsWith(path, kJournalFolder) && testing::EndsWith(path, ".txt")) last = path;
+    }
+    return last;
+  }
+
+  void ExistingRecordFile() {
+    folder_.MakeFolder(kUser5);
+    folder_.WriteFile(kRecord, Records({{20161230u, 9.0f}}));
+  }
+};
+
+// Lines an attacker (or a damaged disk) could put into an entry: whatever
+// they name outside the record folders, undo touches nothing at all.
+TEST_F(UndoTest, AnEntryNamingPathsOutsideTheFoldersIsRefusedTouchingNothing) {
+  const std::string victim_bytes = Records({{20170101u, 1.0f}, {20170102u, 2.0f}});
+  const std::string victim_sha = Sha256Hex(victim_bytes.substr(8));
+  struct Case {
+    const char* name;
+    std::string line;  // added after the entry's first record-file line
+    const char* named;  // in the refusal
+  };
+  const std::string orvane = Utf8(folders_.OrvaneDir);
+  const std::string root = Utf8(folder_.Root());
+  const Case cases[] = {
+      {"an absolute path", "记录文件\t已有\t8\t16\t" + victim_sha + "\t" + root + "victim.dat", "victim.dat"},
+      {"a path that climbs out with ..",
+       "记录文件\t已有\t8\t16\t" + victim_sha + "\t" + orvane +
+           "\\t0002\\signals\\signals_user_5\\..\\..\\..\\..\\victim.dat", "victim.dat"},
+      {"another drive", "记录文件\t已有\t8\t16\t" + victim_sha + "\tE:\\victim.dat", "E:\\victim.dat"},
+      {"no record file", "记录文件\t已有\t8\t16\t" + victim_sha + "\t" + orvane +
+                             "\\t0002\\signals\\signals_user_5\\victim.txt", "victim.txt"},
+      {"a folder above the record folders", "新建文件夹\t" + root + "keep", "keep"},
+      {"the program's own folder", "新建文件夹\t" + orvane, "orvane"},
+      {"a text copy outside the source folder", "文本副本\t" + root + "DZH_victim.txt", "DZH_victim.txt"},
+      {"a text copy that is no copy", "文本副本\t" + Utf8(folders_.SourceDir) + "5abc.txt", "5abc.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile("victim.dat", victim_bytes);
+    folder_.WriteFile("DZH_victim.txt", "kept");
+    folder_.MakeFolder("keep");
+    folder_.WriteFile("keep/empty.dat", "");
+    Source("5abc.txt", {"1 600000 20170807 1.25"});
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    const std::string entry = LastEntry();
+    std::string text = folder_.ReadFile(entry);
+    const size_t record_line = text.find("\n记录文件\t");
+    ASSERT_NE(record_line, std::string::npos) << text;
+    const size_t after = text.find('\n', record_line + 1) + 1;
+    text.insert(after, c.line + "\n");
+    folder_.WriteFile(entry, Resealed(text));
+    const Tree installed = folder_.Snapshot();
+
+    const UndoResult refused = Undo();
+    EXPECT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, "没有改动任何文件")) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, c.named)) << Utf8(refused.message);
+    EXPECT_EQ(folder_.Snapshot(), installed);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// The folders an entry names must be the location file's now: an entry of
+// another set of folders is not undone here.
+TEST_F(UndoTest, AnEntryOfOtherFoldersIsRefusedNamingTheLine) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const Tree installed = Files();
+  FolderSettings elsewhere = folders_;
+  elsewhere.OrvaneDir = folder_.Path("other");
+  folder_.MakeFolder("other/t0002");
+  const UndoResult refused = RunUndo(*os_, LocationPath(), elsewhere, false);
+  EXPECT_EQ(refused.status, UndoStatus::kRefused);
+  EXPECT_TRUE(Contains(refused.message, "第 4 行")) << Utf8(refused.message);
+  folder_.Remove("other");
+  EXPECT_EQ(Files(), installed);
+}
+
+// Names that hold control characters stay one field: the journal reads back
+// exactly the files it was told, and no line more.
+TEST_F(UndoTest, JournalFieldsKeepControlCharactersAndPercentInside) {
+  const std::u16string evil = u"9a\n文本副本\tvictim5.txt\r\n%41.txt";
+  const std::u16string copy = folders_.SourceDir + u"DZH_" + evil;
+  JournalHeader header;
+  header.command = u"orvane";
+  header.location_path = LocationPath();
+  header.folders = folders_;
+  auto journal = InstallJournal::Start(*os_, JournalFolderFor(LocationPath()), header);
+  ASSERT_TRUE(journal.ok()) << Utf8(journal.error.message);
+  ASSERT_FALSE(journal.value->BeginCommand(u"Orvane", RecordKeyKind::kOrvaneDate, {evil}, {copy}, {})
+                   .failed());
+  ASSERT_FALSE(journal.value->RecordSourceFile(evil, {}, copy, true, 12).failed());
+  ASSERT_FALSE(journal.value->Finish().failed());
+
+  const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(LocationPath()));
+  ASSERT_EQ(entries.size(), 1u);
+  const JournalEntry& entry = entries[0];
+  EXPECT_FALSE(entry.damaged);
+  EXPECT_TRUE(entry.finished);
+  ASSERT_EQ(entry.source_files, std::vector<std::u16string>{evil});
+  ASSERT_EQ(entry.copies.size(), 1u);
+  EXPECT_EQ(entry.copies[0].path, copy);
+  EXPECT_TRUE(entry.copies[0].length_known);
+  EXPECT_EQ(entry.copies[0].length, 12u);
+}
+
+// An entry cut short at any byte of its last entry (a crash while writing
+// it, a damaged disk): undo touches nothing outside the folders, leaves each
+// record file as before the install or as after it, and never says that a
+// damaged entry was taken back whole.
+TEST_F(UndoTest, AnEntryCutShortAtAnyByteIsNeverTakenAsWhole) {
+  ExistingRecordFile();
+  Source("5abc.txt", OrvaneDays(80));  // more than one digest block
+  Source("6xyz.txt", {"0 000001 20170807 -3"});
+  Source("资金流向.txt", {"sh600000\t2017-08-07\t7", "sz000001\t2017-08-08\t8"});
+  folder_.WriteFile("orvane/keep.dat", "");  // beside the folders, never touched
+  const Tree before = Files();
+  ASSERT_EQ(Install(InstallCommand::kAll).size(), 2u);
+  const Tree installed = Files();
+  const std::string entry = LastEntry();
+  const std::string whole = folder_.ReadFile(entry);
+  // The record files of either tree, looked at (and put back) one by one:
+  // far cheaper than a whole tree each time.
+  std::vector<std::string> records;
+  for (const Tree* tree : {&before, &installed}) {
+    for (const auto& [path, bytes] : *tree) {
+      if (testing::EndsWith(path, ".dat") &&
+          std::find(records.begin(), records.end(), path) == records.end()) {
+        records.push_back(path);
+      }
+    }
+  }
+  const std::u16string journal_folder = JournalFolderFor(LocationPath());
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE("entry cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    folder_.WriteFile(entry, whole.substr(0, cut));
+    const UndoResult undone = Undo();
+    for (const std::string& path : records) {
+      const bool exists = folder_.Exists(path);
+      const std::string bytes = exists ? folder_.ReadFile(path) : std::string();
+      const bool as_before = before.count(path) ? exists && before.at(path) == bytes : !exists;
+      const bool as_installed =
+          installed.count(path) ? exists && installed.at(path) == bytes : !exists;
+      EXPECT_TRUE(as_before || as_installed) << path << " is neither as before nor as installed";
+      if (installed.count(path) && !as_installed) folder_.WriteFile(path, installed.at(path));
+    }
+    EXPECT_TRUE(folder_.Exists("orvane/keep.dat"));
+    if (undone.status == UndoStatus::kUndone) {
+      EXPECT_TRUE(Contains(undone.message, "注意")) << Utf8(undone.message);
+    }
+    if (HasFailure()) return;
+    // Back to the installed tree for the next cut: the copy, and the undo's
+    // own entry gone.
+    folder_.WriteFile("src/DZH_5abc.txt", installed.at("src/DZH_5abc.txt"));
+    folder_.WriteFile("src/DZH_6xyz.txt", installed.at("src/DZH_6xyz.txt"));
+    for (const DirEntry& name : os_->ListFolder(journal_folder)) {
+      if (journal_folder + name.name != folder_.Path(entry)) os_->RemoveFile(journal_folder + name.name);
+    }
+  }
+  EXPECT_EQ(Files(), installed);
+  folder_.WriteFile(entry, whole);
+  EXPECT_EQ(Undo().status, UndoStatus::kUndone);
+  EXPECT_EQ(Files(), before);
+}
+
+// Another program appends to a record file after undo looked at it and
+// before it cuts: that file is left as the other program left it and named,
+// the rest is taken back, and the next undo refuses the file.
+TEST_F(UndoTest, AForeignAppendBetweenTheLookAndTheCutIsLeftAndNamed) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+  const Tree before = Files();
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::string installed = folder_.ReadFile(kRecord);
+  const std::string foreign = Records({{20170901u, 4.0f}});
+
+  FaultyOs faulty(*os_);
+  int opens = 0;
+  faulty.RunBefore(testing::OsCall::kOpen, [&](const std::u16string& path) {
+    if (!testing::EndsWith(Utf8(path), "1_600000.dat") || ++opens < 2) return false;
+    EXPECT_TRUE(folder_.AppendToFile(kRecord, foreign));
+    return true;
+  });
+  const UndoResult undone = Undo(0, &faulty);
+  EXPECT_EQ(undone.status, UndoStatus::kFailed) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "1_600000.dat")) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "收回 1 条记录")) << Utf8(undone.message);
+  EXPECT_EQ(folder_.ReadFile(kRecord), installed + foreign);
+  EXPECT_FALSE(folder_.Exists("orvane/t0002/signals/signals_user_5/0_000001.dat"));
+
+  const UndoResult again = Undo();
+  EXPECT_EQ(again.status, UndoStatus::kRefused) << Utf8(again.message);
+  EXPECT_EQ(folder_.ReadFile(kRecord), installed + foreign);
+  EXPECT_NE(Files(), before);
+}
+
+// An install stopped in the middle of an append: a full disk that also
+// refuses the cut back, a size limit, or a kill right there. Undo shows the
+// part that reached the file to be the install's and cuts it back.
+TEST_F(UndoTest, AnAppendStoppedMidwayIsTakenBack) {
+  struct Case {
+    const char* name;
+    testing::FaultEffect effect;
+    bool kill;  // the process dies at the write
+  };
+  const Case cases[] = {{"full disk, cut refused", testing::FaultEffect::kFailAfterPart, false},
+                        {"short write told as done", testing::FaultEffect::kShortWriteOk, false},
+                        {"killed at the write", testing::FaultEffect::kFailAfterPart, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExistingRecordFile();
+    Source("5abc.txt", OrvaneDays(150));  // 1,200 bytes: two whole blocks and a part
+    const Tree before = Files();
+    int write_call = 0;
+    {
+      FaultyOs counting(*os_);
+      counting.RunBefore(testing::OsCall::kWrite, [&](const std::u16string& path) {
+        if (!testing::EndsWith(Utf8(path), ".dat")) return false;
+        write_call = counting.total_calls();
+        return true;
+      });
+      // Counted once: install, then undo, to know which call it is.
+      Install(InstallCommand::kOrvane, counting);
+      ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+      ASSERT_EQ(Files(), before);
+    }
+    ASSERT_GT(write_call, 0);
+    {
+      FaultyOs faulty(*os_);
+      testing::Fault write;
+      write.call = testing::OsCall::kWrite;
+      write.effect = c.effect;
+      write.files = testing::FileScope::kRecordFiles;
+      faulty.AddFault(write);
+      testing::Fault cut;
+      cut.call = testing::OsCall::kTruncate;
+      cut.persistent = true;
+      faulty.AddFault(cut);
+      if (c.kill) faulty.CrashAfter(write_call);
+      Install(InstallCommand::kOrvane, faulty);
+    }
+    const std::string torn = folder_.ReadFile(kRecord);
+    ASSERT_GT(torn.size(), before.at(kRecord).size()) << "no part of the append reached the file";
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// A disk that fills while the text copy is written: the old copy stays
+// whole, so the DZH install that follows stores no value cut short.
+TEST_F(UndoTest, AFullDiskDuringTheCopyLeavesTheOldCopyWhole) {
+  Source("5abc.txt", {"1 600006 20150217 140.464925"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::string old_copy = folder_.ReadFile("src/DZH_5abc.txt");
+  std::vector<std::string> grown;
+  for (int day = 1; day <= 28; ++day) {
+    grown.push_back("1 600006 201502" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                    " 318.5917");
+  }
+  Source("5abc.txt", grown);
+  {
+    FaultyOs faulty(*os_);
+    testing::Fault write;
+    write.call = testing::OsCall::kWrite;
+    write.effect = testing::FaultEffect::kFailAfterPart;
+    write.files = testing::FileScope::kTextFiles;
+    write.nth = 3;  // after the journal's header and the command's list
+    faulty.AddFault(write);
+    const std::vector<CommandResult> results = Install(InstallCommand::kOrvane, faulty);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
+    ASSERT_EQ(faulty.fired().size(), 1u);
+    EXPECT_TRUE(testing::EndsWith(Utf8(faulty.fired()[0].path), "DZH_5abc.txt.part"));
+  }
+  EXPECT_EQ(folder_.ReadFile("src/DZH_5abc.txt"), old_copy);
+  EXPECT_FALSE(folder_.Exists("src/DZH_5abc.txt.part"));
+  ASSERT_EQ(Install(InstallCommand::kDzh)[0].outcome, CommandOutcome::kInstalled);
+  const std::string series = "dzh/userdata/selfdata/DZH_5abc/sh600006.dat";
+  EXPECT_EQ(folder_.ReadFile(series), Records({{1424131200u, 140.464925f}}));
+}
+
+// undo N takes back a chosen install when no later install not taken back
+// changed the same record files, and names the one in the way otherwise.
+TEST_F(UndoTest, UndoOfAChosenInstallUnlessALaterOneIsInTheWay) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const Tree empty = Files();
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);  // 1
+  const std::string first = folder_.ReadFile(kRecord);
+  Source("7other.txt", {"0 000001 20170807 2"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);  // 2
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);  // 3
+  const std::string third = folder_.ReadFile(kRecord);
+  const std::string other = "orvane/t0002/signals/signals_user_7/0_000001.dat";
+
+  const UndoResult blocked = Undo(1);
+  EXPECT_EQ(blocked.status, UndoStatus::kRefused) << Utf8(blocked.message);
+  EXPECT_TRUE(Contains(blocked.message, "第 3 次安装")) << Utf8(blocked.message);
+  EXPECT_EQ(folder_.ReadFile(kRecord), third);
+
+  const UndoResult second = Undo(2);
+  EXPECT_EQ(second.status, UndoStatus::kUndone) << Utf8(second.message);
+  EXPECT_FALSE(folder_.Exists(other));
+  EXPECT_EQ(folder_.ReadFile(kRecord), third);
+  EXPECT_EQ(Undo(2).status, UndoStatus::kNothingToUndo);
+  EXPECT_EQ(Undo(9).status, UndoStatus::kRefused);
+
+  ASSERT_EQ(Undo(3).status, UndoStatus::kUndone);
+  EXPECT_EQ(folder_.ReadFile(kRecord), first);
+  ASSERT_EQ(Undo(1).status, UndoStatus::kUndone);
+  Tree expected = empty;
+  expected["src/5abc.txt"] = Files().at("src/5abc.txt");
+  expected["src/7other.txt"] = Files().at("src/7other.txt");
+  EXPECT_EQ(Files(), expected);
+}
+
+// correct with two source files of one folder that give one day different
+// values: taken back whole, every value as before.
+TEST_F(UndoTest, CorrectWithTwoFilesOfOneFolderIsTakenBack) {
+  ExistingRecordFile();
+  folder_.WriteFile(kRecord, Records({{20161230u, 9.0f}, {20170807u, 3.0f}}));
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  Source("5xyz.txt", {"1 600000 20170807 7.5", "1 600000 20170808 8"});
+  const Tree before = Files();
+  const std::vector<CommandResult> results =
+      Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_NE(Files(), before);
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_EQ(Files(), before);
+}
+
+// An evening's install that adds nothing writes a small entry, history says
+// so, and undo of "the last install" passes over it.
+TEST_F(UndoTest, AnInstallThatChangedNothingIsSmallAndPassedOver) {
+  std::vector<std::string> history_file;
+  for (int stock = 0; stock < 200; ++stock) {
+    const std::string code = std::to_string(600000 + stock);
+    for (int day = 1; day <= 5; ++day) history_file.push_back("1 " + code + " 2017080" + std::to_string(day) + " 1");
+  }
+  Source("5abc.txt", history_file);
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const Tree installed = Files();
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::string nothing = folder_.ReadFile(LastEntry());
+  EXPECT_LT(nothing.size(), 4096u) << nothing;
+  const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_TRUE(Contains(history[0], "无改动")) << Utf8(history[0]);
+  EXPECT_FALSE(Contains(history[1], "无改动")) << Utf8(history[1]);
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_EQ(undone.entry_number, 1);
+  EXPECT_NE(Files(), installed);
+}
+
+}  // namespace
+}  // namespace velmora
