@@ -215,10 +215,27 @@ TEST_F(UndoTest, JournalFieldsKeepControlCharactersAndPercentInside) {
   EXPECT_EQ(entry.copies[0].length, 12u);
 }
 
-// An entry cut short at any byte of its last entry (a crash while writing
-// it, a damaged disk): undo touches nothing outside the folders, leaves each
-// record file as before the install or as after it, and never says that a
-// damaged entry was taken back whole.
+// What an entry says, for comparing two readings of it.
+std::string Said(const JournalEntry& entry) {
+  std::string text = Utf8(entry.command) + "|";
+  for (const auto& name : entry.source_files) text += Utf8(name) + ";";
+  for (const auto& copy : entry.copies) {
+    text += Utf8(copy.path) + "=" + std::to_string(copy.length_known) + std::to_string(copy.length) + ";";
+  }
+  for (const auto& folder : entry.new_folders) text += Utf8(folder) + ";";
+  for (const auto& file : entry.record_files) {
+    text += Utf8(file.path) + " " + std::to_string(file.old_size) + "-" +
+            std::to_string(file.new_size) + " " + file.appended.whole_sha256 + " " +
+            std::to_string(file.appended.blocks.size()) + ";";
+  }
+  return text + (entry.finished ? "|end" : "");
+}
+
+// An entry cut short at any byte (a crash while writing it, a damaged disk)
+// reads as the steps before the cut, and as damaged unless the cut falls
+// between two steps; undo of it, at every step and within each, leaves each
+// record file as before the install or as after it, touches nothing beside
+// the folders, and never says that a damaged entry was taken back whole.
 TEST_F(UndoTest, AnEntryCutShortAtAnyByteIsNeverTakenAsWhole) {
   ExistingRecordFile();
   Source("5abc.txt", OrvaneDays(80));  // more than one digest block
@@ -230,9 +247,31 @@ TEST_F(UndoTest, AnEntryCutShortAtAnyByteIsNeverTakenAsWhole) {
   const Tree installed = Files();
   const std::string entry = LastEntry();
   const std::string whole = folder_.ReadFile(entry);
-  // The record files of either tree, looked at (and put back) one by one:
-  // far cheaper than a whole tree each time.
-  std::vector<std::string> records;
+
+  // Where the steps end: just after each digest line.
+  std::vector<size_t> step_ends{0};
+  for (size_t at = whole.find("\n校验\t"); at != std::string::npos; at = whole.find("\n校验\t", at + 1)) {
+    step_ends.push_back(whole.find('\n', at + 1) + 1);
+  }
+  ASSERT_GE(step_ends.size(), 6u);
+  ASSERT_EQ(step_ends.back(), whole.size());
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE("entry cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    const size_t step_end = *(std::upper_bound(step_ends.begin(), step_ends.end(), cut) - 1);
+    const JournalEntry cut_short = ParseJournalEntry(whole.substr(0, cut));
+    EXPECT_EQ(Said(cut_short), Said(ParseJournalEntry(whole.substr(0, step_end))));
+    EXPECT_TRUE(cut_short.damaged || cut == step_end);
+    EXPECT_TRUE(cut_short.damaged || !cut_short.finished);
+    if (HasFailure()) return;
+  }
+
+  // Undo at each step's end and in the middle of each step.
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i + 1 < step_ends.size(); ++i) {
+    cuts.push_back(step_ends[i]);
+    cuts.push_back((step_ends[i] + step_ends[i + 1]) / 2);
+  }
+  std::vector<std::string> records;  // of either tree
   for (const Tree* tree : {&before, &installed}) {
     for (const auto& [path, bytes] : *tree) {
       if (testing::EndsWith(path, ".dat") &&
@@ -242,8 +281,8 @@ TEST_F(UndoTest, AnEntryCutShortAtAnyByteIsNeverTakenAsWhole) {
     }
   }
   const std::u16string journal_folder = JournalFolderFor(LocationPath());
-  for (size_t cut = 0; cut < whole.size(); ++cut) {
-    SCOPED_TRACE("entry cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE("undo of the entry cut to " + std::to_string(cut));
     folder_.WriteFile(entry, whole.substr(0, cut));
     const UndoResult undone = Undo();
     for (const std::string& path : records) {
@@ -260,8 +299,8 @@ TEST_F(UndoTest, AnEntryCutShortAtAnyByteIsNeverTakenAsWhole) {
       EXPECT_TRUE(Contains(undone.message, "注意")) << Utf8(undone.message);
     }
     if (HasFailure()) return;
-    // Back to the installed tree for the next cut: the copy, and the undo's
-    // own entry gone.
+    // Back to the installed tree for the next cut: the copies, and the
+    // undo's own entry gone.
     folder_.WriteFile("src/DZH_5abc.txt", installed.at("src/DZH_5abc.txt"));
     folder_.WriteFile("src/DZH_6xyz.txt", installed.at("src/DZH_6xyz.txt"));
     for (const DirEntry& name : os_->ListFolder(journal_folder)) {
