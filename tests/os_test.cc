@@ -461,6 +461,37 @@ TEST_F(OsTest, RemoveEmptyFolderLeavesAFolderWithAnythingInIt) {
   EXPECT_FALSE(folder_.Exists("甲"));
 }
 
+// A staged text copy takes the old copy's place in one step; a copy that a
+// reader holds, or a folder in the way, is left as it was.
+TEST_F(OsTest, ReplaceFilePutsAFileInTheOthersPlaceUnlessItIsHeld) {
+  folder_.WriteFile("源文件/DZH_5abc.txt", "the old copy");
+  folder_.WriteFile("源文件/DZH_5abc.txt.part", "the new copy");
+  const std::u16string path = EnginePath("源文件\\DZH_5abc.txt");
+  const std::u16string staged = EnginePath("源文件\\DZH_5abc.txt.part");
+  {
+    auto reader = os_->OpenForReading(path);
+    ASSERT_TRUE(reader.ok()) << Utf8(reader.error.message);
+    EXPECT_NE(os_->ReplaceFile(staged, path).code, 0);
+    EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "the old copy");
+    EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt.part"), "the new copy");
+  }
+  EXPECT_EQ(os_->ReplaceFile(staged, path).code, 0);
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "the new copy");
+  EXPECT_FALSE(folder_.Exists("源文件/DZH_5abc.txt.part"));
+
+  folder_.WriteFile("源文件/新.txt.part", "new");
+  EXPECT_EQ(os_->ReplaceFile(EnginePath("源文件\\新.txt.part"), EnginePath("源文件\\新.txt")).code, 0)
+      << "no file at the place: the staged one simply goes there";
+  EXPECT_EQ(folder_.ReadFile("源文件/新.txt"), "new");
+
+  folder_.MakeFolder("源文件/DZH_folder.txt");
+  folder_.WriteFile("源文件/DZH_folder.txt.part", "x");
+  EXPECT_EQ(os_->ReplaceFile(EnginePath("源文件\\DZH_folder.txt.part"),
+                             EnginePath("源文件\\DZH_folder.txt")).code,
+            kErrorNotRegularFile);
+  EXPECT_TRUE(folder_.IsDirectory("源文件/DZH_folder.txt"));
+}
+
 TEST_F(OsTest, AnsiIsCodePage936BothWays) {
   const struct {
     const char* text;  // UTF-8
