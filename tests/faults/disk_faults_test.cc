@@ -280,17 +280,32 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
   // `old_record` is what 1_600000.dat holds before the run, `grown` how
   // many of its records the faulted run may add: those of the lines before
   // the failing one, when the failure is not its own.
+  // With `undo`, the faulted install is taken back first, the fault still
+  // there: every file as before it. (The layout needs a journal of its own:
+  // a folder below root_, as "undo/case".)
   template <typename RemoveFault>
   void ExpectSurvives(const Layout& layout, const std::u16string& message,
-                      const std::string& old_record, size_t grown, RemoveFault remove_fault) {
+                      const std::string& old_record, size_t grown, RemoveFault remove_fault,
+                      bool undo = false) {
     const Tree clean = CleanTree(old_record);
     const Tree before = SnapshotTree(layout.dir);
     const RunResult run = Run(layout);
     ExpectFailed(run, message);
     ExpectNothingLost(before, SnapshotTree(layout.dir), clean, "src/");
     EXPECT_EQ(ReadBytes(layout.record()).size(), old_record.size() + grown * kDayRecordSize);
+    if (undo) ExpectUndoneToBefore(layout, before);
     ASSERT_TRUE(remove_fault());
     ExpectRerunClean(layout, clean);
+  }
+
+  // velmora-install undo of the layout's last install: done, and the tree
+  // as `before`.
+  void ExpectUndoneToBefore(const Layout& layout, const Tree& before) {
+    const fs::path out = root_ / "out" / ("undo-" + std::to_string(++runs_));
+    ChildProcess undo(installer_->Command({"undo", "--location", installer_->Spell(layout.location())}),
+                      out.string() + ".out", out.string() + ".err");
+    EXPECT_EQ(undo.Wait(), 0) << ReadBytes(out.string() + ".err");
+    EXPECT_EQ(SnapshotTree(layout.dir), before) << ReadBytes(out.string() + ".out");
   }
 
   std::unique_ptr<Installer> installer_;
@@ -308,7 +323,7 @@ void MoveIntoMount(const Layout& layout, const fs::path& mounted) {
 
 TEST_P(DiskFaults, FullDiskTearsNoRecord) {
   const std::string old = OldRecords();
-  const Layout layout = LayOut("case", old);
+  const Layout layout = LayOut("undo/case", old);
   TmpfsMount tmpfs(root_ / "tmpfs", 64 * 1024);
   ASSERT_TRUE(tmpfs.ok());
   MoveIntoMount(layout, root_ / "tmpfs");
@@ -321,13 +336,13 @@ TEST_P(DiskFaults, FullDiskTearsNoRecord) {
   ExpectSurvives(layout,
                  IncompleteWriteMessage(RecordPath(layout, "1_600000.dat"),
                                         Error{kErrorDiskFull, Utf8ToUtf16(Reason(kErrorDiskFull, ENOSPC))}),
-                 old, 0, [&] { return fs::remove(root_ / "tmpfs/fill/filler"); });
+                 old, 0, [&] { return fs::remove(root_ / "tmpfs/fill/filler"); }, true);
   EXPECT_EQ(ReadBytes(layout.record()).size(), old.size() + 24);
 }
 
 TEST_P(DiskFaults, SizeLimitTearsAWriteMidRecordAndIsCutBack) {
   const std::string old = OldRecords();
-  const Layout layout = LayOut("case", old);
+  const Layout layout = LayOut("undo/case", old);
   const Tree clean = CleanTree(old);
   const Tree before = SnapshotTree(layout.dir);
   // Any file may grow to 11 bytes past the old one's length; the shell
@@ -349,6 +364,7 @@ TEST_P(DiskFaults, SizeLimitTearsAWriteMidRecordAndIsCutBack) {
   }
   EXPECT_EQ(ReadBytes(layout.record()), old) << "the torn part was not cut back";
   ExpectNothingLost(before, SnapshotTree(layout.dir), clean, "src/");
+  ExpectUndoneToBefore(layout, before);
   ExpectRerunClean(layout, clean);
 }
 
