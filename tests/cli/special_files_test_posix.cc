@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,16 +121,20 @@ class SpecialFilesTest : public ::testing::Test {
     return RunInstaller({command, "--location", Native("location.ini")}, Native("scratch"));
   }
 
+  struct KindCase;
+  void ExpectRefusedInEveryRole(const KindCase& kind);
+
   TestFolder folder_;
 };
 
 enum class Kind { kFifo, kLinkToZero, kFolder, kDevice };
 
-struct KindCase {
+struct SpecialFilesTest::KindCase {
   Kind kind;
   const char* name;
   const char* refusal;  // what the message says the entry is
 };
+using KindCase = SpecialFilesTest::KindCase;
 
 // Makes `path` an entry of `kind`; false when the system does not let it.
 bool MakeEntry(Kind kind, const std::string& path) {
@@ -156,13 +162,7 @@ bool StillOfKind(Kind kind, const std::string& path) {
 // Each kind of special entry in each of the three roles: `all` fails at it
 // with the path and what it is, never hangs and never reads without end,
 // and `check` reports it with the very message of the install.
-TEST_F(SpecialFilesTest, EverySpecialEntryIsRefusedByInstallAndCheckAlike) {
-  const KindCase kinds[] = {
-      {Kind::kFifo, "FIFO", "不是普通文件，而是命名管道（FIFO）"},
-      {Kind::kLinkToZero, "link to /dev/zero", "不是普通文件，而是字符设备"},
-      {Kind::kFolder, "folder", "不是普通文件，而是文件夹"},
-      {Kind::kDevice, "device node", "不是普通文件，而是字符设备"},
-  };
+void SpecialFilesTest::ExpectRefusedInEveryRole(const KindCase& kind) {
   const struct {
     const char* name;
     std::string special;       // below the test folder
@@ -177,41 +177,55 @@ TEST_F(SpecialFilesTest, EverySpecialEntryIsRefusedByInstallAndCheckAlike) {
       {"text copy", "src/DZH_5abc.txt", "5abc.txt", "1 600000 20170807 1.25"},
   };
   for (const auto& role : roles) {
-    for (const KindCase& kind : kinds) {
-      SCOPED_TRACE(std::string(kind.name) + " as " + role.name);
-      folder_.Remove("src");
-      folder_.Remove("orvane");
-      folder_.Remove("dzh");
-      folder_.MakeFolder("src");
-      MakeInstallFolders();
-      if (!role.source.empty()) folder_.WriteFile("src/" + role.source, Lines({role.source_line}));
-      const std::string special = Native(role.special);
-      folder_.MakeFolder(role.special.substr(0, role.special.rfind('/')));
-      if (!MakeEntry(kind.kind, special)) {
-        ADD_FAILURE() << "cannot make " << special << " (device nodes need root)";
-        continue;
-      }
-      const std::string base = role.special.substr(role.special.rfind('/') + 1);
+    SCOPED_TRACE(std::string(kind.name) + " as " + role.name);
+    folder_.Remove("src");
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    folder_.MakeFolder("src");
+    MakeInstallFolders();
+    if (!role.source.empty()) folder_.WriteFile("src/" + role.source, Lines({role.source_line}));
+    const std::string special = Native(role.special);
+    folder_.MakeFolder(role.special.substr(0, role.special.rfind('/')));
+    ASSERT_TRUE(MakeEntry(kind.kind, special)) << "cannot make " << special;
+    const std::string base = role.special.substr(role.special.rfind('/') + 1);
 
-      const TimedRun all = Installer("all");
-      const TimedRun check = Installer("check");
-      ASSERT_FALSE(all.timed_out) << "all hangs";
-      ASSERT_FALSE(check.timed_out) << "check hangs";
-      EXPECT_TRUE(StillOfKind(kind.kind, special)) << "left as it was";
+    const TimedRun all = Installer("all");
+    const TimedRun check = Installer("check");
+    ASSERT_FALSE(all.timed_out) << "all hangs";
+    ASSERT_FALSE(check.timed_out) << "check hangs";
+    EXPECT_TRUE(StillOfKind(kind.kind, special)) << "left as it was";
 
-      if (kind.kind == Kind::kFolder && role.source.empty()) {
-        // A folder named *.txt is no source file: not listed, not refused.
-        EXPECT_EQ(all.exit_code, 0) << all.err;
-        EXPECT_EQ(check.exit_code, 0) << check.out;
-        continue;
-      }
-      EXPECT_EQ(all.exit_code, 1);
-      EXPECT_TRUE(Contains(all.err, base + "\". " + kind.refusal)) << all.err;
-      EXPECT_EQ(check.exit_code, 1);
-      const std::string message = MessageOf(all.err.substr(0, all.err.find('\n')));
-      EXPECT_TRUE(Contains(check.out, ": " + message + "\n")) << check.out << "\nwanted: " << message;
+    if (kind.kind == Kind::kFolder && role.source.empty()) {
+      // A folder named *.txt is no source file: not listed, not refused.
+      EXPECT_EQ(all.exit_code, 0) << all.err;
+      EXPECT_EQ(check.exit_code, 0) << check.out;
+      continue;
     }
+    EXPECT_EQ(all.exit_code, 1);
+    EXPECT_TRUE(Contains(all.err, base + "\". " + kind.refusal)) << all.err;
+    EXPECT_EQ(check.exit_code, 1);
+    const std::string message = MessageOf(all.err.substr(0, all.err.find('\n')));
+    EXPECT_TRUE(Contains(check.out, ": " + message + "\n")) << check.out << "\nwanted: " << message;
   }
+}
+
+TEST_F(SpecialFilesTest, EverySpecialEntryIsRefusedByInstallAndCheckAlike) {
+  const KindCase kinds[] = {
+      {Kind::kFifo, "FIFO", "不是普通文件，而是命名管道（FIFO）"},
+      {Kind::kLinkToZero, "link to /dev/zero", "不是普通文件，而是字符设备"},
+      {Kind::kFolder, "folder", "不是普通文件，而是文件夹"},
+  };
+  for (const KindCase& kind : kinds) ExpectRefusedInEveryRole(kind);
+}
+
+// A device node itself, where the user may make one (root).
+TEST_F(SpecialFilesTest, ADeviceNodeIsRefusedByInstallAndCheckAlike) {
+  const std::string probe = Native("probe-device");
+  if (!MakeEntry(Kind::kDevice, probe)) {
+    GTEST_SKIP() << "this user cannot make device nodes (they need root): " << std::strerror(errno);
+  }
+  folder_.Remove("probe-device");
+  ExpectRefusedInEveryRole({Kind::kDevice, "device node", "不是普通文件，而是字符设备"});
 }
 
 // Names that would lead outside the configured folders, and a name that is
