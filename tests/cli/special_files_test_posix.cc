@@ -98,6 +98,14 @@ std::string MessageOf(const std::string& line) {
   return cut == std::string::npos ? line : line.substr(cut + 2);
 }
 
+enum class Kind { kFifo, kLinkToZero, kFolder, kDevice };
+
+struct KindCase {
+  Kind kind;
+  const char* name;
+  const char* refusal;  // what the message says the entry is
+};
+
 // The folders of one install, the location file beside them.
 class SpecialFilesTest : public ::testing::Test {
  protected:
@@ -121,20 +129,11 @@ class SpecialFilesTest : public ::testing::Test {
     return RunInstaller({command, "--location", Native("location.ini")}, Native("scratch"));
   }
 
-  struct KindCase;
   void ExpectRefusedInEveryRole(const KindCase& kind);
 
   TestFolder folder_;
 };
 
-enum class Kind { kFifo, kLinkToZero, kFolder, kDevice };
-
-struct SpecialFilesTest::KindCase {
-  Kind kind;
-  const char* name;
-  const char* refusal;  // what the message says the entry is
-};
-using KindCase = SpecialFilesTest::KindCase;
 
 // Makes `path` an entry of `kind`; false when the system does not let it.
 bool MakeEntry(Kind kind, const std::string& path) {
