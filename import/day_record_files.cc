@@ -435,10 +435,10 @@ Error DayRecordFiles::Apply(Work& work) {
     unsigned char bytes[4];
     PutFixed32(overwrite.new_bits, bytes);
     const Error put = file.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
-    if (put.failed()) return Error{0, UnclosedRecordFileMessage(target.path, put)};
+    if (put.failed()) return Error{put.code, UnclosedRecordFileMessage(target.path, put)};
   }
   const Error closed = file.Close();
-  if (closed.failed()) return Error{0, UnclosedRecordFileMessage(target.path, closed)};
+  if (closed.failed()) return Error{closed.code, UnclosedRecordFileMessage(target.path, closed)};
   return Error{};
 }
 

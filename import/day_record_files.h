@@ -101,7 +101,9 @@ class DayRecordFiles {
   // complete cuts that file back to its old length and fails. When a file
   // cannot be read, the files planned before it are still appended, as line
   // by line they would have been; when `before_append` fails, nothing is.
-  // The path of the file that failed goes to `failed_path` when given.
+  // The path of the file that failed goes to `failed_path` when given. An
+  // error keeps the OS code of its cause (a full disk, a held or denied
+  // file); a file another program changed is refused with code 0.
   // Always forgets all files, also on failure.
   Error Finish(std::u16string* failed_path = nullptr, const BeforeAppend& before_append = {});
 
