@@ -323,8 +323,12 @@ constexpr ImportKind kDzhImport{kDzhImportLabel, RecordKeyKind::kDzhSeconds, Fol
 Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
                           const std::vector<std::u16string>& files) {
   if (run.journal() == nullptr) return Error{};
+  // Each name as ShownName gives it: a line end in a name would make a line
+  // of its own in the entry.
+  std::vector<std::u16string> shown;
   std::vector<std::u16string> copies;
   std::vector<std::u16string> new_folders;
+  for (const auto& name : files) shown.push_back(ShownName(name));
   for (const auto& name : files) {
     // A refused name makes nothing (the install stops at it).
     if (!SourceNameRefusal(name).empty()) break;
@@ -338,7 +342,7 @@ Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
     }
     if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, u"DZH_" + name));
   }
-  return run.journal()->BeginCommand(kind.label, kind.keys, files, copies, new_folders);
+  return run.journal()->BeginCommand(kind.label, kind.keys, shown, copies, new_folders);
 }
 
 // The first of `settings` that cannot be used, as the command's failure;
@@ -374,8 +378,8 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   }
   for (size_t i = 0; i < files.size(); ++i) {
     // A file that fails before its first line (it cannot be opened) is
-    // still listed, with nothing counted.
-    run.summary().files.push_back(SourceFileSummary{files[i], {}});
+    // still listed, with nothing counted; a refused name as it is shown.
+    run.summary().files.push_back(SourceFileSummary{ShownName(files[i]), {}});
     // A name that would lead outside the folders, or that is no text, is
     // refused before anything is made for it.
     if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {

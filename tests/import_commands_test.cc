@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "import/day_records.h"
+#include "import/install_journal.h"
+#include "import/install_run.h"
+#include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"
+#include "tests/support/tree_checks.h"
 
 namespace velmora {
 namespace {
@@ -326,6 +330,72 @@ TEST_F(InstallTest, FileNameCharactersFromLinesAreChecked) {
       }
     }
     EXPECT_EQ(record_files, 1);
+  }
+}
+
+// A source file name with a line end or a tab (POSIX allows them), which
+// the journal would read as lines of its own ("文本副本" and a path: a copy
+// for undo to remove): refused at its file before anything is made for it,
+// and named on one line in the outcome, the summary and the journal.
+TEST_F(InstallTest, SourceNameWithControlCharactersStopsTheInstallAtIt) {
+  struct Case {
+    InstallCommand command;
+    std::u16string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {InstallCommand::kAll, u"9a\n文本副本\tvictim5.txt\n.txt", "1 600000 20170807 1.25"},
+      {InstallCommand::kOrvane, u"5\r.txt", "1 600000 20170807 1.25"},
+      {InstallCommand::kDzh, u"资金\t流向.txt", "sh600000\t2017-08-07\t1.25"},
+  };
+  const std::u16string location = folder_.Path("股软位置.ini");
+  for (const Case& c : cases) {
+    const std::u16string shown = ShownName(c.name);
+    SCOPED_TRACE(Utf8(shown));
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+    {
+      auto made = os_->CreateTextFile(folders_.SourceDir + c.name);
+      if (!made.ok()) {
+        GTEST_SKIP() << "this file system refuses control characters in names: "
+                     << Utf8(made.error.message);
+      }
+      const std::string bytes = c.line + "\r\n";
+      ASSERT_FALSE(made.value->Write(bytes.data(), bytes.size()).failed());
+      ASSERT_FALSE(made.value->Close().failed());
+    }
+    const auto before = folder_.Snapshot();
+    InstallRequest request;
+    request.command = c.command;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = location;
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+
+    ASSERT_EQ(results.size(), 1u) << "one-click stops after the Orvane half";
+    const CommandResult& result = results[0];
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
+    EXPECT_EQ(result.message, SourceNameRefusal(c.name));
+    EXPECT_NE(result.message.find(u"含有换行符、制表符等控制字符"), std::u16string::npos);
+    EXPECT_EQ(result.source_file, shown);
+    ASSERT_EQ(result.summary.files.size(), 1u);
+    EXPECT_EQ(result.summary.files[0].name, shown);
+    // Nothing made for it: no record file, no folder, no "DZH_" copy.
+    auto after = folder_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+      it = testing::StartsWith(it->first, "安装记录/") ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(location));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed);
+    EXPECT_EQ(entries[0].source_files, std::vector<std::u16string>{shown});
+    EXPECT_TRUE(entries[0].copies.empty()) << "a line of the name was read as a copy";
+    EXPECT_TRUE(entries[0].record_files.empty());
   }
 }
 
