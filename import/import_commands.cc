@@ -431,6 +431,10 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   const CommandResult settings = CheckSettings(
       folders, os, {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir});
   if (settings.outcome == CommandOutcome::kFailed) {
+    // Marked failed in the journal as a failure inside either import is.
+    if (options.journal != nullptr) {
+      options.journal->EndCommand(kOrvaneImportLabel, true, settings.message, InstallSummary{});
+    }
     on_outcome(settings);
     return;
   }

@@ -428,6 +428,56 @@ TEST_F(InstallTest, EmptyFolderSettingStopsTheCommandBeforeWritingAnything) {
   }
 }
 
+// A folder setting that names no folder stops every command before it
+// writes anything, the one-click install before its Orvane half too; the
+// journal marks each such install failed, as history then shows it.
+TEST_F(InstallTest, FolderSettingThatNamesNoFolderIsJournaledAsAFailure) {
+  struct Case {
+    const char* what;
+    InstallCommand command;
+    const char* missing;  // the folder removed
+  };
+  const Case cases[] = {
+      {"one-click, no DZH folder", InstallCommand::kAll, "dzh"},
+      {"one-click, no Orvane folder", InstallCommand::kAll, "orvane"},
+      {"one-click, no source folder", InstallCommand::kAll, "src"},
+      {"Orvane, no Orvane folder", InstallCommand::kOrvane, "orvane"},
+      {"DZH, no DZH folder", InstallCommand::kDzh, "dzh"},
+  };
+  const std::u16string location = folder_.Path("股软位置.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+    Source("5abc.txt", {"1 600000 20170807 1"});
+    Source("plain.txt", {"sh600001 2017-08-09 3"});
+    folder_.Remove(c.missing);
+    const auto before = folder_.Snapshot();
+    InstallRequest request;
+    request.command = c.command;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = location;
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(results[0].failed_part, FailedPart::kSetting);
+    auto after = folder_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+      it = testing::StartsWith(it->first, "安装记录/") ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before) << "nothing written";
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(location));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed);
+    EXPECT_TRUE(entries[0].finished);
+    EXPECT_EQ(entries[0].records_added, 0u);
+    EXPECT_TRUE(entries[0].record_files.empty());
+  }
+}
+
 TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
   folders_.SourceDir = folder_.Path("src");
   Source("5abc.txt", {"1 600000 20170807 1.25"});
