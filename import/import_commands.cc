@@ -48,6 +48,11 @@ class CommandRun {
   InstallJournal* journal() const { return journal_; }
   DayConflict conflict() const { return conflict_; }
   InstallSummary& summary() { return summary_; }
+  // What the command's earlier source files wrote, for `correct` only: an
+  // install never overwrites, so it keeps no such memory.
+  DaysWrittenByCommand* written_days() {
+    return conflict_ == DayConflict::kOverwriteDifferent ? &written_days_ : nullptr;
+  }
   // The counts of the source file being installed.
   InstallCounts& file_counts() { return summary_.files.back().counts; }
 
@@ -67,6 +72,7 @@ class CommandRun {
   ImportProgress* progress_;
   InstallJournal* journal_;
   DayConflict conflict_;
+  DaysWrittenByCommand written_days_;
   InstallSummary summary_;
   uint64_t lines_ = 0;
 };
@@ -252,7 +258,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   TextWriter copy(run.os(), copy_path);
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
-  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict());
+  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -286,7 +292,7 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
-  DayRecordFiles records(run.os(), series_folder, run.conflict());
+  DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {

@@ -92,6 +92,52 @@ TEST_F(InstallTest, FileListedFirstWinsBetweenTwoSourceFilesForOneFolder) {
   EXPECT_EQ(content.substr(8), Records({{20170809, 4.0f}}));
 }
 
+// Under `correct` as under an install, the source file listed first wins a
+// day two source files of one folder give different values: a later file
+// does not overwrite what an earlier one of the same command wrote, over a
+// stored third value or into a file that lacked the day.
+TEST_F(InstallTest, FileListedFirstWinsUnderCorrectAsUnderAnInstall) {
+  const std::string held = std::string(kUser5) + "1_600000.dat";     // has the day, value 3
+  const std::string lacking = std::string(kUser5) + "1_600001.dat";  // has another day only
+  const std::string held_before = Records({{20170804u, 9.0f}, {20170807u, 3.0f}});
+  const std::string lacking_before = Records({{20170804u, 8.0f}});
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 1"});
+  Source("5xyz.txt", {"1 600000 20170807 2", "1 600001 20170807 2"});
+  const auto list = ListTextFiles(*os_, folders_.SourceDir);
+  ASSERT_EQ(list.size(), 2u);
+  const float first = list[0] == u"5abc.txt" ? 1.0f : 2.0f;
+
+  const struct {
+    const char* what;
+    DayConflict conflict;
+    float held_day;  // the value of 2017-08-07 in `held` afterwards
+    uint64_t corrected;
+  } cases[] = {
+      {"correct", DayConflict::kOverwriteDifferent, first, 1},
+      {"install", DayConflict::kKeepFirst, 3.0f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.WriteFile(held, held_before);
+    folder_.WriteFile(lacking, lacking_before);
+    const CommandResult result =
+        RunOrvaneImport(folders_, conversions_, *os_, CommandOptions{nullptr, nullptr, c.conflict});
+    ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+    EXPECT_EQ(Read(held), Records({{20170804u, 9.0f}, {20170807u, c.held_day}}));
+    EXPECT_EQ(Read(lacking), Records({{20170804u, 8.0f}, {20170807u, first}}));
+    EXPECT_EQ(result.summary.total.values_corrected, c.corrected);
+    EXPECT_EQ(result.summary.total.records_added, 1u);
+    // The later file's two days are skipped as days present with another
+    // value (under the install, the first file's stored 3 is one more).
+    ASSERT_EQ(result.summary.files.size(), 2u);
+    const InstallCounts& later = result.summary.files[1].counts;
+    EXPECT_EQ(later.days_present, 2u);
+    EXPECT_EQ(later.days_different, 2u);
+    EXPECT_EQ(later.values_corrected, 0u);
+    EXPECT_EQ(later.records_added, 0u);
+  }
+}
+
 TEST_F(InstallTest, LinesBecomeFilesAndCopyLinesByTheirFields) {
   struct Case {
     const char* source_name;
