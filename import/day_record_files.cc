@@ -381,7 +381,8 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
       const StoredDay held = stored[day];
       if (pending.bits == held.bits) {
         ++work.counts.days_present;
-      } else if (conflict_ == DayConflict::kOverwriteDifferent && !keeps_earlier_value(pending.key)) {
+      } else if (conflict_ == DayConflict::kOverwriteDifferent &&
+                 !keeps_earlier_value(pending.key)) {
         work.plan.overwrites.push_back(
             ValueOverwrite{held.offset, pending.key, held.bits, pending.bits});
         ++work.counts.values_corrected;

@@ -421,7 +421,8 @@ TEST_F(FaultInjection, RecordAppendFaultsAreExplainedByTheirCause) {
     const char* says;
   };
   const Case cases[] = {
-      {"the disk is full", {append(FaultEffect::kFail)}, kErrorDiskFull, "腾出磁盘空间后再安装一次即可"},
+      {"the disk is full", {append(FaultEffect::kFail)}, kErrorDiskFull,
+       "腾出磁盘空间后再安装一次即可"},
       {"the disk takes a part, then is full", {append(FaultEffect::kFailAfterPart)}, kErrorDiskFull,
        "腾出磁盘空间后再安装一次即可"},
       {"a short write told by its count", {append(FaultEffect::kShortWriteOk)}, kErrorDiskFull,
