@@ -20,6 +20,7 @@
 #include "import/install_lock.h"
 #include "import/install_summary.h"
 #include "import/source_files.h"
+#include "import/source_names.h"
 #include "import/system_texts.h"
 #include "import/undo.h"
 #include "os/unicode.h"
@@ -483,6 +484,9 @@ void TForm1::ShowWaitingFiles() {
   // nothing, as the imports refuse an empty folder setting too.
   std::vector<std::u16string> names;
   if (!folders_.SourceDir.empty()) names = ListTextFiles(os_, folders_.SourceDir);
+  // Each name on its line as the console and the check show it: a line end
+  // in a name would split it in two.
+  for (std::u16string& name : names) name = ShownName(name);
   if (names.empty()) names = {kNoWaitingFilesRule, kNoWaitingFilesNotice};
   SetText(memo2_, MemoText(names));
 }

@@ -195,10 +195,24 @@ struct DayRecordFiles::Work {
   InstallCounts counts;
 };
 
-DayRecordFiles::DayRecordFiles(Os& os, std::u16string folder, DayConflict conflict)
+const std::vector<uint32_t>* DaysWrittenByCommand::Find(const std::u16string& file_key) const {
+  const auto found = days_.find(file_key);
+  return found == days_.end() ? nullptr : &found->second;
+}
+
+void DaysWrittenByCommand::Add(const std::u16string& file_key, std::vector<uint32_t> keys) {
+  std::vector<uint32_t>& days = days_[file_key];
+  days.insert(days.end(), keys.begin(), keys.end());
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+}
+
+DayRecordFiles::DayRecordFiles(Os& os, std::u16string folder, DayConflict conflict,
+                               DaysWrittenByCommand* written_days)
     : os_(os),
       folder_(std::move(folder)),
       conflict_(conflict),
+      written_days_(written_days),
       fold_case_(os.PathsIgnoreLetterCase()),
       hold_limit_(os.RecordFilesHeldAtOnce()) {}
 
@@ -345,6 +359,14 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     const Result<std::string> content = ReadContent(*work.open, file.path, file.size);
     if (!content.ok()) return content.error;
     const StoredDays stored(content.value);
+    // Under `correct`, a day an earlier source file of the command wrote
+    // keeps that file's value.
+    const std::vector<uint32_t>* written_earlier =
+        written_days_ != nullptr ? written_days_->Find(WrittenKey(file)) : nullptr;
+    const auto keeps_earlier_value = [&](uint32_t key) {
+      return written_earlier != nullptr &&
+             std::binary_search(written_earlier->begin(), written_earlier->end(), key);
+    };
     // The pending days and the stored days are both sorted: one walk
     // through both finds the days the file lacks and compares the rest.
     std::vector<uint32_t> new_keys;
@@ -358,7 +380,8 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
       const StoredDay held = stored[day];
       if (pending.bits == held.bits) {
         ++work.counts.days_present;
-      } else if (conflict_ == DayConflict::kOverwriteDifferent) {
+      } else if (conflict_ == DayConflict::kOverwriteDifferent &&
+                 !keeps_earlier_value(pending.key)) {
         work.plan.overwrites.push_back(
             ValueOverwrite{held.offset, pending.key, held.bits, pending.bits});
         ++work.counts.values_corrected;
@@ -434,10 +457,10 @@ Error DayRecordFiles::Apply(Work& work) {
     unsigned char bytes[4];
     PutFixed32(overwrite.new_bits, bytes);
     const Error put = file.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
-    if (put.failed()) return Error{0, UnclosedRecordFileMessage(target.path, put)};
+    if (put.failed()) return Error{put.code, UnclosedRecordFileMessage(target.path, put)};
   }
   const Error closed = file.Close();
-  if (closed.failed()) return Error{0, UnclosedRecordFileMessage(target.path, closed)};
+  if (closed.failed()) return Error{closed.code, UnclosedRecordFileMessage(target.path, closed)};
   return Error{};
 }
 
@@ -457,9 +480,25 @@ Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend
       if (failed_path != nullptr) *failed_path = work.plan.path;
       return error;
     }
+    if (written_days_ != nullptr) RememberWritten(work);
     counts_.Add(work.counts);
   }
   return Error{};
+}
+
+std::u16string DayRecordFiles::WrittenKey(const File& file) {
+  return folder_ + FoldedName(file.name);
+}
+
+void DayRecordFiles::RememberWritten(const Work& work) {
+  std::vector<uint32_t> keys;
+  keys.reserve(work.fresh.size() / kDayRecordSize + work.plan.overwrites.size());
+  const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
+  for (size_t at = 0; at < work.fresh.size(); at += kDayRecordSize) {
+    keys.push_back(GetFixed32(fresh + at));
+  }
+  for (const ValueOverwrite& overwrite : work.plan.overwrites) keys.push_back(overwrite.key);
+  if (!keys.empty()) written_days_->Add(WrittenKey(*work.file), std::move(keys));
 }
 
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,

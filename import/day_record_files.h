@@ -59,6 +59,22 @@ Result<OpenedRecordFile> OpenRecordFileAsInstall(Os& os, const std::u16string& p
 Result<RecordFileLook> InspectRecordFile(Os& os, const std::u16string& path,
                                          MissingRecordFile missing);
 
+// The days that the source files of one `correct` command have appended or
+// overwritten so far, per record file. A later source file of the command
+// leaves such a day as an install would (skipped, as a day already present),
+// so that the source file listed first wins under `correct` too. An install
+// keeps none: it never overwrites, and the first value stays by itself.
+class DaysWrittenByCommand {
+ public:
+  // The days written to the record file `file_key` (its path as the record
+  // files fold it), by rising key; null when none was.
+  const std::vector<uint32_t>* Find(const std::u16string& file_key) const;
+  void Add(const std::u16string& file_key, std::vector<uint32_t> keys);
+
+ private:
+  std::unordered_map<std::u16string, std::vector<uint32_t>> days_;
+};
+
 class DayRecordFiles {
  public:
   struct File;
@@ -66,9 +82,12 @@ class DayRecordFiles {
   // Every record file of one source file lies in one folder: `folder` is its
   // path with the trailing separator, and the files are named within it.
   // `conflict` says what Finish does with a day a file already holds with
-  // another value: skip it (the rule), or overwrite it (`correct`).
+  // another value: skip it (the rule), or overwrite it (`correct`). With
+  // `written_days`, kept by the command across its source files, Finish
+  // skips a day an earlier source file wrote, and adds the days it writes.
   DayRecordFiles(Os& os, std::u16string folder,
-                 DayConflict conflict = DayConflict::kKeepFirst);
+                 DayConflict conflict = DayConflict::kKeepFirst,
+                 DaysWrittenByCommand* written_days = nullptr);
   ~DayRecordFiles();  // drops what was not finished
   DayRecordFiles(const DayRecordFiles&) = delete;
   DayRecordFiles& operator=(const DayRecordFiles&) = delete;
@@ -101,7 +120,9 @@ class DayRecordFiles {
   // complete cuts that file back to its old length and fails. When a file
   // cannot be read, the files planned before it are still appended, as line
   // by line they would have been; when `before_append` fails, nothing is.
-  // The path of the file that failed goes to `failed_path` when given.
+  // The path of the file that failed goes to `failed_path` when given. An
+  // error keeps the OS code of its cause (a full disk, a held or denied
+  // file); a file another program changed is refused with code 0.
   // Always forgets all files, also on failure.
   Error Finish(std::u16string* failed_path = nullptr, const BeforeAppend& before_append = {});
 
@@ -121,12 +142,16 @@ class DayRecordFiles {
   void ListDifferent(std::vector<SkippedValue>& list, const SkippedValue& skipped);
   Error Plan(File& file, Work& work);
   Error Apply(Work& work);
+  // The record file's key in `written_days_`.
+  std::u16string WrittenKey(const File& file);
+  void RememberWritten(const Work& work);
   Error AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,
                       std::u16string* failed_path);
 
   Os& os_;
   const std::u16string folder_;
   const DayConflict conflict_;
+  DaysWrittenByCommand* const written_days_;
   const bool fold_case_;
   InstallCounts counts_;
   size_t listed_different_ = 0;  // skipped days with another value kept for the journal

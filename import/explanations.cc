@@ -390,7 +390,15 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
     return u"让位置文件旁边的“安装记录”文件夹可以写入（不是只读，磁盘还有空间）后再安装一次即可，"
            u"已安装的日期会被跳过。";
   }
+  // A cause of the system's, not of the data: what mends it is outside the
+  // source files.
   if (IsHeld(result.error_code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
+  if (result.error_code == kErrorDiskFull) {
+    return u"腾出磁盘空间后再安装一次即可，已安装的日期会被跳过。";
+  }
+  if (result.error_code == kErrorAccessDenied) {
+    return u"确认有访问这个文件和它所在文件夹的权限后再安装一次即可，已安装的日期会被跳过。";
+  }
   return u"改正后再安装一次即可，已安装的日期会被跳过。";
 }
 

@@ -7,7 +7,10 @@
 // as the decimal sign, a percent sign, a spreadsheet error value, full-width
 // digits, a stock code that lost its leading zeros, a date in the wrong
 // form, a record file held by a charting program, a source file held by
-// another program. Pure: everything comes in as plain values.
+// another program, a full disk, a denied file or folder. A cause of the
+// system's (the OS code of the failure) gets its own next step: free the
+// disk, close the program, check the rights. Pure: everything comes in as
+// plain values.
 #pragma once
 
 #include <string>

@@ -48,6 +48,11 @@ class CommandRun {
   InstallJournal* journal() const { return journal_; }
   DayConflict conflict() const { return conflict_; }
   InstallSummary& summary() { return summary_; }
+  // What the command's earlier source files wrote, for `correct` only: an
+  // install never overwrites, so it keeps no such memory.
+  DaysWrittenByCommand* written_days() {
+    return conflict_ == DayConflict::kOverwriteDifferent ? &written_days_ : nullptr;
+  }
   // The counts of the source file being installed.
   InstallCounts& file_counts() { return summary_.files.back().counts; }
 
@@ -67,6 +72,7 @@ class CommandRun {
   ImportProgress* progress_;
   InstallJournal* journal_;
   DayConflict conflict_;
+  DaysWrittenByCommand written_days_;
   InstallSummary summary_;
   uint64_t lines_ = 0;
 };
@@ -245,7 +251,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   TextWriter copy(run.os(), copy_path, TextPlacement::kStaged);
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
-  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict());
+  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -279,7 +285,7 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
-  DayRecordFiles records(run.os(), series_folder, run.conflict());
+  DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -316,8 +322,12 @@ constexpr ImportKind kDzhImport{kDzhImportLabel, RecordKeyKind::kDzhSeconds, Fol
 Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
                           const std::vector<std::u16string>& files) {
   if (run.journal() == nullptr) return Error{};
+  // Each name as ShownName gives it: a line end in a name would make a line
+  // of its own in the entry.
+  std::vector<std::u16string> shown;
   std::vector<std::u16string> copies;
   std::vector<std::u16string> new_folders;
+  for (const auto& name : files) shown.push_back(ShownName(name));
   for (const auto& name : files) {
     // A refused name makes nothing (the install stops at it).
     if (!SourceNameRefusal(name).empty()) break;
@@ -331,7 +341,7 @@ Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
     }
     if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, u"DZH_" + name));
   }
-  return run.journal()->BeginCommand(kind.label, kind.keys, files, copies, new_folders);
+  return run.journal()->BeginCommand(kind.label, kind.keys, shown, copies, new_folders);
 }
 
 // The first of `settings` that cannot be used, as the command's failure;
@@ -367,8 +377,8 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   }
   for (size_t i = 0; i < files.size(); ++i) {
     // A file that fails before its first line (it cannot be opened) is
-    // still listed, with nothing counted.
-    run.summary().files.push_back(SourceFileSummary{files[i], {}});
+    // still listed, with nothing counted; a refused name as it is shown.
+    run.summary().files.push_back(SourceFileSummary{ShownName(files[i]), {}});
     // A name that would lead outside the folders, or that is no text, is
     // refused before anything is made for it.
     if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {
@@ -420,6 +430,10 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   const CommandResult settings = CheckSettings(
       folders, os, {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir});
   if (settings.outcome == CommandOutcome::kFailed) {
+    // Marked failed in the journal as a failure inside either import is.
+    if (options.journal != nullptr) {
+      options.journal->EndCommand(kOrvaneImportLabel, true, settings.message, InstallSummary{});
+    }
     on_outcome(settings);
     return;
   }

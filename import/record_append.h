@@ -28,7 +28,9 @@ namespace velmora {
 // Appends `records` (whole 8-byte records) to `file` at `path`, which was
 // `looked_size` bytes long when its keys were read. On failure the file
 // holds what it held before this call plus what other programs did to it,
-// and the error is the system's own message (code 0).
+// and the error is the system's own message with the code of its cause: a
+// short write is kErrorDiskFull, a failed write, size or cut keeps its OS
+// code; only a file changed by another program is refused with code 0.
 Error AppendNewRecords(RecordFile& file, const std::u16string& path, uint64_t looked_size,
                        const std::string& records);
 

@@ -111,7 +111,10 @@ CheckSummary SourceCheck::Run() {
 
   const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
   summary_.files = list.size();
-  warnings_.LookAtList(list, folders_.OrvaneDir);
+  // Named as everywhere else, also a name the install refuses.
+  std::vector<std::u16string> shown;
+  for (const auto& name : list) shown.push_back(ShownName(name));
+  warnings_.LookAtList(shown, folders_.OrvaneDir);
   TellWarnings();
 
   // The text copies that the Orvane half of the install will rewrite.

@@ -7,6 +7,10 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// C0 controls and DEL: a line end in a name would break every one-line
+// record of it (the journal's, the console's), a tab the journal's fields.
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -25,6 +29,20 @@ std::u16string Hex(unsigned value, int digits) {
   return text;
 }
 
+// A control character as C writes it: "\n", "\r", "\t", else "\x" and
+// its two digits.
+std::u16string ShownControl(char16_t c) {
+  switch (c) {
+    case u'\n':
+      return u"\\n";
+    case u'\r':
+      return u"\\r";
+    case u'\t':
+      return u"\\t";
+    default:
+      return u"\\x" + Hex(c, 2);
+  }
+}
 
 }  // namespace
 
@@ -32,7 +50,9 @@ std::u16string ShownName(std::u16string_view name) {
   std::u16string shown;
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t c = name[i];
-    if (!IsUnpaired(name, i)) {
+    if (IsControl(c)) {
+      shown += ShownControl(c);
+    } else if (!IsUnpaired(name, i)) {
       shown += c;
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
       shown += u"\\x" + Hex(c - 0xDC00u, 2);
@@ -47,6 +67,11 @@ std::u16string SourceNameRefusal(std::u16string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     if (IsUnpaired(name, i)) {
       return RefusedSourceNameMessage(NameRefusal::kNotText, ShownName(name));
+    }
+  }
+  for (const char16_t c : name) {
+    if (IsControl(c)) {
+      return RefusedSourceNameMessage(NameRefusal::kControl, ShownName(name));
     }
   }
   for (const char16_t c : name) {

@@ -6,7 +6,9 @@
 // source path itself. On POSIX a name may hold a "\" (a separator to the
 // engine, which spells paths the Windows way), so "..\..\x.txt" would write
 // outside every configured folder; "..txt" and "...txt" would make the
-// series folder "." or "..". Such names are refused at their file, before
+// series folder "." or "..". A name may also hold a line end or a tab
+// (POSIX allows any byte but "/" and NUL), which would break the one-line
+// records that name the file. Such names are refused at their file, before
 // anything is created for it.
 #pragma once
 
@@ -15,15 +17,19 @@
 
 namespace velmora {
 
-// Why `name` (as listed) cannot be installed, or empty when it can: a path
-// separator of either kind, a series name of "." or "..", or bytes that are
-// not text (see DirEntry::name). The message names the file as ShownName
-// gives it and says that it was not installed.
+// Why `name` (as listed) cannot be installed, or empty when it can: bytes
+// that are not text (see DirEntry::name), a control character (U+0000 to
+// U+001F, U+007F), a path separator of either kind, or a series name of "."
+// or "..". The message names the file as ShownName gives it and says that
+// it was not installed.
 std::u16string SourceNameRefusal(std::u16string_view name);
 
-// `name` fit to show: every unpaired surrogate U+DC80..U+DCFF, which stands
-// for a name byte that is not UTF-8, as "\x" and two hexadecimal digits; any
-// other unpaired surrogate as "\u" and four.
+// `name` fit to show on one line: every unpaired surrogate U+DC80..U+DCFF,
+// which stands for a name byte that is not UTF-8, as "\x" and two
+// hexadecimal digits; any other unpaired surrogate as "\u" and four; a line
+// feed, carriage return and tab as "\n", "\r" and "\t", any other control
+// character as "\x" and its two digits (the byte it is). A name the imports
+// take is shown as it is.
 std::u16string ShownName(std::u16string_view name);
 
 // True when `path` begins with `folder` and what follows holds no "." or

@@ -130,6 +130,9 @@ std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view sho
     case NameRefusal::kDotSeries:
       what = u"去掉 .txt 后是 \".\" 或 \"..\"，不能用作大智慧的数据文件夹名";
       break;
+    case NameRefusal::kControl:
+      what = u"含有换行符、制表符等控制字符（写成 \\n、\\r、\\t 或 \\x 加两位十六进制数），请给此文件改一个名字";
+      break;
   }
   return u"源文件名 \"" + std::u16string(shown_name) + u"\" " + what + u"。此文件未导入，导入已停止";
 }

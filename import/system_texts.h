@@ -136,6 +136,7 @@ enum class NameRefusal {
   kNotText,    // bytes that are not text (shown as \xHH)
   kSeparator,  // a "\" or "/", which would lead outside the folders
   kDotSeries,  // the DZH series would be "." or ".."
+  kControl,    // a control character: a line end, a tab ... (shown as \n, \t, \xHH)
 };
 std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view shown_name);
 // A built path that would leave its configured folder.

@@ -106,7 +106,27 @@ TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
        {"文本副本“D:\\数据\\DZH_5abc.txt”正被另一个程序打开着"}, {}},
       {"source file that cannot be read",
        FileFailed(u"5abc.txt", FailedPart::kSourceFile, u"D:\\数据\\5abc.txt", 5), u'.',
-       {"没有读取源文件“D:\\数据\\5abc.txt”的权限"}, {}},
+       {"没有读取源文件“D:\\数据\\5abc.txt”的权限", "确认有访问这个文件和它所在文件夹的权限"},
+       {kWhatToDo}},
+      // A cause of the system's is mended outside the source files.
+      {"record file append on a full disk",
+       FileFailed(u"5abc.txt", FailedPart::kRecordWrite, u"D:\\Orvane\\t0002\\x.dat", 112), u'.',
+       {"磁盘已满", "腾出磁盘空间后再安装一次即可"}, {kWhatToDo}},
+      {"record file append refused by a held file",
+       FileFailed(u"5abc.txt", FailedPart::kRecordWrite, u"D:\\Orvane\\t0002\\x.dat", 32), u'.',
+       {"请先关闭看盘软件", "关闭后再安装一次即可"}, {kWhatToDo}},
+      {"record file append denied",
+       FileFailed(u"5abc.txt", FailedPart::kRecordWrite, u"D:\\Orvane\\t0002\\x.dat", 5), u'.',
+       {"没有写入记录文件“D:\\Orvane\\t0002\\x.dat”的权限", "确认有访问这个文件和它所在文件夹的权限"},
+       {kWhatToDo}},
+      {"record file that cannot be created in a denied folder",
+       FileFailed(u"5abc.txt", FailedPart::kRecordFile, u"D:\\Orvane\\t0002\\x.dat", 5, 2,
+                  u"1 600000 20170807 1"),
+       u'.', {"文件或文件夹可能是只读的", "确认有访问这个文件和它所在文件夹的权限"}, {kWhatToDo}},
+      {"text copy on a full disk",
+       FileFailed(u"5abc.txt", FailedPart::kTextCopy, u"D:\\数据\\DZH_5abc.txt", 112), u'.',
+       {"磁盘已满，文本副本“D:\\数据\\DZH_5abc.txt”写不下", "腾出磁盘空间后再安装一次即可"},
+       {kWhatToDo}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 
 #include "import/day_record_files.h"
 #include "import/day_records.h"
+#include "import/explanations.h"
 #include "import/import_commands.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
@@ -390,8 +391,71 @@ TEST_F(FaultInjection, FailedRecordFileFlushes) {
 
 TEST_F(FaultInjection, FailedFolderCreation) { ExpectEveryImportSurvives(OsCall::kCreateFolders); }
 
-// The cut back after a failed append is only ever called on a failure, so
-// each append fails (with nothing written) while the Nth cut fails too.
+// A record append that the system refuses: the failure keeps the system's
+// code, and the explanation tells the cause and what mends it (free space,
+// close the program, check the rights), never to correct the data.
+TEST_F(FaultInjection, RecordAppendFaultsAreExplainedByTheirCause) {
+  const Error held{kErrorSharingViolation,
+                   u"The process cannot access the file because it is being used by another process"};
+  const Error denied{kErrorAccessDenied, u"Access is denied"};
+  const Error disk_full{kErrorDiskFull, u"There is not enough space on the disk"};
+  const auto append = [](FaultEffect effect, Error error = {}) {
+    Fault fault;
+    fault.call = OsCall::kWrite;
+    fault.effect = effect;
+    fault.error = std::move(error);
+    fault.files = FileScope::kRecordFiles;
+    return fault;
+  };
+  Fault denied_cut;
+  denied_cut.call = OsCall::kTruncate;
+  denied_cut.error = denied;
+  Fault full_close;
+  full_close.call = OsCall::kFlush;
+  full_close.error = disk_full;
+  full_close.files = FileScope::kRecordFiles;
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the disk is full", {append(FaultEffect::kFail)}, kErrorDiskFull,
+       "腾出磁盘空间后再安装一次即可"},
+      {"the disk takes a part, then is full", {append(FaultEffect::kFailAfterPart)}, kErrorDiskFull,
+       "腾出磁盘空间后再安装一次即可"},
+      {"a short write told by its count", {append(FaultEffect::kShortWriteOk)}, kErrorDiskFull,
+       "磁盘已满"},
+      {"a short write told as complete", {append(FaultEffect::kShortWriteClaimingAll)},
+       kErrorDiskFull, "腾出磁盘空间后再安装一次即可"},
+      {"another program holds the file", {append(FaultEffect::kFail, held)},
+       kErrorSharingViolation, "请先关闭看盘软件"},
+      {"the file is denied", {append(FaultEffect::kFail, denied)}, kErrorAccessDenied,
+       "确认有访问这个文件和它所在文件夹的权限"},
+      {"the cut back after a full disk is denied",
+       {append(FaultEffect::kFailAfterPart), denied_cut}, kErrorAccessDenied, "没有写入记录文件"},
+      {"the close after the append finds the disk full", {full_close}, kErrorDiskFull,
+       "腾出磁盘空间后再安装一次即可"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayOut();
+    FaultyOs faulty(*real_);
+    for (const Fault& fault : c.faults) faulty.AddFault(fault);
+    const CommandResult result = RunOrvaneImport(Folders(), conversions_, faulty);
+    ASSERT_EQ(faulty.fired().size(), c.faults.size());
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.failed_part, FailedPart::kRecordWrite);
+    EXPECT_EQ(result.error_code, c.code) << Utf16ToUtf8(result.message);
+    EXPECT_EQ(result.path, faulty.fired().front().path);
+    const std::string text = Utf16ToUtf8(ExplainFailure(result, u'.', Audience::kConsole));
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("改正后再安装一次即可"), std::string::npos) << text;
+    EXPECT_EQ(faulty.open_files(), 0);
+  }
+}
+
 // Each record file is opened once per command while it can be held; past
 // the limit it is opened again to append. 5abc.txt names 1_600000.dat
 // (there already), then 0_000001.dat; 12a.txt names 0_000002.dat.
@@ -492,6 +556,8 @@ TEST_F(FaultInjection, TooManyOpenFilesClosesTheHeldFilesAndGoesOn) {
   }
 }
 
+// The cut back after a failed append is only ever called on a failure, so
+// each append fails (with nothing written) while the Nth cut fails too.
 TEST_F(FaultInjection, FailedCutBackAfterAFailedWrite) {
   for (const Import& import : kImports) {
     ExpectSurvives(import, "every append failing, Nth cut back failing", [](FaultyOs& os, int n) {

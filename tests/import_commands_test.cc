@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "import/day_records.h"
+#include "import/install_journal.h"
+#include "import/install_run.h"
+#include "import/source_names.h"
 #include "import/source_files.h"
 #include "import/system_texts.h"
 #include "os/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"
+#include "tests/support/tree_checks.h"
 
 namespace velmora {
 namespace {
@@ -86,6 +90,52 @@ TEST_F(InstallTest, FileListedFirstWinsBetweenTwoSourceFilesForOneFolder) {
   ASSERT_EQ(content.size(), 16u);
   EXPECT_EQ(content.substr(0, 8), Records({{20170807, first}}));
   EXPECT_EQ(content.substr(8), Records({{20170809, 4.0f}}));
+}
+
+// Under `correct` as under an install, the source file listed first wins a
+// day two source files of one folder give different values: a later file
+// does not overwrite what an earlier one of the same command wrote, over a
+// stored third value or into a file that lacked the day.
+TEST_F(InstallTest, FileListedFirstWinsUnderCorrectAsUnderAnInstall) {
+  const std::string held = std::string(kUser5) + "1_600000.dat";     // has the day, value 3
+  const std::string lacking = std::string(kUser5) + "1_600001.dat";  // has another day only
+  const std::string held_before = Records({{20170804u, 9.0f}, {20170807u, 3.0f}});
+  const std::string lacking_before = Records({{20170804u, 8.0f}});
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 1"});
+  Source("5xyz.txt", {"1 600000 20170807 2", "1 600001 20170807 2"});
+  const auto list = ListTextFiles(*os_, folders_.SourceDir);
+  ASSERT_EQ(list.size(), 2u);
+  const float first = list[0] == u"5abc.txt" ? 1.0f : 2.0f;
+
+  const struct {
+    const char* what;
+    DayConflict conflict;
+    float held_day;  // the value of 2017-08-07 in `held` afterwards
+    uint64_t corrected;
+  } cases[] = {
+      {"correct", DayConflict::kOverwriteDifferent, first, 1},
+      {"install", DayConflict::kKeepFirst, 3.0f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.WriteFile(held, held_before);
+    folder_.WriteFile(lacking, lacking_before);
+    const CommandResult result =
+        RunOrvaneImport(folders_, conversions_, *os_, CommandOptions{nullptr, nullptr, c.conflict});
+    ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+    EXPECT_EQ(Read(held), Records({{20170804u, 9.0f}, {20170807u, c.held_day}}));
+    EXPECT_EQ(Read(lacking), Records({{20170804u, 8.0f}, {20170807u, first}}));
+    EXPECT_EQ(result.summary.total.values_corrected, c.corrected);
+    EXPECT_EQ(result.summary.total.records_added, 1u);
+    // The later file's two days are skipped as days present with another
+    // value (under the install, the first file's stored 3 is one more).
+    ASSERT_EQ(result.summary.files.size(), 2u);
+    const InstallCounts& later = result.summary.files[1].counts;
+    EXPECT_EQ(later.days_present, 2u);
+    EXPECT_EQ(later.days_different, 2u);
+    EXPECT_EQ(later.values_corrected, 0u);
+    EXPECT_EQ(later.records_added, 0u);
+  }
 }
 
 TEST_F(InstallTest, LinesBecomeFilesAndCopyLinesByTheirFields) {
@@ -329,6 +379,72 @@ TEST_F(InstallTest, FileNameCharactersFromLinesAreChecked) {
   }
 }
 
+// A source file name with a line end or a tab (POSIX allows them), which
+// the journal would read as lines of its own ("文本副本" and a path: a copy
+// for undo to remove): refused at its file before anything is made for it,
+// and named on one line in the outcome, the summary and the journal.
+TEST_F(InstallTest, SourceNameWithControlCharactersStopsTheInstallAtIt) {
+  struct Case {
+    InstallCommand command;
+    std::u16string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {InstallCommand::kAll, u"9a\n文本副本\tvictim5.txt\n.txt", "1 600000 20170807 1.25"},
+      {InstallCommand::kOrvane, u"5\r.txt", "1 600000 20170807 1.25"},
+      {InstallCommand::kDzh, u"资金\t流向.txt", "sh600000\t2017-08-07\t1.25"},
+  };
+  const std::u16string location = folder_.Path("股软位置.ini");
+  for (const Case& c : cases) {
+    const std::u16string shown = ShownName(c.name);
+    SCOPED_TRACE(Utf8(shown));
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+    {
+      auto made = os_->CreateTextFile(folders_.SourceDir + c.name);
+      if (!made.ok()) {
+        GTEST_SKIP() << "this file system refuses control characters in names: "
+                     << Utf8(made.error.message);
+      }
+      const std::string bytes = c.line + "\r\n";
+      ASSERT_FALSE(made.value->Write(bytes.data(), bytes.size()).failed());
+      ASSERT_FALSE(made.value->Close().failed());
+    }
+    const auto before = folder_.Snapshot();
+    InstallRequest request;
+    request.command = c.command;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = location;
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+
+    ASSERT_EQ(results.size(), 1u) << "one-click stops after the Orvane half";
+    const CommandResult& result = results[0];
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
+    EXPECT_EQ(result.message, SourceNameRefusal(c.name));
+    EXPECT_NE(result.message.find(u"含有换行符、制表符等控制字符"), std::u16string::npos);
+    EXPECT_EQ(result.source_file, shown);
+    ASSERT_EQ(result.summary.files.size(), 1u);
+    EXPECT_EQ(result.summary.files[0].name, shown);
+    // Nothing made for it: no record file, no folder, no "DZH_" copy.
+    auto after = folder_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+      it = testing::StartsWith(it->first, "安装记录/") ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(location));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed);
+    EXPECT_EQ(entries[0].source_files, std::vector<std::u16string>{shown});
+    EXPECT_TRUE(entries[0].copies.empty()) << "a line of the name was read as a copy";
+    EXPECT_TRUE(entries[0].record_files.empty());
+  }
+}
+
 TEST_F(InstallTest, EmptyFolderSettingStopsTheCommandBeforeWritingAnything) {
   Source("5abc.txt", {"1 600000 20170807 1"});
   Source("plain.txt", {"sh600001 2017-08-09 3"});
@@ -355,6 +471,56 @@ TEST_F(InstallTest, EmptyFolderSettingStopsTheCommandBeforeWritingAnything) {
     EXPECT_NE(result.message.find(kLocationFileName), std::u16string::npos);
     EXPECT_NE(result.message.find(c.line), std::u16string::npos) << Utf8(result.message);
     EXPECT_EQ(folder_.Snapshot(), before);
+  }
+}
+
+// A folder setting that names no folder stops every command before it
+// writes anything, the one-click install before its Orvane half too; the
+// journal marks each such install failed, as history then shows it.
+TEST_F(InstallTest, FolderSettingThatNamesNoFolderIsJournaledAsAFailure) {
+  struct Case {
+    const char* what;
+    InstallCommand command;
+    const char* missing;  // the folder removed
+  };
+  const Case cases[] = {
+      {"one-click, no DZH folder", InstallCommand::kAll, "dzh"},
+      {"one-click, no Orvane folder", InstallCommand::kAll, "orvane"},
+      {"one-click, no source folder", InstallCommand::kAll, "src"},
+      {"Orvane, no Orvane folder", InstallCommand::kOrvane, "orvane"},
+      {"DZH, no DZH folder", InstallCommand::kDzh, "dzh"},
+  };
+  const std::u16string location = folder_.Path("股软位置.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+    Source("5abc.txt", {"1 600000 20170807 1"});
+    Source("plain.txt", {"sh600001 2017-08-09 3"});
+    folder_.Remove(c.missing);
+    const auto before = folder_.Snapshot();
+    InstallRequest request;
+    request.command = c.command;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = location;
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(results[0].failed_part, FailedPart::kSetting);
+    auto after = folder_.Snapshot();
+    for (auto it = after.begin(); it != after.end();) {
+      it = testing::StartsWith(it->first, "安装记录/") ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before) << "nothing written";
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(location));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed);
+    EXPECT_TRUE(entries[0].finished);
+    EXPECT_EQ(entries[0].records_added, 0u);
+    EXPECT_TRUE(entries[0].record_files.empty());
   }
 }
 

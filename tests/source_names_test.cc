@@ -43,6 +43,45 @@ TEST(SourceNames, RefusesSeparatorsDotSeriesAndBytesThatAreNoText) {
   }
 }
 
+// A control character in a name would break the one-line records that
+// name the file (a line end gives the journal a line of its own): refused,
+// and shown on one line with each control made visible.
+TEST(SourceNames, RefusesControlCharactersAndShowsThemVisibly) {
+  const struct {
+    std::u16string name;
+    const char* shown;  // nullptr: accepted
+  } cases[] = {
+      {u"9a\n文本副本\tvictim5.txt\n.txt", "9a\\n文本副本\\tvictim5.txt\\n.txt"},
+      {u"5abc\r.txt", "5abc\\r.txt"},
+      {u"\t资金.txt", "\\t资金.txt"},
+      {std::u16string(u"a\0b.txt", 7), "a\\x00b.txt"},
+      {u"a\x01.txt", "a\\x01.txt"},
+      {u"a\x1F.txt", "a\\x1F.txt"},
+      {u"a\x7F.txt", "a\\x7F.txt"},
+      {u"a b~.txt", nullptr},     // a blank and "~" are text
+      {u"a\x80.txt", nullptr},   // beyond the C0 controls and DEL
+      {u"a\u3000.txt", nullptr}, // the ideographic space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(ShownName(c.name)));
+    const std::string refusal = Utf8(SourceNameRefusal(c.name));
+    if (c.shown == nullptr) {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(ShownName(c.name), c.name) << "a name the imports take is shown as it is";
+      continue;
+    }
+    EXPECT_EQ(Utf8(ShownName(c.name)), c.shown);
+    EXPECT_EQ(refusal, "源文件名 \"" + std::string(c.shown) +
+                           "\" 含有换行符、制表符等控制字符（写成 \\n、\\r、\\t 或 \\x "
+                           "加两位十六进制数），请给此文件改一个名字。此文件未导入，导入已停止");
+    for (const char byte : refusal) {
+      EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) << "a raw control";
+    }
+  }
+  // A name that is no text as well is told by its bytes first.
+  EXPECT_NE(Utf8(SourceNameRefusal(u"\xDCC4\n.txt")).find("不是可以显示的文字"), std::string::npos);
+}
+
 TEST(SourceNames, ANameThatIsNoTextIsShownByItsBytes) {
   EXPECT_EQ(Utf8(ShownName(u"\xDCC4\xDCE3.txt")), "\\xC4\\xE3.txt");
   EXPECT_EQ(Utf8(ShownName(u"x\xD83D.txt")), "x\\uD83D.txt");

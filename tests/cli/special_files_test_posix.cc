@@ -246,6 +246,8 @@ TEST_F(SpecialFilesTest, NamesThatLeaveTheirFolderOrAreNoTextAreRefused) {
        "...txt"},
       {"GBK bytes", "\xC4\xE3\xBA\xC3.txt", "sh600000\t2017-08-07\t1.25", "不是可以显示的文字",
        "\\xC4\\xE3\\xBA\\xC3.txt"},
+      {"line ends and a tab", "9a\n文本副本\tvictim5.txt\n.txt", "1 600000 20170807 1.25",
+       "含有换行符、制表符等控制字符", "9a\\n文本副本\\tvictim5.txt\\n.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,11 +264,15 @@ TEST_F(SpecialFilesTest, NamesThatLeaveTheirFolderOrAreNoTextAreRefused) {
     {
       std::ofstream(Native("src/") + c.file, std::ios::binary) << c.line << "\r\n";
     }
-    const TimedRun all = Installer("all");
+    const TimedRun all =
+        RunInstaller({"all", "--verbose", "--location", Native("location.ini")}, Native("scratch"));
     const TimedRun check = Installer("check");
     ASSERT_FALSE(all.timed_out || check.timed_out);
     EXPECT_EQ(all.exit_code, 1);
     EXPECT_TRUE(Contains(all.err, "\"" + c.shown + "\"")) << all.err;
+    // The listing and the check name the file as the refusal does.
+    EXPECT_TRUE(Contains(all.out, "\n" + c.shown + "\n")) << all.out;
+    EXPECT_TRUE(Contains(check.out, c.shown + ": ")) << check.out;
     EXPECT_TRUE(Contains(all.err, c.refusal)) << all.err;
     EXPECT_EQ(check.exit_code, 1);
     EXPECT_TRUE(Contains(check.out, c.refusal)) << check.out;
