@@ -121,33 +121,15 @@ class Places {
     const std::u16string text = ComparableFolder(path, fold_case_);
     std::u16string rest;
     record_folder = false;
+    const std::u16string user_prefix = Comparable(u"signals_user_", fold_case_);
     if (After(text, orvane_dir_ + u"\\", rest)) {
-      const std::vector<std::u16string> parts = Parts(rest);
-      if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(u"t0002", fold_case_)) {
-        return false;
-      }
-      if (parts.size() >= 2 && parts[1] != Comparable(u"signals", fold_case_)) return false;
-      if (parts.size() == 3) {
-        const std::u16string prefix = Comparable(u"signals_user_", fold_case_);
-        if (parts[2].compare(0, prefix.size(), prefix) != 0 ||
-            !AllDigits(parts[2].substr(prefix.size()))) {
-          return false;
-        }
-        record_folder = true;
-      }
-      return true;
+      return OnTheWayDown(rest, u"t0002", u"signals", record_folder, [&](const std::u16string& part) {
+        return part.compare(0, user_prefix.size(), user_prefix) == 0 &&
+               AllDigits(part.substr(user_prefix.size()));
+      });
     }
     if (After(text, dzh_dir_ + u"\\", rest)) {
-      const std::vector<std::u16string> parts = Parts(rest);
-      if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(u"userdata", fold_case_)) {
-        return false;
-      }
-      if (parts.size() >= 2 && parts[1] != Comparable(u"selfdata", fold_case_)) return false;
-      if (parts.size() == 3) {
-        if (!IsPlainPart(parts[2])) return false;
-        record_folder = true;
-      }
-      return true;
+      return OnTheWayDown(rest, u"userdata", u"selfdata", record_folder, IsPlainPart);
     }
     return false;
   }
@@ -155,6 +137,19 @@ class Places {
   std::u16string Key(std::u16string_view path) const { return Comparable(path, fold_case_); }
 
  private:
+  // `rest`, below a program's folder, is `top`, `top\middle` or
+  // `top\middle\` + a record folder.
+  template <typename IsRecordFolder>
+  bool OnTheWayDown(const std::u16string& rest, std::u16string_view top, std::u16string_view middle,
+                    bool& record_folder, IsRecordFolder is_record_folder) const {
+    const std::vector<std::u16string> parts = Parts(rest);
+    if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(top, fold_case_)) return false;
+    if (parts.size() >= 2 && parts[1] != Comparable(middle, fold_case_)) return false;
+    if (parts.size() == 3 && !is_record_folder(parts[2])) return false;
+    record_folder = parts.size() == 3;
+    return true;
+  }
+
   bool fold_case_;
   std::u16string orvane_signals_;  // ...\t0002\signals\signals_user_
   std::u16string orvane_dir_;

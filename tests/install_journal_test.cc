@@ -24,40 +24,11 @@ using testing::Tree;
 using testing::Utf8;
 using testing::kUser5;
 
-constexpr char kJournalFolder[] = "安装记录/";
 
-class InstallJournalTest : public testing::InstallFixture {
+class InstallJournalTest : public testing::JournaledInstallFixture {
  protected:
-  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
-
-  std::vector<CommandResult> Install(InstallCommand command, Os& os,
-                                     DayConflict conflict = DayConflict::kKeepFirst) {
-    InstallRequest request;
-    request.command = command;
-    request.conflict = conflict;
-    request.folders = folders_;
-    request.conversions = conversions_;
-    request.location_path = LocationPath();
-    std::vector<CommandResult> results;
-    RunJournaledInstall(request, os, [&](const CommandResult& result) { results.push_back(result); });
-    return results;
-  }
-  std::vector<CommandResult> Install(InstallCommand command,
-                                     DayConflict conflict = DayConflict::kKeepFirst) {
-    return Install(command, *os_, conflict);
-  }
-
   UndoResult Undo(bool dry_run = false) {
     return RunUndo(*os_, LocationPath(), folders_, dry_run);
-  }
-
-  // The tree without the journal, which only grows.
-  Tree Files() const {
-    Tree tree = folder_.Snapshot();
-    for (auto it = tree.begin(); it != tree.end();) {
-      it = testing::StartsWith(it->first, kJournalFolder) ? tree.erase(it) : std::next(it);
-    }
-    return tree;
   }
 
   void SourcesForBothPrograms() {

@@ -29,7 +29,6 @@ using testing::Tree;
 using testing::Utf8;
 using testing::kUser5;
 
-constexpr char kJournalFolder[] = "安装记录/";
 constexpr char kRecord[] = "orvane/t0002/signals/signals_user_5/1_600000.dat";
 
 bool Contains(const std::u16string& text, const std::string& part) {
@@ -68,38 +67,10 @@ std::string Resealed(const std::string& text) {
   return out;
 }
 
-class UndoTest : public testing::InstallFixture {
+class UndoTest : public testing::JournaledInstallFixture {
  protected:
-  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
-
-  std::vector<CommandResult> Install(InstallCommand command, Os& os,
-                                     DayConflict conflict = DayConflict::kKeepFirst) {
-    InstallRequest request;
-    request.command = command;
-    request.conflict = conflict;
-    request.folders = folders_;
-    request.conversions = conversions_;
-    request.location_path = LocationPath();
-    std::vector<CommandResult> results;
-    RunJournaledInstall(request, os, [&](const CommandResult& result) { results.push_back(result); });
-    return results;
-  }
-  std::vector<CommandResult> Install(InstallCommand command,
-                                     DayConflict conflict = DayConflict::kKeepFirst) {
-    return Install(command, *os_, conflict);
-  }
-
   UndoResult Undo(int number = 0, Os* os = nullptr) {
     return RunUndo(os ? *os : *os_, LocationPath(), folders_, false, nullptr, number);
-  }
-
-  // The tree without the journal, which only grows.
-  Tree Files() const {
-    Tree tree = folder_.Snapshot();
-    for (auto it = tree.begin(); it != tree.end();) {
-      it = testing::StartsWith(it->first, kJournalFolder) ? tree.erase(it) : std::next(it);
-    }
-    return tree;
   }
 
   // The newest entry of the journal, relative to the test folder.

@@ -11,9 +11,11 @@
 
 #include "config/location_file.h"
 #include "import/conversions.h"
+#include "import/install_run.h"
 #include "os/os.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/tree_checks.h"
 
 namespace velmora::testing {
 
@@ -46,6 +48,41 @@ class InstallFixture : public ::testing::Test {
   std::unique_ptr<Os> os_;
   FolderSettings folders_;
   ConversionSettings conversions_;
+};
+
+// The same folders with a location file beside them, whose journal folder
+// "安装记录" the installs write into.
+class JournaledInstallFixture : public InstallFixture {
+ protected:
+  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
+
+  std::vector<CommandResult> Install(InstallCommand command, Os& os,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    InstallRequest request;
+    request.command = command;
+    request.conflict = conflict;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = LocationPath();
+    std::vector<CommandResult> results;
+    RunJournaledInstall(request, os, [&](const CommandResult& result) { results.push_back(result); });
+    return results;
+  }
+  std::vector<CommandResult> Install(InstallCommand command,
+                                     DayConflict conflict = DayConflict::kKeepFirst) {
+    return Install(command, *os_, conflict);
+  }
+
+  // The tree without the journal, which only grows.
+  Tree Files() const {
+    Tree tree = folder_.Snapshot();
+    for (auto it = tree.begin(); it != tree.end();) {
+      it = StartsWith(it->first, kJournalFolder) ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+  }
+
+  static constexpr char kJournalFolder[] = "安装记录/";
 };
 
 }  // namespace velmora::testing
