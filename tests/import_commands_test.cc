@@ -35,7 +35,7 @@ using testing::Lines;
 using testing::Records;
 using testing::Utf8;
 
-class InstallTest : public testing::InstallFixture {
+class InstallTest : public testing::JournaledInstallFixture {
  protected:
   CommandResult Orvane() { return RunOrvaneImport(folders_, conversions_, *os_); }
   CommandResult Dzh() { return RunDzhImport(folders_, conversions_, *os_); }
@@ -394,7 +394,7 @@ TEST_F(InstallTest, SourceNameWithControlCharactersStopsTheInstallAtIt) {
       {InstallCommand::kOrvane, u"5\r.txt", "1 600000 20170807 1.25"},
       {InstallCommand::kDzh, u"资金\t流向.txt", "sh600000\t2017-08-07\t1.25"},
   };
-  const std::u16string location = folder_.Path("股软位置.ini");
+  const std::u16string location = LocationPath();
   for (const Case& c : cases) {
     const std::u16string shown = ShownName(c.name);
     SCOPED_TRACE(Utf8(shown));
@@ -412,13 +412,7 @@ TEST_F(InstallTest, SourceNameWithControlCharactersStopsTheInstallAtIt) {
       ASSERT_FALSE(made.value->Close().failed());
     }
     const auto before = folder_.Snapshot();
-    InstallRequest request;
-    request.command = c.command;
-    request.folders = folders_;
-    request.conversions = conversions_;
-    request.location_path = location;
-    std::vector<CommandResult> results;
-    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+    const std::vector<CommandResult> results = Install(c.command);
 
     ASSERT_EQ(results.size(), 1u) << "one-click stops after the Orvane half";
     const CommandResult& result = results[0];
@@ -490,7 +484,7 @@ TEST_F(InstallTest, FolderSettingThatNamesNoFolderIsJournaledAsAFailure) {
       {"Orvane, no Orvane folder", InstallCommand::kOrvane, "orvane"},
       {"DZH, no DZH folder", InstallCommand::kDzh, "dzh"},
   };
-  const std::u16string location = folder_.Path("股软位置.ini");
+  const std::u16string location = LocationPath();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     folder_.Remove("安装记录");
@@ -499,13 +493,7 @@ TEST_F(InstallTest, FolderSettingThatNamesNoFolderIsJournaledAsAFailure) {
     Source("plain.txt", {"sh600001 2017-08-09 3"});
     folder_.Remove(c.missing);
     const auto before = folder_.Snapshot();
-    InstallRequest request;
-    request.command = c.command;
-    request.folders = folders_;
-    request.conversions = conversions_;
-    request.location_path = location;
-    std::vector<CommandResult> results;
-    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { results.push_back(r); });
+    const std::vector<CommandResult> results = Install(c.command);
 
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
