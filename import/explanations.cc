@@ -271,6 +271,8 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
     case FailedPart::kSourceFile:
     case FailedPart::kSourceRead:
     case FailedPart::kTextCopy: {
+      // A name refused before anything was opened: the message says why.
+      if (result.path.empty()) break;
       const std::u16string what =
           result.failed_part == FailedPart::kTextCopy ? u"文本副本" : u"源文件";
       if (IsHeld(result.error_code)) {

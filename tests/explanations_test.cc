@@ -164,6 +164,12 @@ TEST(ExplainFailureTest, TellsWhereWhatWasInstalledAndWhatToDo) {
   EXPECT_NE(unopened.find("这个源文件的数据都未安装"), std::string::npos) << unopened;
   EXPECT_EQ(unopened.find(kLineStory), std::string::npos) << unopened;
 
+  // A name refused before anything was opened names no file of its own.
+  const std::string refused_name = Utf8(ExplainFailure(
+      Failed(u"9a\\n.txt", 0, FailedPart::kSourceFile, u""), u'.', Audience::kConsole));
+  EXPECT_NE(refused_name.find("这个源文件的数据都未安装"), std::string::npos) << refused_name;
+  EXPECT_EQ(refused_name.find("“”"), std::string::npos) << refused_name;
+
   // A mistake in a copy is mended in the numbered file it was made from.
   const std::string copy = Utf8(ExplainFailure(
       Failed(u"DZH_5abc.txt", 2, FailedPart::kValue, u"sh600000\t2017-08-07\tx"), u'.',
