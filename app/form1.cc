@@ -16,14 +16,14 @@
 #include "app/resource_ids.h"
 #include "app/window_claim.h"
 #include "app/window_rules.h"
-#include "import/explanations.h"
-#include "import/install_lock.h"
-#include "import/install_summary.h"
-#include "import/source_files.h"
-#include "import/source_names.h"
+#include "check/explanations.h"
+#include "install/install_lock.h"
+#include "records/install_summary.h"
+#include "source/source_files.h"
+#include "source/source_names.h"
 #include "import/system_texts.h"
-#include "import/undo.h"
-#include "os/unicode.h"
+#include "install/undo.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

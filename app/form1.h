@@ -15,9 +15,9 @@
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
-#include "import/conversions.h"
-#include "import/import_commands.h"
-#include "import/install_run.h"
+#include "source/conversions.h"
+#include "install/import_commands.h"
+#include "install/install_run.h"
 #include "os/os.h"
 
 namespace velmora {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "import/import_commands.h"
+#include "install/import_commands.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 
 #include "app/win32_support.h"
 #include "app/window_rules.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

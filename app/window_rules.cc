@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora {
 

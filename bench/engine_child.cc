@@ -11,11 +11,11 @@
 
 #include "bench/child_process.h"
 #include "config/location_file.h"
-#include "import/conversions.h"
-#include "import/import_commands.h"
-#include "import/install_run.h"
+#include "source/conversions.h"
+#include "install/import_commands.h"
+#include "install/install_run.h"
 #include "os/os.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora::bench {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "cli/console.h"
 #include "cli/installer.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora::cli {
 namespace {

@@ -9,17 +9,17 @@
 #include <utility>
 
 #include "config/location_file.h"
-#include "import/explanations.h"
-#include "import/import_commands.h"
-#include "import/install_run.h"
-#include "import/install_lock.h"
-#include "import/record_file_view.h"
-#include "import/source_check.h"
-#include "import/source_names.h"
-#include "import/source_files.h"
+#include "check/explanations.h"
+#include "install/import_commands.h"
+#include "install/install_run.h"
+#include "install/install_lock.h"
+#include "records/record_file_view.h"
+#include "check/source_check.h"
+#include "source/source_names.h"
+#include "source/source_files.h"
 #include "import/system_texts.h"
-#include "import/undo.h"
-#include "os/unicode.h"
+#include "install/undo.h"
+#include "base/unicode.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/setting_paths.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

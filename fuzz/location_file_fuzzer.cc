@@ -20,7 +20,7 @@
 #include "config/location_file.h"
 #include "config/setting_paths.h"
 #include "fuzz/fuzz_check.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 

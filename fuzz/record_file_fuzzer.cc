@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "import/conversions.h"
-#include "import/day_record_files.h"
-#include "import/day_records.h"
-#include "import/record_file_view.h"
+#include "source/conversions.h"
+#include "records/day_record_files.h"
+#include "records/day_records.h"
+#include "records/record_file_view.h"
 #include "import/system_texts.h"
 #include "tests/support/fake_os.h"
 

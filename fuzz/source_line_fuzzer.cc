@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "import/conversions.h"
-#include "import/line_layouts.h"
-#include "import/source_files.h"
+#include "source/conversions.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #include "import/system_texts.h"
 
 #include "config/location_file.h"
-#include "import/day_record_text.h"
-#include "os/unicode.h"
+#include "records/day_record_text.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/install_summary.h"
+#include "records/install_summary.h"
 #include "os/result.h"
 
 namespace velmora {

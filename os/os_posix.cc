@@ -23,7 +23,7 @@
 
 #include "os/file_kinds.h"
 #include "os/os.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

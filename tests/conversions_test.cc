@@ -1,4 +1,4 @@
-#include "import/conversions.h"
+#include "source/conversions.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "import/day_records.h"
-#include "os/unicode.h"
+#include "records/day_records.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

@@ -1,12 +1,12 @@
-#include "import/day_record_files.h"
+#include "records/day_record_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "import/conversions.h"
+#include "source/conversions.h"
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {

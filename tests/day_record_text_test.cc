@@ -1,4 +1,4 @@
-#include "import/day_record_text.h"
+#include "records/day_record_text.h"
 
 #include <cfloat>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "import/conversions.h"
-#include "import/day_records.h"
-#include "os/unicode.h"
+#include "source/conversions.h"
+#include "records/day_records.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "import/day_records.h"
+#include "records/day_records.h"
 
 #include <cfloat>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "import/conversions.h"
+#include "source/conversions.h"
 
 namespace velmora {
 namespace {

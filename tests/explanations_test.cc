@@ -1,11 +1,11 @@
-#include "import/explanations.h"
+#include "check/explanations.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "import/line_layouts.h"
+#include "source/line_layouts.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 

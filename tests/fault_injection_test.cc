@@ -19,13 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include "import/day_record_files.h"
-#include "import/day_records.h"
-#include "import/explanations.h"
-#include "import/import_commands.h"
-#include "import/source_files.h"
+#include "records/day_record_files.h"
+#include "records/day_records.h"
+#include "check/explanations.h"
+#include "install/import_commands.h"
+#include "source/source_files.h"
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tree_checks.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "import/import_commands.h"
+#include "install/import_commands.h"
 #include "import/system_texts.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"

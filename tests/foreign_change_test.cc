@@ -10,7 +10,7 @@
 #include <string>
 
 #include "import/system_texts.h"
-#include "import/import_commands.h"
+#include "install/import_commands.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 

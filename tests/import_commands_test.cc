@@ -1,7 +1,7 @@
 // The three install commands on real folders: where each value goes, which
 // value wins, what a failure leaves behind, the mended faults, and the
 // one-pass engine against a line-by-line reference on generated folders.
-#include "import/import_commands.h"
+#include "install/import_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "import/day_records.h"
-#include "import/install_journal.h"
-#include "import/install_run.h"
-#include "import/source_names.h"
-#include "import/source_files.h"
+#include "records/day_records.h"
+#include "install/install_journal.h"
+#include "install/install_run.h"
+#include "source/source_names.h"
+#include "source/source_files.h"
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"

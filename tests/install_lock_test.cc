@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "import/import_commands.h"
-#include "import/install_lock.h"
-#include "os/unicode.h"
+#include "install/import_commands.h"
+#include "install/install_lock.h"
+#include "base/unicode.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/test_data.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_folder.h"

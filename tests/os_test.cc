@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "os/os.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "import/record_file_view.h"
+#include "records/record_file_view.h"
 
 #include <memory>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "os/os.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 

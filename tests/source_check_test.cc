@@ -2,7 +2,7 @@
 // at its line, both imports' view of a numbered line, record files looked at
 // once, the counts, that nothing is created or written, and that it agrees
 // with the one-click install on where that install would stop.
-#include "import/source_check.h"
+#include "check/source_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "import/check_warnings.h"
-#include "import/day_records.h"
-#include "import/line_layouts.h"
-#include "import/source_files.h"
+#include "check/check_warnings.h"
+#include "records/day_records.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {

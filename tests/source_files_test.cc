@@ -1,4 +1,4 @@
-#include "import/source_files.h"
+#include "source/source_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/support/test_data.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_folder.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "import/source_names.h"
-#include "os/unicode.h"
+#include "source/source_names.h"
+#include "base/unicode.h"
 
 namespace velmora {
 namespace {

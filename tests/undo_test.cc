@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "import/install_journal.h"
-#include "import/install_run.h"
-#include "import/sha256.h"
-#include "import/undo.h"
+#include "install/install_journal.h"
+#include "install/install_run.h"
+#include "base/sha256.h"
+#include "install/undo.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"

@@ -1,4 +1,4 @@
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 #include <cstdio>
 #include <string>

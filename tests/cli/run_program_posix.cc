@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/cli/run_program.h"
 
 extern char** environ;

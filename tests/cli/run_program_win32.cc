@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/cli/run_program.h"
 
 namespace velmora::testing {

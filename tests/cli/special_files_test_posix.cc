@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/cli/run_program.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"

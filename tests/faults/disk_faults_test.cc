@@ -28,11 +28,11 @@
 
 #include <gtest/gtest.h>
 
-#include "import/day_record_files.h"
-#include "import/day_records.h"
-#include "import/import_commands.h"
+#include "records/day_record_files.h"
+#include "records/day_records.h"
+#include "install/import_commands.h"
 #include "import/system_texts.h"
-#include "os/unicode.h"
+#include "base/unicode.h"
 #include "tests/faults/disk_fixtures.h"
 #include "tests/support/tree_checks.h"
 

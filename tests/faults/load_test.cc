@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "import/day_records.h"
-#include "import/import_commands.h"
-#include "os/unicode.h"
+#include "records/day_records.h"
+#include "install/import_commands.h"
+#include "base/unicode.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

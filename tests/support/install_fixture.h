@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "import/conversions.h"
-#include "import/install_run.h"
+#include "source/conversions.h"
+#include "install/install_run.h"
 #include "os/os.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"

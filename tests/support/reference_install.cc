@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "import/day_record_files.h"
-#include "import/day_records.h"
-#include "import/line_layouts.h"
-#include "import/source_files.h"
+#include "records/day_record_files.h"
+#include "records/day_records.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
 #include "import/system_texts.h"
 
 namespace velmora::testing {

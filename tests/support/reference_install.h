@@ -4,7 +4,7 @@
 // then closed again. Slow, obvious, and kept only for tests.
 #pragma once
 
-#include "import/import_commands.h"
+#include "install/import_commands.h"
 
 namespace velmora::testing {
 

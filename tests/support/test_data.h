@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "import/day_records.h"
-#include "os/unicode.h"
+#include "records/day_records.h"
+#include "base/unicode.h"
 
 namespace velmora::testing {
 

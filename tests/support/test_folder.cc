@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/unicode.h"
+#include "base/unicode.h"
 
 namespace velmora::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "import/day_records.h"
+#include "records/day_records.h"
 
 namespace velmora::testing {
 

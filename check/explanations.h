@@ -1,0 +1,43 @@
+// What a failure means to the user, in Chinese: the paragraph that follows
+// the error's own message in the window's error box and on the console.
+//
+// It says where the install stopped (source file and line), what was
+// already installed and what was not, what to do, and, where the offending
+// text shows one, the likely cause: a column too many or too few, a comma
+// as the decimal sign, a percent sign, a spreadsheet error value, full-width
+// digits, a stock code that lost its leading zeros, a date in the wrong
+// form, a record file held by a charting program, a source file held by
+// another program, a full disk, a denied file or folder. A cause of the
+// system's (the OS code of the failure) gets its own next step: free the
+// disk, close the program, check the rights. Pure: everything comes in as
+// plain values.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/location_file.h"
+#include "install/import_commands.h"
+
+namespace velmora {
+
+// Who reads the explanation. The window reads the location file only at
+// start-up, so a mended setting needs a restart there; the console
+// installer reads it on every run.
+enum class Audience { kWindow, kConsole };
+
+// The paragraph for a failed command (`result.outcome` is kFailed).
+// `decimal_separator` is the user's setting the values were read with.
+std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_separator,
+                              Audience audience);
+
+// The paragraph for a location file that is missing (console only: the
+// window's box for it is the system's own) or could not be read.
+std::u16string ExplainLocationFailure(const LocationFile& location, Audience audience);
+
+// The likely causes the offending text of a failed source line shows, one
+// sentence each, most telling first; empty when none is recognised.
+std::vector<std::u16string> KnownCauses(const CommandResult& result, char16_t decimal_separator);
+
+}  // namespace velmora

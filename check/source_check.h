@@ -1,0 +1,66 @@
+// The check that the console installer runs before an install: it reads
+// every source file the way the one-click install would, and reports every
+// line that would stop an import, and every record file an import could not
+// use, without creating or writing anything.
+//
+// What the check covers, per listed source file:
+// - a numbered file, as the Orvane import reads it: the file-name check of
+//   the market digit and the code, the date read as an integer, the value;
+//   and, through the "DZH_" copy line each accepted line would produce, as
+//   the DZH import would then read that copy: its code, day key and value.
+//   Such problems are reported at the numbered file's own line.
+// - any other file, as the DZH import reads it. A "DZH_" copy of a numbered
+//   file in the list is not read: the install rewrites it from the numbered
+//   file before the DZH import takes it.
+// - each record file an accepted line would append to, once: held open by
+//   another program (it is opened with no sharing and closed again at once)
+//   or a length that is not a multiple of 8. A record file that does not
+//   exist yet is no problem; the install creates it.
+// What only an install can find out is not covered: a text copy or record
+// file that cannot be created, a full disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/location_file.h"
+#include "source/conversions.h"
+#include "install/import_commands.h"
+#include "os/os.h"
+
+namespace velmora {
+
+enum class CheckLevel {
+  kProblem,  // would stop an import
+  kWarning,  // the import goes on, but may not do what the user expects
+};
+
+// One thing the check tells.
+struct CheckProblem {
+  std::u16string source_file;  // the listed name; empty for a folder setting or the list
+  int line_number = 0;         // from 1; 0 for the file as a whole
+  std::u16string message;
+  CheckLevel level = CheckLevel::kProblem;
+};
+
+struct CheckSummary {
+  size_t files = 0;             // source files listed
+  uint64_t accepted_lines = 0;  // lines that pass the line gate
+  uint64_t skipped_lines = 0;   // lines the gate leaves out
+  uint64_t problems = 0;
+  uint64_t warnings = 0;        // also those only counted, not told one by one
+};
+
+// Checks the source files of `folders.SourceDir`, calling `on_problem` for
+// each problem and warning (check/check_warnings.h) in file order and,
+// within a file, in line order, a line's problems before its warnings. An empty
+// folder setting is a problem, as it stops the install; with an empty
+// SourceDir nothing else is looked at. Creates, empties and writes nothing.
+CheckSummary CheckSourceFiles(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              const std::function<void(const CheckProblem&)>& on_problem,
+                              ImportProgress* progress = nullptr);
+
+}  // namespace velmora

@@ -1,0 +1,473 @@
+#include "install/import_commands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/folder_checks.h"
+#include "records/day_record_files.h"
+#include "install/install_journal.h"
+#include "source/line_layouts.h"
+#include "source/source_names.h"
+#include "source/source_files.h"
+#include "import/system_texts.h"
+
+namespace velmora {
+namespace {
+
+CommandResult Failure(std::u16string message, std::u16string source_file = {},
+                      int line_number = 0) {
+  return CommandResult{CommandOutcome::kFailed, std::move(message), std::move(source_file),
+                       line_number};
+}
+
+// The details a failure's explanation needs: where it stopped, the line
+// there, and the file the operating system refused.
+CommandResult& At(CommandResult& result, FailedPart part, std::u16string_view line = {}) {
+  result.failed_part = part;
+  result.line.assign(line);
+  return result;
+}
+CommandResult& WithOsError(CommandResult& result, std::u16string path, int code) {
+  result.path = std::move(path);
+  result.error_code = code;
+  return result;
+}
+
+// What a command knows while it runs: its inputs, and how far it has come.
+class CommandRun {
+ public:
+  CommandRun(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
+             const CommandOptions& options)
+      : folders_(folders), conversions_(conversions), os_(os), progress_(options.progress),
+        journal_(options.journal), conflict_(options.conflict) {}
+
+  const FolderSettings& folders() const { return folders_; }
+  const ConversionSettings& conversions() const { return conversions_; }
+  Os& os() const { return os_; }
+  InstallJournal* journal() const { return journal_; }
+  DayConflict conflict() const { return conflict_; }
+  InstallSummary& summary() { return summary_; }
+  // What the command's earlier source files wrote, for `correct` only: an
+  // install never overwrites, so it keeps no such memory.
+  DaysWrittenByCommand* written_days() {
+    return conflict_ == DayConflict::kOverwriteDifferent ? &written_days_ : nullptr;
+  }
+  // The counts of the source file being installed.
+  InstallCounts& file_counts() { return summary_.files.back().counts; }
+
+  void CountLine(size_t files_done, size_t files_total) {
+    if (++lines_ % kProgressEveryLines == 0 && progress_) {
+      progress_->OnProgress(files_done, files_total, lines_);
+    }
+  }
+  void FileDone(size_t files_done, size_t files_total) {
+    if (progress_) progress_->OnProgress(files_done, files_total, lines_);
+  }
+
+ private:
+  const FolderSettings& folders_;
+  const ConversionSettings& conversions_;
+  Os& os_;
+  ImportProgress* progress_;
+  InstallJournal* journal_;
+  DayConflict conflict_;
+  DaysWrittenByCommand written_days_;
+  InstallSummary summary_;
+  uint64_t lines_ = 0;
+};
+
+// The names of a command's source files, numbered ones for Orvane and the
+// others for DZH, in list order.
+std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list, bool numbered) {
+  std::vector<std::u16string> selected;
+  for (const auto& name : list) {
+    if (LeadingDigits(name).empty() != numbered) selected.push_back(name);
+  }
+  return selected;
+}
+
+// A source file that cannot be opened (kSourceFile) or read (kSourceRead).
+CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
+                            const std::u16string& name, FailedPart part) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, name);
+  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, reader.error()), name);
+  At(failure, part);
+  return WithOsError(failure, path, reader.error().code);
+}
+
+// A text copy that cannot be created or written.
+CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
+                          const std::u16string& name, int line_number = 0,
+                          std::u16string_view line = {}) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  CommandResult failure =
+      Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
+  At(failure, FailedPart::kTextCopy, line);
+  return WithOsError(failure, path, copy.error().code);
+}
+
+// Ends a source file with `result`, its outcome so far: the records of the
+// lines read are appended and every record file is closed, after the
+// journal has been told what they will take. A failure to append outranks
+// `result`, since line by line it would have come first.
+//
+// `copy`, the source file's text copy when it has one, is put in place
+// whole, or not at all, before the journal is told of it: the journal says
+// which copy undo will find.
+CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
+                            const std::u16string& name, TextWriter* copy = nullptr,
+                            const std::u16string& copy_path = {}) {
+  const bool copy_ok = copy == nullptr || copy->Close();
+  BeforeAppend before_append;
+  bool journal_refused = false;
+  if (run.journal() != nullptr) {
+    before_append = [&](const std::vector<RecordFilePlan>& plans) {
+      Error error = run.journal()->RecordSourceFile(
+          name, plans, copy_path, copy_ok, copy != nullptr ? copy->bytes_written() : 0);
+      journal_refused = error.failed();
+      return error;
+    };
+  }
+  std::u16string failed_path;
+  Error error = records.Finish(&failed_path, before_append);
+  // The text copy keeps every line read, the failing one included.
+  if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
+    result = CopyFailure(run, *copy, name);
+  }
+  const uint64_t gated = run.file_counts().lines_gated;
+  run.file_counts() = records.counts();
+  run.file_counts().lines_gated = gated;
+  run.summary().total.Add(run.file_counts());
+  if (error.failed()) {
+    CommandResult failure =
+        Failure(std::move(error.message), std::move(result.source_file), result.line_number);
+    if (journal_refused) return At(failure, FailedPart::kJournal);
+    At(failure, FailedPart::kRecordWrite);
+    return WithOsError(failure, std::move(failed_path), error.code);
+  }
+  return result;
+}
+
+// The folders that creating `folder` with its parents would make, the
+// outermost first.
+std::vector<std::u16string> MissingFolders(Os& os, std::u16string folder) {
+  std::vector<std::u16string> missing;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  while (!folder.empty() && !os.FolderExists(folder)) {
+    missing.insert(missing.begin(), folder);
+    const size_t cut = folder.find_last_of(u"\\/");
+    if (cut == std::u16string::npos || cut == 0) break;
+    folder.resize(cut);
+    if (folder.size() == 2 && folder[1] == u':') break;  // a drive
+  }
+  return missing;
+}
+
+// A source file refused by its name before anything is made for it: one
+// that would lead outside the folders or is no text, or a built path that
+// would leave its folder (which the name rules keep from happening).
+CommandResult NameFailure(std::u16string message, const std::u16string& name) {
+  CommandResult failure = Failure(std::move(message), ShownName(name));
+  return At(failure, FailedPart::kSourceFile);
+}
+bool Outside(const std::u16string& folder, const std::u16string& path, CommandResult& failure,
+             const std::u16string& name) {
+  if (IsInsideFolder(folder, path)) return false;
+  failure = NameFailure(OutsideFolderMessage(path, folder), name);
+  return true;
+}
+
+// The line's record, by the rule; a failure names what stopped it: the
+// record file (held, missing folder, broken), the key or the value.
+CommandResult InstallRecord(const CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
+                            const std::u16string& name, int line_number, std::u16string_view line) {
+  Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value,
+                             plan.value_empty);
+  if (!error.failed()) return CommandResult{};
+  const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
+  const bool value_failed =
+      !key_failed && !plan.value.ok() && error.message == plan.value.error.message;
+  const int code = error.code;
+  CommandResult failure = Failure(std::move(error.message), name, line_number);
+  if (code != 0) {
+    At(failure, FailedPart::kRecordFile, line);
+    return WithOsError(failure, records.PathOf(plan.record_name), code);
+  }
+  return At(failure,
+            key_failed ? FailedPart::kDate
+                       : value_failed ? FailedPart::kValue : FailedPart::kRecordFile,
+            line);
+}
+
+// Hands each accepted line of a source file, with its line number, to
+// `install_line`; the first failure ends the reading.
+template <typename InstallLine>
+CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std::u16string& name,
+                                  size_t index, size_t total, InstallLine&& install_line) {
+  std::u16string line;
+  int line_number = 0;
+  while (reader.NextLine(line)) {
+    ++line_number;
+    run.CountLine(index, total);
+    if (!PassesLineGate(line)) {
+      ++run.file_counts().lines_gated;
+      continue;
+    }
+    CommandResult result = install_line(line, line_number);
+    if (result.outcome == CommandOutcome::kFailed) return result;
+  }
+  if (reader.error().code != 0) return ReaderFailure(run, reader, name, FailedPart::kSourceRead);
+  return CommandResult{};
+}
+
+// A market digit or code that cannot be part of a file name stops the line.
+CommandResult RefusedField(const std::u16string& name, int line_number, std::u16string_view line,
+                           std::u16string_view label, std::u16string_view field,
+                           FailedPart part) {
+  CommandResult failure =
+      Failure(UnsafeFileNameMessage(name, line_number, label, field), name, line_number);
+  return At(failure, part, line);
+}
+
+// Installs one numbered source file; kInstalled when it went through.
+CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, size_t index,
+                                size_t total) {
+  const std::u16string user_folder =
+      OrvaneUserFolder(run.folders().OrvaneDir, LeadingDigits(name));
+  const std::u16string& source_dir = run.folders().SourceDir;
+  CommandResult outside;
+  if (Outside(run.folders().OrvaneDir, user_folder, outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, name), outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, u"DZH_" + name), outside, name)) {
+    return outside;
+  }
+  // A folder that cannot be created shows at the first record file in it.
+  run.os().CreateFolders(user_folder);
+
+  TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
+  if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
+  const std::u16string copy_path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  TextWriter copy(run.os(), copy_path, TextPlacement::kStaged);
+  if (!copy.is_open()) return CopyFailure(run, copy, name);
+
+  DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
+  LinePlan plan;
+  CommandResult result = ForEachAcceptedLine(
+      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+        PlanOrvaneLine(line, run.conversions(), plan);
+        if (!copy.WriteLine(plan.copy_line)) return CopyFailure(run, copy, name, line_number, line);
+        if (plan.market_refused) {
+          return RefusedField(name, line_number, line, kMarketFieldLabel, plan.market,
+                              FailedPart::kMarket);
+        }
+        if (plan.code_refused) {
+          return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code,
+                              FailedPart::kCode);
+        }
+        return InstallRecord(run, records, plan, name, line_number, line);
+      });
+  return EndSourceFile(run, records, std::move(result), name, &copy, copy_path);
+}
+
+// Installs one DZH source file as one data series.
+CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t index,
+                             size_t total) {
+  const std::u16string series_folder = DzhSeriesFolder(run.folders().DzhDir, name);
+  const std::u16string& source_dir = run.folders().SourceDir;
+  CommandResult outside;
+  if (Outside(DzhSelfDataFolder(run.folders().DzhDir), series_folder, outside, name) ||
+      Outside(source_dir, SourcePath(source_dir, name), outside, name)) {
+    return outside;
+  }
+  run.os().CreateFolders(series_folder);
+
+  TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
+  if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
+
+  DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
+  LinePlan plan;
+  CommandResult result = ForEachAcceptedLine(
+      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+        PlanDzhLine(line, run.conversions(), plan);
+        if (plan.code_refused) {
+          return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code,
+                              FailedPart::kCode);
+        }
+        return InstallRecord(run, records, plan, name, line_number, line);
+      });
+  return EndSourceFile(run, records, std::move(result), name);
+}
+
+using InstallFile = CommandResult (*)(CommandRun&, const std::u16string&, size_t, size_t);
+
+// What tells the two imports apart.
+struct ImportKind {
+  const char16_t* label;            // in the summary and the journal
+  RecordKeyKind keys;               // how the journal shows its days
+  FolderSetting install_dir;        // the charting program's folder
+  bool numbered;                    // takes the source files whose names begin with a digit
+  const char16_t* no_files_notice;  // when the source folder holds no .txt file
+  InstallFile install;              // one source file
+};
+
+constexpr ImportKind kOrvaneImport{kOrvaneImportLabel, RecordKeyKind::kOrvaneDate,
+                                   FolderSetting::kOrvaneDir, true, kNoOrvaneFilesNotice,
+                                   InstallOrvaneFile};
+constexpr ImportKind kDzhImport{kDzhImportLabel, RecordKeyKind::kDzhSeconds, FolderSetting::kDzhDir,
+                                false, kNoDzhFilesNotice, InstallDzhFile};
+
+// Tells the journal, before anything is changed, which source files the
+// command reads, which text copies it writes and which folders it makes.
+Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
+                          const std::vector<std::u16string>& files) {
+  if (run.journal() == nullptr) return Error{};
+  // Each name as ShownName gives it: a line end in a name would make a line
+  // of its own in the entry.
+  std::vector<std::u16string> shown;
+  std::vector<std::u16string> copies;
+  std::vector<std::u16string> new_folders;
+  for (const auto& name : files) shown.push_back(ShownName(name));
+  for (const auto& name : files) {
+    // A refused name makes nothing (the install stops at it).
+    if (!SourceNameRefusal(name).empty()) break;
+    const std::u16string folder =
+        kind.numbered ? OrvaneUserFolder(run.folders().OrvaneDir, LeadingDigits(name))
+                      : DzhSeriesFolder(run.folders().DzhDir, name);
+    for (auto& missing : MissingFolders(run.os(), folder)) {
+      if (std::find(new_folders.begin(), new_folders.end(), missing) == new_folders.end()) {
+        new_folders.push_back(std::move(missing));
+      }
+    }
+    if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, u"DZH_" + name));
+  }
+  return run.journal()->BeginCommand(kind.label, kind.keys, shown, copies, new_folders);
+}
+
+// The first of `settings` that cannot be used, as the command's failure;
+// kInstalled when all can. An empty setting would build every path from the
+// root of the drive, a folder that does not exist is most likely a typo:
+// either way nothing is written.
+CommandResult CheckSettings(const FolderSettings& folders, Os& os,
+                            std::initializer_list<FolderSetting> settings) {
+  for (const FolderSetting setting : settings) {
+    std::u16string problem = FolderSettingProblem(folders, setting, os);
+    if (!problem.empty()) return Failure(std::move(problem));
+  }
+  return CommandResult{};
+}
+
+CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
+  CommandResult settings =
+      CheckSettings(run.folders(), run.os(), {kind.install_dir, FolderSetting::kSourceDir});
+  if (settings.outcome == CommandOutcome::kFailed) return settings;
+
+  const std::vector<std::u16string> list = ListTextFiles(run.os(), run.folders().SourceDir);
+  if (list.empty()) {
+    return CommandResult{CommandOutcome::kNoSourceFiles, kind.no_files_notice, {}, 0};
+  }
+
+  // The list is taken once, before any text copy is written, so copies made
+  // in this run are not processed in it.
+  const std::vector<std::u16string> files = SelectFiles(list, kind.numbered);
+  const Error journal_error = BeginJournalCommand(run, kind, files);
+  if (journal_error.failed()) {
+    CommandResult failure = Failure(journal_error.message);
+    return At(failure, FailedPart::kJournal);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    // A file that fails before its first line (it cannot be opened) is
+    // still listed, with nothing counted; a refused name as it is shown.
+    run.summary().files.push_back(SourceFileSummary{ShownName(files[i]), {}});
+    // A name that would lead outside the folders, or that is no text, is
+    // refused before anything is made for it.
+    if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {
+      return NameFailure(std::move(refusal), files[i]);
+    }
+    CommandResult result = kind.install(run, files[i], i, files.size());
+    if (result.outcome == CommandOutcome::kFailed) return result;
+    run.FileDone(i + 1, files.size());
+  }
+  return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
+}
+
+// Runs one import and tells the journal how it ended.
+CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
+  CommandResult result = RunImport(run, kind);
+  result.summary = run.summary();
+  result.summary.label = kind.label;
+  if (run.journal() != nullptr && result.outcome != CommandOutcome::kNoSourceFiles) {
+    run.journal()->EndCommand(kind.label, result.outcome == CommandOutcome::kFailed,
+                              result.message, result.summary);
+  }
+  return result;
+}
+
+CommandResult LockFailure(const InstallLockResult& lock) {
+  CommandResult failure = Failure(lock.message);
+  return At(failure, FailedPart::kNotStarted);
+}
+
+}  // namespace
+
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              const CommandOptions& options) {
+  CommandRun run(folders, conversions, os, options);
+  return RunRecorded(run, kOrvaneImport);
+}
+
+CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, const CommandOptions& options) {
+  CommandRun run(folders, conversions, os, options);
+  return RunRecorded(run, kDzhImport);
+}
+
+void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
+                        Os& os, const std::function<void(const CommandResult&)>& on_outcome,
+                        const CommandOptions& options) {
+  // The DZH folder too, before the Orvane half writes anything.
+  const CommandResult settings = CheckSettings(
+      folders, os, {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir});
+  if (settings.outcome == CommandOutcome::kFailed) {
+    // Marked failed in the journal as a failure inside either import is.
+    if (options.journal != nullptr) {
+      options.journal->EndCommand(kOrvaneImportLabel, true, settings.message, InstallSummary{});
+    }
+    on_outcome(settings);
+    return;
+  }
+  const CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
+  on_outcome(orvane);
+  if (orvane.outcome == CommandOutcome::kFailed) return;
+  on_outcome(RunDzhImport(folders, conversions, os, options));
+}
+
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              ImportProgress* progress, std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) return LockFailure(lock);
+  return RunOrvaneImport(folders, conversions, os, CommandOptions{progress});
+}
+
+CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
+                           Os& os, ImportProgress* progress,
+                           std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) return LockFailure(lock);
+  return RunDzhImport(folders, conversions, os, CommandOptions{progress});
+}
+
+void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
+                        Os& os, const std::function<void(const CommandResult&)>& on_outcome,
+                        ImportProgress* progress, std::chrono::milliseconds wait_limit) {
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  if (!lock.ok()) {
+    on_outcome(LockFailure(lock));
+    return;
+  }
+  RunOneClickInstall(folders, conversions, os, on_outcome, CommandOptions{progress});
+}
+
+}  // namespace velmora

@@ -1,0 +1,114 @@
+// The three commands behind the window's buttons, free of any UI: the
+// Orvane import, the DZH import and the one-click install that runs both.
+// Each takes the folder settings and the OS layer and ends in one of three
+// ways, which the window (or the console installer) turns into a message
+// box, a memo notice or an error box.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/location_file.h"
+#include "source/conversions.h"
+#include "install/install_lock.h"
+#include "records/install_summary.h"
+#include "records/record_file_plan.h"
+#include "import/system_texts.h"
+#include "os/os.h"
+
+namespace velmora {
+
+// How often, in lines, a long source file reports progress.
+inline constexpr uint64_t kProgressEveryLines = 1 << 16;
+
+class InstallJournal;
+
+enum class CommandOutcome {
+  kInstalled,      // show kInstalledText captioned kInstalledCaption
+  kNoSourceFiles,  // replace the lower memo's text with the notice
+  kFailed,         // show `message` in the standard error box
+};
+
+// Where a failed command stopped, so that the user can be told what it
+// means and what to do.
+enum class FailedPart {
+  kSetting,      // a folder setting, before anything was installed
+  kNotStarted,   // another install holds the folders; nothing was done
+  kSourceFile,   // the source file could not be opened
+  kSourceRead,   // the source file could not be read to its end
+  kTextCopy,     // the "DZH_" text copy could not be created or written
+  kMarket,       // a field of the source line
+  kCode,
+  kDate,
+  kValue,
+  kRecordFile,   // a record file of the line could not be opened or created, or is broken
+  kRecordWrite,  // the records of the source file could not be written at its end
+  kJournal,      // the install journal could not be written; nothing more was changed
+};
+
+struct CommandResult {
+  CommandOutcome outcome = CommandOutcome::kInstalled;
+  std::u16string message;      // kNoSourceFiles: the notice; kFailed: the error
+  std::u16string source_file;  // kFailed inside a source file: its name
+  int line_number = 0;         // kFailed at a source line: its number from 1
+  // kFailed only:
+  FailedPart failed_part = FailedPart::kSetting;
+  std::u16string line = {};  // the source line as read, when the failure is at one
+  std::u16string path = {};  // the file an OS error is about
+  int error_code = 0;   // the Windows error code of an OS error, else 0
+  InstallSummary summary = {};  // what went in, also before a failure
+};
+
+// How a command is recorded and what it does with a day already present.
+// Without a journal nothing is recorded (tests that look only at the files).
+// The overloads that take these options do not take the install lock: their
+// caller (RunJournaledInstall) holds it around the journal and the command.
+struct CommandOptions {
+  ImportProgress* progress = nullptr;
+  InstallJournal* journal = nullptr;
+  DayConflict conflict = DayConflict::kKeepFirst;
+};
+
+// Each command first takes the install lock of `folders`, waiting up to
+// `wait_limit` while another install holds it (install/install_lock.h), and
+// holds it to its end; when it cannot, it fails with the lock's message
+// having changed nothing.
+
+// Installs the source files whose names begin with a digit into Orvane's
+// signal folders and writes their "DZH_" text copies into SourceDir.
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              ImportProgress* progress = nullptr,
+                              std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+CommandResult RunOrvaneImport(const FolderSettings& folders,
+                              const ConversionSettings& conversions, Os& os,
+                              const CommandOptions& options);
+
+// Installs the source files whose names do not begin with a digit into
+// DZH's self-data folders.
+CommandResult RunDzhImport(const FolderSettings& folders,
+                           const ConversionSettings& conversions, Os& os,
+                           ImportProgress* progress = nullptr,
+                           std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+CommandResult RunDzhImport(const FolderSettings& folders,
+                           const ConversionSettings& conversions, Os& os,
+                           const CommandOptions& options);
+
+// The Orvane import, then, unless it failed, the DZH import, under one hold
+// of the install lock. `on_outcome` is called with each command's result as
+// soon as that command ends, so the window shows the first outcome before
+// the second command runs; a lock that cannot be taken is one failed
+// outcome.
+void RunOneClickInstall(const FolderSettings& folders,
+                        const ConversionSettings& conversions, Os& os,
+                        const std::function<void(const CommandResult&)>& on_outcome,
+                        ImportProgress* progress = nullptr,
+                        std::chrono::milliseconds wait_limit = kInstallWaitLimit);
+void RunOneClickInstall(const FolderSettings& folders,
+                        const ConversionSettings& conversions, Os& os,
+                        const std::function<void(const CommandResult&)>& on_outcome,
+                        const CommandOptions& options);
+
+}  // namespace velmora

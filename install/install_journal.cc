@@ -1,0 +1,573 @@
+#include "install/install_journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "records/day_records.h"
+#include "base/sha256.h"
+#include "import/system_texts.h"
+#include "base/unicode.h"
+
+#ifndef VELMORA_VERSION
+#error "the build defines VELMORA_VERSION"
+#endif
+
+namespace velmora {
+namespace {
+
+constexpr char16_t kTitle[] = u"Velmora 安装记录";
+
+// The labels that open the lines; the reader knows them by these.
+constexpr char16_t kNumberLabel[] = u"编号";
+constexpr char16_t kTimeLabel[] = u"时间";
+constexpr char16_t kCommandLabel[] = u"命令";
+constexpr char16_t kUndoesLabel[] = u"撤销编号";
+constexpr char16_t kSourceLabel[] = u"源文件";
+constexpr char16_t kCopyLabel[] = u"文本副本";
+constexpr char16_t kCopyLengthLabel[] = u"副本长度";
+constexpr char16_t kNewFolderLabel[] = u"新建文件夹";
+constexpr char16_t kRecordFileLabel[] = u"记录文件";
+constexpr char16_t kOverwriteLabel[] = u"改写";
+constexpr char16_t kDifferentLabel[] = u"数值不同";
+constexpr char16_t kOutcomeLabel[] = u"结果";
+constexpr char16_t kAddedLabel[] = u"新增记录";
+constexpr char16_t kCorrectedLabel[] = u"改正数值";
+constexpr char16_t kEndLabel[] = u"结束";
+constexpr char16_t kFormatLabel[] = u"格式";
+constexpr char16_t kCheckLabel[] = u"校验";
+constexpr char16_t kBlocksLabel[] = u"分块";
+constexpr char16_t kCopyKeptLabel[] = u"副本未换";
+constexpr char16_t kLocationLabel[] = u"位置文件";
+constexpr char16_t kOrvaneDirLabel[] = u"Orvane目录";
+constexpr char16_t kDzhDirLabel[] = u"大智慧目录";
+constexpr char16_t kSourceDirLabel[] = u"数据目录";
+// The form with a digest after each step and escaped fields.
+constexpr char16_t kCheckedFormat[] = u"2";
+constexpr char16_t kNoWholeDigest[] = u"-";
+constexpr char16_t kCreated[] = u"新建";
+constexpr char16_t kExisting[] = u"已有";
+constexpr char16_t kFailedWord[] = u"失败";
+constexpr char16_t kDoneWord[] = u"完成";
+
+std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
+
+std::u16string Hex32(uint32_t value) {
+  char text[9];
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i) text[i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
+  text[8] = '\0';
+  return Utf8ToUtf16(text);
+}
+
+std::u16string TwoDigits(int value) {
+  return Utf8ToUtf16(std::string(1, static_cast<char>('0' + value / 10)) +
+                     static_cast<char>('0' + value % 10));
+}
+
+struct LocalTime {
+  std::u16string readable;  // 2026-12-23 20:14:30
+  std::u16string compact;   // 20261223-201430
+};
+
+LocalTime Now() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) return {u"?", u"0"};
+  const std::u16string date = Number(static_cast<uint64_t>(local->tm_year + 1900)) + u"-" +
+                              TwoDigits(local->tm_mon + 1) + u"-" + TwoDigits(local->tm_mday);
+  const std::u16string clock =
+      TwoDigits(local->tm_hour) + u":" + TwoDigits(local->tm_min) + u":" + TwoDigits(local->tm_sec);
+  std::u16string compact = date + u"-" + clock;
+  std::u16string packed;
+  for (const char16_t c : compact) {
+    if (c != u'-' && c != u':') packed.push_back(c);
+  }
+  packed.insert(8, 1, u'-');
+  return {date + u" " + clock, packed};
+}
+
+bool NeedsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
+
+// A field with its control characters and "%" as %XX: nothing in it can
+// end the field or the line.
+std::u16string Escaped(std::u16string_view field) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string escaped;
+  escaped.reserve(field.size());
+  for (const char16_t c : field) {
+    if (NeedsEscape(c)) {
+      escaped += u'%';
+      escaped += kHex[(c >> 4) & 0xF];
+      escaped += kHex[c & 0xF];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+std::u16string Unescaped(std::u16string_view field) {
+  std::u16string text;
+  text.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == u'%' && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
+        HexValue(field[i + 2]) >= 0) {
+      text += static_cast<char16_t>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
+      i += 2;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+std::u16string Line(std::u16string_view label, std::initializer_list<std::u16string> fields) {
+  std::u16string line(label);
+  for (const auto& field : fields) line += u"\t" + Escaped(field);
+  return line + u"\n";
+}
+
+// A comment line for people: its text on one line.
+std::u16string CommentLine(std::u16string_view prefix, std::u16string_view text) {
+  return std::u16string(prefix) + Escaped(text) + u"\n";
+}
+
+std::u16string Hex64(uint64_t value) {
+  return Hex32(static_cast<uint32_t>(value >> 32)) + Hex32(static_cast<uint32_t>(value));
+}
+
+// The digest line that ends a step of `bytes`.
+std::string CheckLine(std::string_view bytes) {
+  const std::string whole = Sha256Hex(bytes);
+  return Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t") + whole.substr(0, 16) + "\n";
+}
+
+bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The number an entry's file name begins with; 0 when it does not.
+int EntryNumber(std::u16string_view name) {
+  int number = 0;
+  size_t i = 0;
+  for (; i < name.size() && IsDigitUnit(name[i]) && i < 9; ++i) number = number * 10 + (name[i] - u'0');
+  if (i == 0 || i >= name.size() || name[i] != u'-') return 0;
+  return number;
+}
+
+bool EndsWithTxt(std::u16string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == u".txt";
+}
+
+// The entries' file names in the folder, whatever their order.
+std::vector<std::u16string> EntryNames(Os& os, const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  for (const DirEntry& entry : os.ListFolder(folder)) {
+    if (!entry.is_directory && EndsWithTxt(entry.name) && EntryNumber(entry.name) > 0) {
+      names.push_back(entry.name);
+    }
+  }
+  return names;
+}
+
+std::u16string FileNamePart(std::u16string_view command) {
+  std::u16string part(command);
+  for (char16_t& c : part) {
+    if (c == u' ') c = u'-';
+  }
+  return part;
+}
+
+std::vector<std::u16string> SplitFields(std::u16string_view line) {
+  std::vector<std::u16string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find(u'\t', start);
+    fields.emplace_back(line.substr(start, tab == std::u16string_view::npos ? line.npos : tab - start));
+    if (tab == std::u16string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+uint64_t ParseNumber(std::u16string_view text) {
+  uint64_t value = 0;
+  for (const char16_t c : text) {
+    if (!IsDigitUnit(c)) return value;
+    value = value * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  return value;
+}
+
+uint32_t ParseHex32(std::u16string_view text) {
+  uint32_t value = 0;
+  for (const char16_t c : text) {
+    int digit;
+    if (IsDigitUnit(c)) {
+      digit = c - u'0';
+    } else if (c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else {
+      break;
+    }
+    value = (value << 4) | static_cast<uint32_t>(digit);
+  }
+  return value;
+}
+
+// A value kept as its bit pattern, as a person reads it.
+std::u16string ValueText(uint32_t bits) {
+  return ShortestValueText(FloatFromBits(bits));
+}
+
+}  // namespace
+
+std::u16string JournalFolderFor(const std::u16string& location_path) {
+  size_t end = location_path.size();
+  while (end > 0 && location_path[end - 1] != u'\\' && location_path[end - 1] != u'/') --end;
+  return location_path.substr(0, end) + kJournalFolderName + u"\\";
+}
+
+InstallJournal::InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path,
+                               int number)
+    : file_(std::move(file)), path_(std::move(path)), number_(number) {}
+
+InstallJournal::~InstallJournal() {
+  if (file_) file_->Close();
+}
+
+Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
+                                                              const std::u16string& folder,
+                                                              const JournalHeader& header) {
+  using Started = std::unique_ptr<InstallJournal>;
+  const Error made = os.CreateFolders(folder);
+  if (made.failed()) {
+    return Failed<Started>(Error{made.code, JournalNotStartedMessage(folder, made)});
+  }
+  int number = 0;
+  for (const auto& name : EntryNames(os, folder)) number = std::max(number, EntryNumber(name));
+  ++number;
+  const LocalTime now = Now();
+  std::u16string digits = Number(static_cast<uint64_t>(number));
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), u'0');
+  const std::u16string path =
+      folder + digits + u"-" + now.compact + u"-" + FileNamePart(header.command) + u".txt";
+  auto created = os.CreateTextFile(path);
+  if (!created.ok()) {
+    return Failed<Started>(Error{created.error.code, JournalNotStartedMessage(path, created.error)});
+  }
+  Started journal(new InstallJournal(std::move(created.value), path, number));
+  std::u16string text = std::u16string(kTitle) + u"\n";
+  text += Line(kFormatLabel, {kCheckedFormat});
+  text += kJournalExplanation;
+  text += kJournalStepsExplanation;
+  text += Line(kNumberLabel, {Number(static_cast<uint64_t>(number))});
+  text += Line(kTimeLabel, {now.readable});
+  text += Line(kCommandLabel, {header.command});
+  if (header.undoes != 0) text += Line(kUndoesLabel, {Number(static_cast<uint64_t>(header.undoes))});
+  text += Line(u"版本", {Utf8ToUtf16(VELMORA_VERSION)});
+  text += Line(kLocationLabel, {header.location_path});
+  text += Line(kOrvaneDirLabel, {header.folders.OrvaneDir});
+  text += Line(kDzhDirLabel, {header.folders.DzhDir});
+  text += Line(kSourceDirLabel, {header.folders.SourceDir});
+  std::string bytes = Utf16ToUtf8(text);
+  bytes += CheckLine(bytes);
+  // Flushed with the first command's list, the first thing that has to
+  // reach the disk before anything changes: one flush less per install.
+  const Error written = journal->file_->Write(bytes.data(), bytes.size());
+  if (written.failed()) {
+    journal->file_->Close();
+    journal->file_.reset();
+    os.RemoveFile(path);
+    return Failed<Started>(Error{written.code, JournalNotStartedMessage(path, written)});
+  }
+  return Succeeded(std::move(journal));
+}
+
+Error InstallJournal::Write(const std::u16string& text, bool flush) {
+  std::string bytes = Utf16ToUtf8(text);
+  bytes += CheckLine(bytes);
+  Error failed = file_->Write(bytes.data(), bytes.size());
+  if (!failed.failed() && flush) failed = file_->Flush();
+  if (!failed.failed()) {
+    flushed_ = flushed_ || flush;
+    return Error{};
+  }
+  // Until the first flush nothing has been changed.
+  if (!flushed_) return Error{failed.code, JournalNotStartedMessage(path_, failed)};
+  return Error{failed.code, JournalStoppedMessage(path_, failed.message)};
+}
+
+Error InstallJournal::BeginCommand(std::u16string_view label, RecordKeyKind keys,
+                                   const std::vector<std::u16string>& source_files,
+                                   const std::vector<std::u16string>& text_copies,
+                                   const std::vector<std::u16string>& new_folders) {
+  keys_ = keys;
+  std::u16string text = u"\n== " + std::u16string(label) + u"\n";
+  for (const auto& name : source_files) text += Line(kSourceLabel, {name});
+  for (const auto& path : text_copies) text += Line(kCopyLabel, {path});
+  for (const auto& path : new_folders) text += Line(kNewFolderLabel, {path});
+  return Write(text);
+}
+
+Error InstallJournal::RecordSourceFile(const std::u16string& name,
+                                       const std::vector<RecordFilePlan>& plans,
+                                       const std::u16string& copy_path, bool copy_placed,
+                                       uint64_t copy_length) {
+  std::u16string text = CommentLine(u"-- ", name);
+  if (!copy_path.empty()) {
+    text += copy_placed ? Line(kCopyLengthLabel, {Number(copy_length), copy_path})
+                        : Line(kCopyKeptLabel, {copy_path});
+  }
+  for (const RecordFilePlan& plan : plans) {
+    // A file the install leaves as it was needs nothing from undo; a file
+    // it made stays listed, so that undo removes it if it is left empty.
+    if (plan.new_size != plan.old_size || !plan.overwrites.empty() || plan.created) {
+      const bool whole = plan.appended.blocks.empty();
+      text += Line(kRecordFileLabel,
+                   {plan.created ? kCreated : kExisting, Number(plan.old_size),
+                    Number(plan.new_size),
+                    whole ? Utf8ToUtf16(plan.appended.whole_sha256) : kNoWholeDigest, plan.path});
+      if (!whole) {
+        std::u16string digests;
+        digests.reserve(plan.appended.blocks.size() * 16);
+        for (const uint64_t block : plan.appended.blocks) digests += Hex64(block);
+        text += Line(kBlocksLabel, {Number(kDigestBlockBytes), digests});
+      }
+    }
+    for (const ValueOverwrite& overwrite : plan.overwrites) {
+      text += Line(kOverwriteLabel,
+                   {Number(overwrite.offset), KeyText(overwrite.key, keys_),
+                    Hex32(overwrite.old_bits), Hex32(overwrite.new_bits),
+                    ValueText(overwrite.old_bits) + u" → " + ValueText(overwrite.new_bits)});
+    }
+    for (const SkippedValue& skipped : plan.skipped_different) {
+      if (listed_different_ >= kListedDifferentDays) break;
+      ++listed_different_;
+      text += Line(kDifferentLabel, {KeyText(skipped.key, keys_), ValueText(skipped.kept_bits),
+                                     ValueText(skipped.skipped_bits), plan.path});
+    }
+  }
+  return Write(text);
+}
+
+void InstallJournal::EndCommand(std::u16string_view label, bool failed,
+                                const std::u16string& message, const InstallSummary& summary) {
+  std::u16string text = u"== " + std::u16string(label) + u" " + kOutcomeLabel + u"\n";
+  std::u16string one_line = message;
+  for (char16_t& c : one_line) {
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+  }
+  text += Line(kOutcomeLabel, {failed ? kFailedWord : kDoneWord, one_line});
+  text += Line(kAddedLabel, {Number(summary.total.records_added)});
+  if (summary.total.values_corrected > 0) {
+    text += Line(kCorrectedLabel, {Number(summary.total.values_corrected)});
+  }
+  text += CommentLine(u"# ", SummaryText(label, summary.total));
+  for (const auto& file : summary.files) {
+    text += CommentLine(u"#   ", SummaryText(file.name, file.counts));
+  }
+  // The outcome is for people and history; undo needs only what came
+  // before it, so it is not waited for on the disk.
+  Write(text, false);
+}
+
+Error InstallJournal::Note(const std::vector<std::vector<std::u16string>>& lines) {
+  std::u16string text;
+  for (const auto& fields : lines) {
+    if (fields.empty()) continue;
+    text += fields[0];
+    for (size_t i = 1; i < fields.size(); ++i) text += u"\t" + Escaped(fields[i]);
+    text += u"\n";
+  }
+  return Write(text);
+}
+
+Error InstallJournal::Finish() {
+  // Not flushed either: an undo whose last line is lost is found unfinished
+  // and, run again, completes at once.
+  const Error written = Write(u"\n" + Line(kEndLabel, {kDoneWord}), false);
+  if (written.failed()) return written;
+  const Error closed = file_->Close();
+  file_.reset();
+  if (closed.failed()) return Error{closed.code, JournalStoppedMessage(path_, closed.message)};
+  return Error{};
+}
+
+namespace {
+
+// Reads the lines of one entry into `entry`, step by step.
+class EntryParser {
+ public:
+  explicit EntryParser(JournalEntry& entry) : entry_(entry) {}
+
+  void ParseLine(std::u16string_view line) {
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    std::vector<std::u16string> fields = SplitFields(line);
+    if (entry_.checked) {
+      for (size_t i = 1; i < fields.size(); ++i) fields[i] = Unescaped(fields[i]);
+    }
+    const std::u16string& label = fields[0];
+    auto field = [&](size_t i) -> std::u16string { return i < fields.size() ? fields[i] : u""; };
+    if (label == kNumberLabel) {
+      entry_.number = static_cast<int>(ParseNumber(field(1)));
+    } else if (label == kTimeLabel) {
+      entry_.time = field(1);
+    } else if (label == kCommandLabel) {
+      entry_.command = field(1);
+    } else if (label == kUndoesLabel) {
+      entry_.undoes = static_cast<int>(ParseNumber(field(1)));
+    } else if (label == kLocationLabel) {
+      entry_.location_path = field(1);
+    } else if (label == kOrvaneDirLabel) {
+      entry_.folders.OrvaneDir = field(1);
+    } else if (label == kDzhDirLabel) {
+      entry_.folders.DzhDir = field(1);
+    } else if (label == kSourceDirLabel) {
+      entry_.folders.SourceDir = field(1);
+    } else if (label == kSourceLabel) {
+      entry_.source_files.push_back(field(1));
+    } else if (label == kCopyLabel) {
+      entry_.copies.push_back(JournaledCopy{field(1), false, 0, false});
+    } else if (label == kCopyLengthLabel || label == kCopyKeptLabel) {
+      const bool kept = label == kCopyKeptLabel;
+      const std::u16string path = kept ? field(1) : field(2);
+      for (auto& copy : entry_.copies) {
+        if (copy.path != path) continue;
+        copy.length_known = !kept;
+        copy.length = kept ? 0 : ParseNumber(field(1));
+        copy.not_placed = kept;
+      }
+    } else if (label == kNewFolderLabel) {
+      entry_.new_folders.push_back(field(1));
+    } else if (label == kRecordFileLabel && fields.size() >= 6) {
+      JournaledRecordFile file;
+      file.created = field(1) == kCreated;
+      file.old_size = ParseNumber(field(2));
+      file.new_size = ParseNumber(field(3));
+      if (field(4) != kNoWholeDigest) file.appended.whole_sha256 = Utf16ToUtf8(field(4));
+      file.path = field(5);
+      entry_.record_files.push_back(std::move(file));
+    } else if (label == kBlocksLabel && !entry_.record_files.empty() &&
+               ParseNumber(field(1)) == kDigestBlockBytes) {
+      const std::u16string digests = field(2);
+      auto& blocks = entry_.record_files.back().appended.blocks;
+      for (size_t at = 0; at + 16 <= digests.size(); at += 16) {
+        blocks.push_back(static_cast<uint64_t>(ParseHex32(digests.substr(at, 8))) << 32 |
+                         ParseHex32(digests.substr(at + 8, 8)));
+      }
+    } else if (label == kOverwriteLabel && fields.size() >= 5 && !entry_.record_files.empty()) {
+      ValueOverwrite overwrite;
+      overwrite.offset = ParseNumber(field(1));
+      overwrite.old_bits = ParseHex32(field(3));
+      overwrite.new_bits = ParseHex32(field(4));
+      entry_.record_files.back().overwrites.push_back(overwrite);
+    } else if (label == kOutcomeLabel) {
+      if (field(1) == kFailedWord) entry_.failed = true;
+    } else if (label == kAddedLabel) {
+      entry_.records_added += ParseNumber(field(1));
+    } else if (label == kCorrectedLabel) {
+      entry_.values_corrected += ParseNumber(field(1));
+    } else if (label == kEndLabel) {
+      entry_.finished = true;
+    }
+  }
+
+  // Every line of `text` (UTF-8), the last one also without a line end.
+  void ParseLines(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      ParseLine(Utf8ToUtf16(text.substr(start, end - start)));
+      start = end + 1;
+    }
+  }
+
+ private:
+  JournalEntry& entry_;
+};
+
+// The label a line of the checked form begins with, in UTF-8.
+std::string LabelBytes(const char16_t* label) { return Utf16ToUtf8(label) + "\t"; }
+
+}  // namespace
+
+JournalEntry ParseJournalEntry(std::string_view utf8) {
+  JournalEntry entry;
+  EntryParser parser(entry);
+  // The checked form names itself on the line after the title.
+  const size_t title_end = utf8.find('\n');
+  const std::string format_line = LabelBytes(kFormatLabel) + Utf16ToUtf8(kCheckedFormat) + "\n";
+  entry.checked = title_end != std::string_view::npos &&
+                  utf8.substr(title_end + 1, format_line.size()) == format_line;
+  if (!entry.checked) {
+    parser.ParseLines(utf8);
+    // Without a header nothing the entry says can be placed.
+    entry.damaged = entry.command.empty();
+    return entry;
+  }
+  // Step by step: a step counts only when its digest line follows it and
+  // fits; the first that does not ends what is known.
+  const std::string check_label = LabelBytes(kCheckLabel);
+  size_t step_start = 0;
+  size_t line_start = 0;
+  while (line_start < utf8.size()) {
+    const size_t line_end = utf8.find('\n', line_start);
+    if (line_end == std::string_view::npos) break;
+    if (utf8.compare(line_start, check_label.size(), check_label) == 0) {
+      const std::string_view step = utf8.substr(step_start, line_start - step_start);
+      if (utf8.substr(line_start, line_end + 1 - line_start) != CheckLine(step)) break;
+      parser.ParseLines(step);
+      step_start = line_end + 1;
+    }
+    line_start = line_end + 1;
+  }
+  entry.damaged = step_start != utf8.size() || entry.command.empty();
+  return entry;
+}
+
+bool JournalEntry::changed_something() const {
+  if (!new_folders.empty()) return true;
+  for (const auto& file : record_files) {
+    if (file.changes() || file.created) return true;
+  }
+  return false;
+}
+
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder) {
+  std::vector<std::pair<int, std::u16string>> names;
+  for (const auto& name : EntryNames(os, folder)) names.emplace_back(EntryNumber(name), name);
+  std::sort(names.begin(), names.end());
+  std::vector<JournalEntry> entries;
+  for (const auto& [number, name] : names) {
+    auto opened = os.OpenForReading(folder + name);
+    if (!opened.ok()) continue;
+    std::string bytes;
+    char buffer[1 << 16];
+    bool read_ok = true;
+    for (;;) {
+      const auto read = opened.value->Read(buffer, sizeof(buffer));
+      if (!read.ok()) {
+        read_ok = false;
+        break;
+      }
+      if (read.value == 0) break;
+      bytes.append(buffer, read.value);
+    }
+    if (!read_ok) continue;
+    JournalEntry entry = ParseJournalEntry(bytes);
+    entry.number = number;
+    entry.path = folder + name;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace velmora

@@ -1,0 +1,113 @@
+#include "install/install_lock.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "base/unicode.h"
+
+namespace velmora {
+namespace {
+
+// The folder as the system compares it: one kind of separator, no trailing
+// one, and on a system that ignores letter case, ASCII letters in lower case.
+std::u16string ComparableFolder(std::u16string folder, bool fold_case) {
+  for (char16_t& c : folder) {
+    if (c == u'/') c = u'\\';
+    if (fold_case) c = AsciiLower(c);
+  }
+  while (folder.size() > 1 && folder.back() == u'\\') folder.pop_back();
+  return folder;
+}
+
+// 64-bit FNV-1a over the UTF-16 units: a short fixed-length name for any
+// folder, the same in every process and build.
+uint64_t NameHash(std::u16string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char16_t c : text) {
+    for (const unsigned byte : {static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8)}) {
+      hash ^= byte;
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+std::u16string LockName(const std::u16string& folder) {
+  static const char kHex[] = "0123456789abcdef";
+  std::u16string name = u"velmora-install-";
+  const uint64_t hash = NameHash(folder);
+  for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(hash >> shift) & 0xF]);
+  return name;
+}
+
+enum class Attempt { kTaken, kHeldElsewhere, kFailed };
+
+// Takes every lock or none; the first refusal ends the attempt.
+Attempt TryAll(const std::vector<std::u16string>& names, Os& os,
+               std::vector<std::unique_ptr<HeldLock>>& locks, std::u16string& message) {
+  locks.clear();
+  for (const auto& name : names) {
+    auto taken = os.TryLock(name);
+    if (!taken.ok()) {
+      locks.clear();
+      if (taken.error.code == kErrorSharingViolation) return Attempt::kHeldElsewhere;
+      message = InstallLockFailedMessage(name, taken.error);
+      return Attempt::kFailed;
+    }
+    locks.push_back(std::move(taken.value));
+  }
+  return Attempt::kTaken;
+}
+
+}  // namespace
+
+InstallLock::InstallLock() = default;
+InstallLock::InstallLock(std::vector<std::unique_ptr<HeldLock>> locks) : locks_(std::move(locks)) {}
+InstallLock::~InstallLock() = default;
+InstallLock::InstallLock(InstallLock&&) noexcept = default;
+InstallLock& InstallLock::operator=(InstallLock&&) noexcept = default;
+
+std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& os) {
+  const bool fold_case = os.PathsIgnoreLetterCase();
+  std::vector<std::u16string> names;
+  for (const std::u16string* folder : {&folders.OrvaneDir, &folders.DzhDir, &folders.SourceDir}) {
+    if (!folder->empty()) names.push_back(LockName(ComparableFolder(*folder, fold_case)));
+  }
+  // One order for every process, so that no two can each hold a part.
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os, ImportProgress* progress,
+                                  std::chrono::milliseconds limit) {
+  const std::vector<std::u16string> names = InstallLockNames(folders, os);
+  InstallLockResult result;
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  bool waiting = false;
+  for (;;) {
+    const Attempt attempt = TryAll(names, os, locks, result.message);
+    if (attempt == Attempt::kTaken) result.lock = InstallLock(std::move(locks));
+    if (attempt != Attempt::kHeldElsewhere) break;
+    if (std::chrono::steady_clock::now() >= give_up) {
+      result.message = AnotherInstallRunningMessage(limit);
+      break;
+    }
+    if (!waiting && progress) progress->OnWaitingForInstall();
+    waiting = true;
+    std::this_thread::sleep_for(kInstallRetryInterval);
+  }
+  if (waiting && progress) progress->OnWaitOver();
+  return result;
+}
+
+bool InstallIsRunning(const FolderSettings& folders, Os& os) {
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  std::u16string ignored;
+  return TryAll(InstallLockNames(folders, os), os, locks, ignored) == Attempt::kHeldElsewhere;
+}
+
+}  // namespace velmora

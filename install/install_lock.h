@@ -1,0 +1,79 @@
+// The install lock: one install at a time beside the same folders.
+//
+// Two installs that run at once into the same folders can read a text copy
+// while the other writes it, race to create one record file, or interleave
+// their appends. So every command that writes (the Orvane import, the DZH
+// import, the one-click install, and whatever else changes the installed
+// files) first takes the install lock of its folder settings and holds it to
+// its end. The lock is one system lock per folder (Os::TryLock, named after
+// the folder as the system compares paths), so two installs that share any
+// of the three folders run one after the other. The system releases it when
+// the process ends, however it ends: a killed install never leaves it taken.
+//
+// A second install waits for the first to end, telling its ImportProgress
+// while it does, and gives up after a limit with a clear message, having
+// changed nothing. The check writes nothing and does not take the lock; it
+// asks InstallIsRunning to say so when an install runs beside it.
+//
+// The lock is not re-entrant: a command that already holds it and takes it
+// again waits for itself until the limit. Work done under a held lock calls
+// the unlocked steps, as RunOneClickInstall does for its two imports.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/location_file.h"
+#include "install/import_progress.h"
+#include "import/system_texts.h"
+#include "os/os.h"
+
+namespace velmora {
+
+// How long an install waits for another one before it gives up.
+inline constexpr std::chrono::milliseconds kInstallWaitLimit = std::chrono::minutes(3);
+// How often a waiting install tries again.
+inline constexpr std::chrono::milliseconds kInstallRetryInterval{100};
+
+// The held lock of an install, released when destroyed.
+class InstallLock {
+ public:
+  InstallLock();
+  explicit InstallLock(std::vector<std::unique_ptr<HeldLock>> locks);
+  ~InstallLock();
+  InstallLock(InstallLock&&) noexcept;
+  InstallLock& operator=(InstallLock&&) noexcept;
+
+ private:
+  std::vector<std::unique_ptr<HeldLock>> locks_;
+};
+
+struct InstallLockResult {
+  InstallLock lock;        // held when `message` is empty
+  std::u16string message;  // why the install must not start
+  bool ok() const { return message.empty(); }
+};
+
+// Takes the install lock of `folders` (empty settings are left out; the
+// commands refuse them). While another install holds it, calls
+// progress->OnWaitingForInstall() once, tries again every
+// kInstallRetryInterval, and calls progress->OnWaitOver() when the wait ends,
+// whichever way. After `limit` it fails with the message that another
+// install is still running; a lock the system refuses for another reason
+// fails with a message naming it.
+InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os,
+                                  ImportProgress* progress = nullptr,
+                                  std::chrono::milliseconds limit = kInstallWaitLimit);
+
+// True when an install holds the lock of any of `folders` now. It looks
+// without waiting: the lock is taken and dropped at once, so an install that
+// starts at that moment waits one retry interval.
+bool InstallIsRunning(const FolderSettings& folders, Os& os);
+
+// The system lock names of `folders`, one per distinct folder, sorted: what
+// two installs compare to tell whether they share a folder.
+std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& os);
+
+}  // namespace velmora

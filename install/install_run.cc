@@ -1,0 +1,76 @@
+#include "install/install_run.h"
+
+#include <memory>
+
+#include "install/install_journal.h"
+#include "install/install_lock.h"
+#include "os/preview_os.h"
+
+namespace velmora {
+
+std::u16string CommandWord(const InstallRequest& request) {
+  std::u16string word = request.conflict == DayConflict::kOverwriteDifferent ? u"correct " : u"";
+  switch (request.command) {
+    case InstallCommand::kOrvane: return word + u"orvane";
+    case InstallCommand::kDzh: return word + u"dzh";
+    case InstallCommand::kAll: return word + u"all";
+  }
+  return word;
+}
+
+namespace {
+
+void RunCommands(const InstallRequest& request, Os& os, InstallJournal* journal,
+                 const std::function<void(const CommandResult&)>& on_outcome) {
+  const CommandOptions options{request.progress, journal, request.conflict};
+  switch (request.command) {
+    case InstallCommand::kOrvane:
+      on_outcome(RunOrvaneImport(request.folders, request.conversions, os, options));
+      break;
+    case InstallCommand::kDzh:
+      on_outcome(RunDzhImport(request.folders, request.conversions, os, options));
+      break;
+    case InstallCommand::kAll:
+      RunOneClickInstall(request.folders, request.conversions, os, on_outcome, options);
+      break;
+  }
+}
+
+// A refusal before anything was changed: the install lock or the journal.
+CommandResult NotStarted(std::u16string message, FailedPart part) {
+  CommandResult result;
+  result.outcome = CommandOutcome::kFailed;
+  result.message = std::move(message);
+  result.failed_part = part;
+  return result;
+}
+
+}  // namespace
+
+void PreviewInstall(const InstallRequest& request, Os& os,
+                    const std::function<void(const CommandResult&)>& on_outcome) {
+  const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
+  if (!lock.ok()) return on_outcome(NotStarted(lock.message, FailedPart::kNotStarted));
+  PreviewOs preview(os);
+  RunCommands(request, preview, nullptr, on_outcome);
+}
+
+void RunJournaledInstall(const InstallRequest& request, Os& os,
+                         const std::function<void(const CommandResult&)>& on_outcome) {
+  // Taken before the journal is begun, so that two installs never number
+  // their entries alike.
+  const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
+  if (!lock.ok()) return on_outcome(NotStarted(lock.message, FailedPart::kNotStarted));
+  JournalHeader header;
+  header.command = CommandWord(request);
+  header.location_path = request.location_path;
+  header.folders = request.folders;
+  Result<std::unique_ptr<InstallJournal>> journal =
+      InstallJournal::Start(os, JournalFolderFor(request.location_path), header);
+  if (!journal.ok()) return on_outcome(NotStarted(journal.error.message, FailedPart::kJournal));
+  RunCommands(request, os, journal.value.get(), on_outcome);
+  // A last line that cannot be written leaves an entry undo still reads.
+  journal.value->Finish();
+}
+
+}  // namespace velmora

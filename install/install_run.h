@@ -1,0 +1,46 @@
+// An install as the window's buttons and velmora-install run it: the
+// install lock taken, the journal begun before anything changes, the
+// command (or both, for one click) run, and the journal completed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/location_file.h"
+#include "source/conversions.h"
+#include "install/import_commands.h"
+#include "os/os.h"
+
+namespace velmora {
+
+enum class InstallCommand { kOrvane, kDzh, kAll };
+
+struct InstallRequest {
+  InstallCommand command = InstallCommand::kAll;
+  // `correct`: a day the record file holds with another value gets the
+  // source's value, overwritten in place (the one exception to "first value
+  // wins", only when asked for).
+  DayConflict conflict = DayConflict::kKeepFirst;
+  FolderSettings folders;
+  ConversionSettings conversions;
+  std::u16string location_path;  // the journal lies beside it
+  ImportProgress* progress = nullptr;
+};
+
+// The word the journal and the console installer give the request:
+// "orvane", "dzh", "all", "correct orvane" ...
+std::u16string CommandWord(const InstallRequest& request);
+
+// Runs the request; `on_outcome` gets each command's result as it ends. If
+// the journal cannot be begun, the one outcome is that failure and nothing
+// is installed.
+void RunJournaledInstall(const InstallRequest& request, Os& os,
+                         const std::function<void(const CommandResult&)>& on_outcome);
+
+// The dry run of `request`: the same commands on a PreviewOs (under the
+// install lock, without a journal), so the outcomes and summaries are what
+// the install would give, and nothing on disk changes.
+void PreviewInstall(const InstallRequest& request, Os& os,
+                    const std::function<void(const CommandResult&)>& on_outcome);
+
+}  // namespace velmora

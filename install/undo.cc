@@ -1,0 +1,732 @@
+#include "install/undo.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "records/day_records.h"
+#include "install/install_lock.h"
+#include "source/line_layouts.h"
+#include "source/source_names.h"
+#include "source/source_files.h"
+#include "import/system_texts.h"
+#include "base/unicode.h"
+
+namespace velmora {
+namespace {
+
+std::u16string Number(uint64_t value) { return GroupedNumber(value); }
+
+// ---- where an entry may point ----------------------------------------------
+
+// A path as the system compares it: one kind of separator and, where the
+// system ignores letter case, ASCII letters in lower case.
+std::u16string Comparable(std::u16string_view path, bool fold_case) {
+  std::u16string text(path);
+  for (char16_t& c : text) {
+    if (c == u'/') c = u'\\';
+    if (fold_case) c = AsciiLower(c);
+  }
+  return text;
+}
+
+std::u16string ComparableFolder(std::u16string_view folder, bool fold_case) {
+  std::u16string text = Comparable(folder, fold_case);
+  while (text.size() > 1 && text.back() == u'\\') text.pop_back();
+  return text;
+}
+
+// One part of a path below a configured folder: a name Windows allows, not
+// "." or "..".
+bool IsPlainPart(std::u16string_view part) {
+  return !part.empty() && part != u"." && part != u".." && IsSafeFileNamePart(part);
+}
+
+bool EndsWithFolded(std::u16string_view text, std::u16string_view ending) {
+  if (text.size() < ending.size()) return false;
+  for (size_t i = 0; i < ending.size(); ++i) {
+    if (AsciiLower(text[text.size() - ending.size() + i]) != ending[i]) return false;
+  }
+  return true;
+}
+
+// If `path` begins with `prefix` (both comparable), what follows it.
+bool After(const std::u16string& path, const std::u16string& prefix, std::u16string& rest) {
+  if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  rest = path.substr(prefix.size());
+  return true;
+}
+
+// The parts of `rest` between "\" (a leading one dropped).
+std::vector<std::u16string> Parts(std::u16string rest) {
+  std::vector<std::u16string> parts;
+  size_t start = rest.empty() || rest[0] != u'\\' ? 0 : 1;
+  for (;;) {
+    const size_t cut = rest.find(u'\\', start);
+    parts.push_back(rest.substr(start, cut == std::u16string::npos ? rest.npos : cut - start));
+    if (cut == std::u16string::npos) return parts;
+    start = cut + 1;
+  }
+}
+
+bool AllDigits(std::u16string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Which paths an entry may name, worked out from its folders.
+class Places {
+ public:
+  Places(const FolderSettings& folders, bool fold_case)
+      : fold_case_(fold_case),
+        orvane_signals_(Comparable(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
+        orvane_dir_(ComparableFolder(folders.OrvaneDir, fold_case)),
+        selfdata_(Comparable(DzhSelfDataFolder(folders.DzhDir), fold_case)),
+        dzh_dir_(ComparableFolder(folders.DzhDir, fold_case)),
+        source_(Comparable(SourcePath(folders.SourceDir, u""), fold_case)) {}
+
+  // A record file: a ".dat" in a signals_user_N folder of Orvane's, or in a
+  // series folder below DZH's selfdata.
+  bool IsRecordFile(std::u16string_view path) const {
+    const std::u16string text = Comparable(path, fold_case_);
+    std::u16string rest;
+    if (!EndsWithFolded(text, u".dat")) return false;
+    if (After(text, orvane_signals_, rest)) {
+      const std::vector<std::u16string> parts = Parts(rest);
+      return parts.size() == 2 && AllDigits(parts[0]) && IsPlainPart(parts[1]);
+    }
+    if (After(text, selfdata_, rest)) {
+      const std::vector<std::u16string> parts = Parts(rest);
+      return parts.size() == 2 && IsPlainPart(parts[0]) && IsPlainPart(parts[1]);
+    }
+    return false;
+  }
+
+  // A text copy: "DZH_" + a name ending in ".txt", in the source folder.
+  bool IsTextCopy(std::u16string_view path) const {
+    const std::u16string text = Comparable(path, fold_case_);
+    std::u16string rest;
+    if (!After(text, source_, rest)) return false;
+    const std::vector<std::u16string> parts = Parts(rest);
+    return parts.size() == 1 && IsPlainPart(parts[0]) &&
+           Comparable(parts[0].substr(0, 4), true) == u"dzh_" && EndsWithFolded(parts[0], u".txt");
+  }
+
+  // A folder an install makes: one on the way from a program's folder down
+  // to a record folder (t0002, signals, signals_user_N; userdata, selfdata,
+  // a series). Sets `record_folder` for the last of each.
+  bool IsNewFolder(std::u16string_view path, bool& record_folder) const {
+    const std::u16string text = ComparableFolder(path, fold_case_);
+    std::u16string rest;
+    record_folder = false;
+    const std::u16string user_prefix = Comparable(u"signals_user_", fold_case_);
+    if (After(text, orvane_dir_ + u"\\", rest)) {
+      return OnTheWayDown(rest, u"t0002", u"signals", record_folder, [&](const std::u16string& part) {
+        return part.compare(0, user_prefix.size(), user_prefix) == 0 &&
+               AllDigits(part.substr(user_prefix.size()));
+      });
+    }
+    if (After(text, dzh_dir_ + u"\\", rest)) {
+      return OnTheWayDown(rest, u"userdata", u"selfdata", record_folder, IsPlainPart);
+    }
+    return false;
+  }
+
+  std::u16string Key(std::u16string_view path) const { return Comparable(path, fold_case_); }
+
+ private:
+  // `rest`, below a program's folder, is `top`, `top\middle` or
+  // `top\middle\` + a record folder.
+  template <typename IsRecordFolder>
+  bool OnTheWayDown(const std::u16string& rest, std::u16string_view top, std::u16string_view middle,
+                    bool& record_folder, IsRecordFolder is_record_folder) const {
+    const std::vector<std::u16string> parts = Parts(rest);
+    if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(top, fold_case_)) return false;
+    if (parts.size() >= 2 && parts[1] != Comparable(middle, fold_case_)) return false;
+    if (parts.size() == 3 && !is_record_folder(parts[2])) return false;
+    record_folder = parts.size() == 3;
+    return true;
+  }
+
+  bool fold_case_;
+  std::u16string orvane_signals_;  // ...\t0002\signals\signals_user_
+  std::u16string orvane_dir_;
+  std::u16string selfdata_;        // ...\userdata\selfdata, with its separator
+  std::u16string dzh_dir_;
+  std::u16string source_;          // SourceDir with its separator
+};
+
+// ---- what one record file needs --------------------------------------------
+
+// What one record file needs, worked out from its journaled plans (all of
+// them, if several source files of the install appended to it).
+struct FileUndo {
+  std::u16string path;
+  bool exists = false;
+  uint64_t seen_size = 0;    // its length when it was looked at
+  bool remove = false;       // the install created it: it goes
+  uint64_t cut_to = 0;       // the length before the install
+  bool cut = false;          // it is longer than that now
+  std::vector<ValueOverwrite> restore;  // values to write back (old_bits)
+  uint64_t records = 0;      // records taken back
+  std::u16string changed;    // why it cannot be taken back; empty when it can
+  bool needs_change() const { return cut || remove || !restore.empty(); }
+};
+
+Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
+  std::unique_ptr<ReadableFile> readable;
+  std::unique_ptr<RecordFile> record;
+  if (record_file) {
+    auto opened = os.OpenRecordFile(path);
+    if (!opened.ok()) return {{}, opened.error};
+    record = std::move(opened.value);
+  } else {
+    auto opened = os.OpenForReading(path);
+    if (!opened.ok()) return {{}, opened.error};
+    readable = std::move(opened.value);
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const Result<size_t> read =
+        record ? record->Read(buffer, sizeof(buffer)) : readable->Read(buffer, sizeof(buffer));
+    if (!read.ok()) return {{}, read.error};
+    if (read.value == 0) break;
+    bytes.append(buffer, read.value);
+  }
+  return {std::move(bytes), {}};
+}
+
+// Walks one file's plans back, newest first, against what the file holds
+// now; sets `changed` at the first step that does not fit.
+FileUndo WorkOut(Os& os, const std::u16string& path,
+                 const std::vector<const JournaledRecordFile*>& plans) {
+  FileUndo undo;
+  undo.path = path;
+  const bool created = plans.front()->created;
+  undo.exists = os.FileExists(path);
+  if (!undo.exists) {
+    if (!created) undo.changed = kUndoFileGoneReason;
+    return undo;
+  }
+  const Result<std::string> read = ReadWhole(os, path, true);
+  if (!read.ok()) {
+    undo.changed = UndoFileUnreadableReason(read.error);
+    return undo;
+  }
+  const std::string& content = read.value;
+  undo.seen_size = content.size();
+  uint64_t size = content.size();
+  // The values as they stand at each step back: what later steps put back.
+  std::map<uint64_t, uint32_t> values;
+  auto value_at = [&](uint64_t offset) {
+    const auto known = values.find(offset);
+    if (known != values.end()) return known->second;
+    return GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
+  };
+  bool may_be_partial = true;  // only the newest append can have been stopped midway
+  for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
+    const JournaledRecordFile& step = **plan;
+    const uint64_t appended = step.new_size - step.old_size;
+    if (step.new_size > step.old_size && size > step.old_size && size <= step.new_size) {
+      const std::string_view tail(content.data() + step.old_size, size - step.old_size);
+      const AppendMatch match = MatchAppend(tail, appended, step.appended);
+      if (match == AppendMatch::kNone || (match == AppendMatch::kPart && !may_be_partial)) {
+        undo.changed = kUndoBytesChangedReason;
+        return undo;
+      }
+      undo.records += (size - step.old_size) / kDayRecordSize;
+      size = step.old_size;
+    } else if (size != step.old_size) {
+      undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
+      return undo;
+    }
+    if (step.changes()) may_be_partial = false;
+    for (const ValueOverwrite& overwrite : step.overwrites) {
+      if (overwrite.offset + kDayRecordSize > size) {
+        undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
+        return undo;
+      }
+      const uint32_t now = value_at(overwrite.offset);
+      if (now == overwrite.new_bits && now != overwrite.old_bits) {
+        values[overwrite.offset] = overwrite.old_bits;
+      } else if (now != overwrite.old_bits) {
+        undo.changed = UndoValueChangedReason(overwrite.offset);
+        return undo;
+      }
+    }
+  }
+  for (const auto& [offset, bits] : values) {
+    if (offset + kDayRecordSize > size) continue;
+    const uint32_t stored =
+        GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
+    if (stored != bits) undo.restore.push_back(ValueOverwrite{offset, 0, stored, bits});
+  }
+  undo.cut_to = size;
+  undo.cut = content.size() != size;
+  undo.remove = created && size == 0;
+  return undo;
+}
+
+uint64_t FileSize(Os& os, const std::u16string& path) {
+  const Result<std::string> read = ReadWhole(os, path, false);
+  return read.ok() ? read.value.size() : 0;
+}
+
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
+  std::set<int> taken;
+  for (const auto& entry : entries) {
+    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
+  }
+  return taken;
+}
+
+const JournalEntry* FindEntry(const std::vector<JournalEntry>& entries, int number) {
+  for (const auto& entry : entries) {
+    if (entry.number == number) return &entry;
+  }
+  return nullptr;
+}
+
+// The install to take back, or why there is none.
+struct Target {
+  const JournalEntry* entry = nullptr;
+  UndoStatus status = UndoStatus::kNothingToUndo;
+  std::u16string message;
+};
+
+Target ChooseTarget(const std::vector<JournalEntry>& entries, int number) {
+  const std::set<int> taken = TakenBack(entries);
+  Target target;
+  if (number == 0) {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (!entry->is_undo() && entry->changed_something() && taken.count(entry->number) == 0) {
+        target.entry = &*entry;
+        return target;
+      }
+    }
+    target.message = kNothingToUndoText;
+    return target;
+  }
+  const JournalEntry* entry = FindEntry(entries, number);
+  if (entry == nullptr || entry->is_undo()) {
+    target.status = UndoStatus::kRefused;
+    target.message = UndoNoSuchInstallText(number);
+  } else if (taken.count(number) != 0) {
+    target.message = UndoAlreadyTakenBackText(UndoEntryTitle(number, entry->time, entry->command));
+  } else if (!entry->changed_something()) {
+    target.message = UndoChangedNothingText(UndoEntryTitle(number, entry->time, entry->command));
+  } else {
+    target.entry = entry;
+  }
+  return target;
+}
+
+// ---- the plan of one undo --------------------------------------------------
+
+struct Plan {
+  JournalEntry entry;
+  std::vector<FileUndo> files;
+  std::vector<std::u16string> copies;       // text copies to remove
+  std::vector<std::u16string> staged;       // copies a stopped install left half-written
+  std::vector<std::u16string> kept_copies;  // copies a later install wrote again: left
+  std::vector<std::pair<std::u16string, bool>> new_folders;  // and whether it holds records
+  std::vector<std::u16string> refusals;     // one line each; any refuses the undo
+  std::u16string refusal_head;              // what the refusal lines are
+};
+
+std::u16string EntryTitle(const JournalEntry& entry) {
+  return UndoEntryTitle(entry.number, entry.time, entry.command);
+}
+
+// The folders of the entry's header that are not the location file's now.
+std::vector<std::u16string> FolderDifferences(const JournalEntry& entry,
+                                              const FolderSettings& folders, bool fold_case) {
+  std::vector<std::u16string> lines;
+  const std::pair<const std::u16string*, const std::u16string*> pairs[] = {
+      {&entry.folders.OrvaneDir, &folders.OrvaneDir},
+      {&entry.folders.DzhDir, &folders.DzhDir},
+      {&entry.folders.SourceDir, &folders.SourceDir}};
+  const FolderSetting settings[] = {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir,
+                                    FolderSetting::kSourceDir};
+  for (size_t i = 0; i < 3; ++i) {
+    if (ComparableFolder(*pairs[i].first, fold_case) != ComparableFolder(*pairs[i].second, fold_case)) {
+      lines.push_back(UndoFolderDifferenceLine(settings[i], *pairs[i].first, *pairs[i].second));
+    }
+  }
+  return lines;
+}
+
+// Every path the entry names that is not where an install writes.
+std::vector<std::u16string> StrayPaths(const JournalEntry& entry, const Places& places) {
+  std::vector<std::u16string> stray;
+  for (const auto& file : entry.record_files) {
+    if (!places.IsRecordFile(file.path)) stray.push_back(ShownName(file.path));
+  }
+  for (const auto& copy : entry.copies) {
+    if (!places.IsTextCopy(copy.path)) stray.push_back(ShownName(copy.path));
+  }
+  for (const auto& folder : entry.new_folders) {
+    bool record_folder = false;
+    if (!places.IsNewFolder(folder, record_folder)) stray.push_back(ShownName(folder));
+  }
+  return stray;
+}
+
+// The later installs not taken back that changed a record file of `entry`.
+std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<JournalEntry>& entries,
+                                                  const JournalEntry& entry, const Places& places) {
+  std::set<std::u16string> touched;
+  for (const auto& file : entry.record_files) {
+    if (file.changes() || file.created) touched.insert(places.Key(file.path));
+  }
+  const std::set<int> taken = TakenBack(entries);
+  std::vector<std::u16string> lines;
+  for (const auto& later : entries) {
+    if (later.number <= entry.number || later.is_undo() || taken.count(later.number) != 0) continue;
+    for (const auto& file : later.record_files) {
+      if (file.changes() && touched.count(places.Key(file.path)) != 0) {
+        lines.push_back(UndoLaterInstallLine(EntryTitle(later), file.path));
+        break;
+      }
+    }
+  }
+  return lines;
+}
+
+// The text copies later installs not taken back wrote again.
+std::set<std::u16string> CopiesWrittenLater(const std::vector<JournalEntry>& entries,
+                                            const JournalEntry& entry, const Places& places) {
+  const std::set<int> taken = TakenBack(entries);
+  std::set<std::u16string> copies;
+  for (const auto& later : entries) {
+    if (later.number <= entry.number || later.is_undo() || taken.count(later.number) != 0) continue;
+    for (const auto& copy : later.copies) {
+      if (!copy.not_placed) copies.insert(places.Key(copy.path));
+    }
+  }
+  return copies;
+}
+
+Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEntry& entry,
+              const FolderSettings& folders) {
+  Plan plan;
+  plan.entry = entry;
+  const bool fold_case = os.PathsIgnoreLetterCase();
+  const Places places(entry.folders, fold_case);
+  // Where the entry may point, before anything is looked at.
+  if (std::vector<std::u16string> lines = FolderDifferences(entry, folders, fold_case);
+      !lines.empty()) {
+    plan.refusal_head = UndoFoldersDifferText(EntryTitle(entry));
+    plan.refusals = std::move(lines);
+    return plan;
+  }
+  if (std::vector<std::u16string> lines = StrayPaths(entry, places); !lines.empty()) {
+    plan.refusal_head = UndoStrayPathsText(EntryTitle(entry));
+    plan.refusals = std::move(lines);
+    return plan;
+  }
+  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(entries, entry, places);
+      !lines.empty()) {
+    plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
+    plan.refusals = std::move(lines);
+    return plan;
+  }
+
+  plan.refusal_head = UndoRefusedText(EntryTitle(entry));
+  std::map<std::u16string, std::vector<const JournaledRecordFile*>> by_path;
+  std::vector<std::u16string> order;
+  for (const auto& file : plan.entry.record_files) {
+    if (!file.changes() && !file.created) continue;
+    auto& steps = by_path[places.Key(file.path)];
+    if (steps.empty()) order.push_back(file.path);
+    steps.push_back(&file);
+  }
+  for (const auto& path : order) {
+    FileUndo undo = WorkOut(os, path, by_path[places.Key(path)]);
+    if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
+    plan.files.push_back(std::move(undo));
+  }
+  const std::set<std::u16string> written_later = CopiesWrittenLater(entries, entry, places);
+  for (const auto& copy : plan.entry.copies) {
+    // A copy the install could not write, or wrote before a later install
+    // wrote it again, is not this install's to remove.
+    if (copy.not_placed) continue;
+    if (written_later.count(places.Key(copy.path)) != 0) {
+      plan.kept_copies.push_back(copy.path);
+      continue;
+    }
+    const std::u16string staged = copy.path + kStagedSuffix;
+    if (os.FileExists(staged)) plan.staged.push_back(staged);
+    if (!os.FileExists(copy.path)) continue;
+    // Not put in place yet when it stopped: the copy there is the one before.
+    if (!copy.length_known && os.FileExists(staged)) continue;
+    if (copy.length_known && FileSize(os, copy.path) != copy.length) {
+      plan.refusals.push_back(copy.path + u"：" + kUndoCopyChangedReason);
+      continue;
+    }
+    plan.copies.push_back(copy.path);
+  }
+  for (const auto& folder : plan.entry.new_folders) {
+    bool record_folder = false;
+    places.IsNewFolder(folder, record_folder);
+    plan.new_folders.emplace_back(folder, record_folder);
+  }
+  return plan;
+}
+
+struct Totals {
+  uint64_t files = 0;
+  uint64_t records = 0;
+  uint64_t values = 0;
+};
+
+Totals Count(const Plan& plan) {
+  Totals totals;
+  for (const auto& file : plan.files) {
+    if (file.needs_change()) ++totals.files;
+    totals.records += file.records;
+    totals.values += file.restore.size();
+  }
+  return totals;
+}
+
+std::u16string WhatItTakesBack(const Plan& plan) {
+  const Totals totals = Count(plan);
+  return UndoAmountText(totals.files, totals.records, totals.values, plan.copies.size());
+}
+
+// ---- carrying it out -------------------------------------------------------
+
+// Removes the empty record files a killed install may have left in a
+// record folder it created, then the folder itself when nothing else is in
+// it. A folder above the record folders is only removed when empty.
+void RemoveNewFolder(Os& os, const std::u16string& folder, bool record_folder) {
+  if (record_folder) {
+    for (const DirEntry& entry : os.ListFolder(folder)) {
+      if (entry.is_directory || !EndsWithFolded(entry.name, u".dat") || !IsPlainPart(entry.name)) {
+        continue;
+      }
+      const std::u16string path = SourcePath(folder, entry.name);
+      const Result<std::string> read = ReadWhole(os, path, true);
+      if (read.ok() && read.value.empty()) os.RemoveFile(path);
+    }
+  }
+  os.RemoveEmptyFolder(folder);
+}
+
+// Puts one record file back, held as the install's append holds it; the
+// length is looked at again right before the cut, and a file another
+// program changed since it was looked at is left as it is.
+Error PutBack(Os& os, const FileUndo& file) {
+  if (!file.exists || !file.needs_change()) return Error{};
+  if (file.cut || !file.restore.empty()) {
+    auto opened = os.OpenRecordFile(file.path);
+    if (!opened.ok()) return Error{opened.error.code, UndoFileFailedMessage(file.path, opened.error)};
+    RecordFile& record = *opened.value;
+    const Result<uint64_t> size = record.Size();
+    if (!size.ok()) return Error{size.error.code, UndoFileFailedMessage(file.path, size.error)};
+    if (size.value != file.seen_size) {
+      return Error{0, file.path + u"：" +
+                          UndoLengthChangedReason(size.value, file.cut_to, file.seen_size)};
+    }
+    for (const ValueOverwrite& overwrite : file.restore) {
+      unsigned char bytes[4];
+      PutFixed32(overwrite.new_bits, bytes);
+      const Error put = record.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
+      if (put.failed()) return Error{put.code, UndoFileFailedMessage(file.path, put)};
+    }
+    Error done = file.cut ? record.Truncate(file.cut_to) : Error{};
+    if (!done.failed()) done = record.Close();
+    if (done.failed()) return Error{done.code, UndoFileFailedMessage(file.path, done)};
+  }
+  if (file.remove) {
+    const Error removed = os.RemoveFile(file.path);
+    if (removed.failed() && removed.code != kErrorFileNotFound) {
+      return Error{removed.code, UndoFileFailedMessage(file.path, removed)};
+    }
+  }
+  return Error{};
+}
+
+UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettings& folders,
+                 const Plan& plan) {
+  UndoResult result;
+  result.entry_number = plan.entry.number;
+  JournalHeader header;
+  header.command = u"undo";
+  header.location_path = location_path;
+  header.folders = folders;
+  header.undoes = plan.entry.number;
+  Result<std::unique_ptr<InstallJournal>> started =
+      InstallJournal::Start(os, JournalFolderFor(location_path), header);
+  if (!started.ok()) {
+    result.status = UndoStatus::kFailed;
+    result.message = started.error.message;
+    return result;
+  }
+  InstallJournal& journal = *started.value;
+  std::vector<std::vector<std::u16string>> notes{{u"撤销", EntryTitle(plan.entry)}};
+  for (const auto& file : plan.files) {
+    if (file.remove) {
+      notes.push_back({u"删除", file.path});
+    } else if (file.needs_change()) {
+      notes.push_back({u"恢复", Utf8ToUtf16(std::to_string(file.cut_to)), file.path});
+    }
+  }
+  for (const auto& copy : plan.copies) notes.push_back({u"删除副本", copy});
+  const Error noted = journal.Note(notes);
+  if (noted.failed()) {
+    result.status = UndoStatus::kFailed;
+    result.message = noted.message;
+    return result;
+  }
+  // Newest changes first, as they were made in the other order. A file that
+  // cannot be put back does not stop the others.
+  std::vector<std::u16string> left;
+  Totals done;
+  for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+    const Error error = PutBack(os, *file);
+    if (error.failed()) {
+      left.push_back(error.message);
+      continue;
+    }
+    if (file->needs_change()) ++done.files;
+    done.records += file->records;
+    done.values += file->restore.size();
+  }
+  uint64_t copies_removed = 0;
+  for (const auto& copy : plan.copies) {
+    const Error removed = os.RemoveFile(copy);
+    if (removed.failed() && removed.code != kErrorFileNotFound) {
+      left.push_back(UndoFileFailedMessage(copy, removed));
+    } else {
+      ++copies_removed;
+    }
+  }
+  for (const auto& staged : plan.staged) os.RemoveFile(staged);
+  for (auto folder = plan.new_folders.rbegin(); folder != plan.new_folders.rend(); ++folder) {
+    if (os.FolderExists(folder->first)) RemoveNewFolder(os, folder->first, folder->second);
+  }
+  const std::u16string amount =
+      UndoAmountText(done.files, done.records, done.values, copies_removed);
+  if (!left.empty()) {
+    // Not finished: the install is not taken back yet, and running undo
+    // again does what is left.
+    result.status = UndoStatus::kFailed;
+    result.message = UndoPartlyDoneText(EntryTitle(plan.entry), amount);
+    for (const auto& line : left) result.message += u"\n  " + line;
+    result.message += u"\n" + std::u16string(kUndoRunAgainAfterText);
+    return result;
+  }
+  const Error finished = journal.Finish();
+  if (finished.failed()) {
+    result.status = UndoStatus::kFailed;
+    result.message = finished.message + kUndoRunAgainText;
+    return result;
+  }
+  result.status = UndoStatus::kUndone;
+  result.message = UndoDoneText(EntryTitle(plan.entry), amount);
+  if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
+  else if (!plan.entry.finished) result.message += u"\n" + std::u16string(kUndoUnfinishedEntryText);
+  for (const auto& copy : plan.kept_copies) {
+    result.message += u"\n  " + UndoCopyKeptLine(copy);
+  }
+  return result;
+}
+
+}  // namespace
+
+UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
+  UndoPreview preview;
+  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const Target target = ChooseTarget(entries, number);
+  if (target.entry == nullptr) return preview;
+  const Plan plan = MakePlan(os, entries, *target.entry, target.entry->folders);
+  const Totals totals = Count(plan);
+  preview.found = true;
+  preview.entry = *target.entry;
+  preview.record_files = totals.files;
+  preview.records = totals.records;
+  preview.values = totals.values;
+  preview.question = UndoQuestionText(EntryTitle(plan.entry), WhatItTakesBack(plan));
+  if (plan.entry.damaged) preview.question += u"\n" + std::u16string(kUndoDamagedEntryText);
+  return preview;
+}
+
+UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
+                   bool dry_run, ImportProgress* progress, int number) {
+  UndoResult result;
+  // Undo changes record files as an install does: never beside another.
+  const InstallLockResult lock = TakeInstallLock(folders, os, progress);
+  if (!lock.ok()) {
+    result.status = UndoStatus::kFailed;
+    result.message = lock.message;
+    return result;
+  }
+  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const Target target = ChooseTarget(entries, number);
+  if (target.entry == nullptr) {
+    result.status = target.status;
+    result.message = target.message;
+    return result;
+  }
+  const Plan plan = MakePlan(os, entries, *target.entry, folders);
+  result.entry_number = target.entry->number;
+  if (!plan.refusals.empty()) {
+    result.status = UndoStatus::kRefused;
+    result.message = plan.refusal_head;
+    for (const auto& line : plan.refusals) result.message += u"\n  " + line;
+    return result;
+  }
+  if (dry_run) {
+    result.status = UndoStatus::kUndone;
+    result.message = UndoDryRunText(EntryTitle(plan.entry), WhatItTakesBack(plan));
+    for (const auto& file : plan.files) {
+      if (file.remove) {
+        result.message += u"\n  删除 " + file.path;
+      } else if (file.needs_change()) {
+        result.message += u"\n  恢复为 " + Number(file.cut_to) + u" 字节 " + file.path;
+      }
+    }
+    for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + copy;
+    if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
+    return result;
+  }
+  return Carry(os, location_path, folders, plan);
+}
+
+std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path) {
+  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const std::set<int> taken = TakenBack(entries);
+  std::vector<std::u16string> lines;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    std::u16string line = Utf8ToUtf16(std::to_string(entry->number)) + u"  " + entry->time +
+                          u"  " + entry->command;
+    if (entry->is_undo()) {
+      line += u"  撤销第 " + Utf8ToUtf16(std::to_string(entry->undoes)) + u" 次安装";
+    } else {
+      line += u"  新增 " + Number(entry->records_added) + u" 条记录";
+      if (entry->values_corrected > 0) line += u"，改正 " + Number(entry->values_corrected) + u" 个数值";
+      line += u"  源文件：";
+      for (size_t i = 0; i < entry->source_files.size(); ++i) {
+        line += (i > 0 ? u"、" : u"") + ShownName(entry->source_files[i]);
+      }
+      if (entry->source_files.empty()) line += u"无";
+      if (taken.count(entry->number)) line += u"  已撤销";
+      if (!entry->changed_something() && !entry->damaged) line += u"  无改动";
+    }
+    if (entry->failed) line += u"  失败";
+    if (entry->damaged) {
+      line += u"  记录损坏";
+    } else if (!entry->finished) {
+      line += u"  未完成（被中断）";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace velmora

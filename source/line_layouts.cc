@@ -1,0 +1,131 @@
+#include "source/line_layouts.h"
+
+#include "source/source_files.h"
+
+namespace velmora {
+
+OrvaneFields SplitOrvaneLine(std::u16string_view line) {
+  return OrvaneFields{Slice(line, 1, 1), Slice(line, 3, 6), Slice(line, 10, 8),
+                      Slice(line, 19, 18)};
+}
+
+void AssignOrvaneCopyLine(const OrvaneFields& fields, std::u16string& line) {
+  line.assign(fields.market == u"0" ? u"sz" : u"sh");
+  line += fields.code;
+  line += u'\t';
+  line += Slice(fields.date, 1, 4);
+  line += u'-';
+  line += Slice(fields.date, 5, 2);
+  line += u'-';
+  line += LastTwo(fields.date);
+  line += u'\t';
+  line += fields.value;
+}
+
+std::u16string OrvaneCopyLine(const OrvaneFields& fields) {
+  std::u16string line;
+  AssignOrvaneCopyLine(fields, line);
+  return line;
+}
+
+DzhFields SplitDzhLine(std::u16string_view line) {
+  return DzhFields{Slice(line, 1, 8), Slice(line, 10, 10), Slice(line, 21, 18)};
+}
+
+std::u16string_view ValueOrZero(std::u16string_view value) {
+  return value.empty() ? std::u16string_view(u"0") : value;
+}
+
+bool IsSafeFileNamePart(std::u16string_view part) {
+  for (char16_t c : part) {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case u'\\': case u'/': case u':': case u'*': case u'?':
+      case u'"': case u'<': case u'>': case u'|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name) {
+  std::u16string path = source_dir;
+  if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+  path += name;
+  return path;
+}
+
+std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number) {
+  return orvane_dir + u"\\t0002\\signals" + u"\\signals_user_" + std::u16string(number);
+}
+
+void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name) {
+  name.assign(fields.market);
+  name += u'_';
+  name += fields.code;
+  name += u".dat";
+}
+
+std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields) {
+  std::u16string name;
+  AssignOrvaneRecordName(fields, name);
+  return user_folder + u"\\" + name;
+}
+
+std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir) {
+  return dzh_dir + u"\\userdata\\selfdata\\";
+}
+
+std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name) {
+  const size_t keep = source_name.size() > 4 ? source_name.size() - 4 : 0;
+  return DzhSelfDataFolder(dzh_dir) + std::u16string(source_name.substr(0, keep)) + u"\\";
+}
+
+void AssignDzhRecordName(std::u16string_view code, std::u16string& name) {
+  name.assign(code);
+  name += u".dat";
+}
+
+std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code) {
+  return series_folder + std::u16string(code) + u".dat";
+}
+
+void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversions,
+                    LinePlan& plan) {
+  const OrvaneFields fields = SplitOrvaneLine(line);
+  AssignOrvaneCopyLine(fields, plan.copy_line);
+  plan.market = fields.market;
+  plan.code = fields.code;
+  plan.market_refused = !IsSafeFileNamePart(fields.market);
+  plan.code_refused = !IsSafeFileNamePart(fields.code);
+  if (plan.market_refused || plan.code_refused) {
+    plan.record_name.clear();
+  } else {
+    AssignOrvaneRecordName(fields, plan.record_name);
+  }
+  plan.key = ConvertIntegerKey(fields.date);
+  plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
+  plan.value_empty = fields.value.empty();
+}
+
+void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
+                 LinePlan& plan) {
+  const DzhFields fields = SplitDzhLine(line);
+  plan.copy_line.clear();
+  plan.market = {};
+  plan.code = fields.code;
+  plan.market_refused = false;
+  plan.code_refused = !IsSafeFileNamePart(fields.code);
+  if (plan.code_refused) {
+    plan.record_name.clear();
+  } else {
+    AssignDzhRecordName(fields.code, plan.record_name);
+  }
+  plan.key = ConvertDzhDayKey(fields.date, conversions);
+  plan.value = ConvertValue(ValueOrZero(fields.value), conversions);
+  plan.value_empty = fields.value.empty();
+}
+
+}  // namespace velmora

@@ -1,0 +1,92 @@
+// The two source line layouts, the text copy line, and where each accepted
+// line's record goes: the pieces both the import commands and the console
+// installer's check use, so that a check reads lines exactly as an import
+// would.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/location_file.h"
+#include "source/conversions.h"
+#include "os/result.h"
+
+namespace velmora {
+
+// An Orvane line: market digit (1), stock code (3-8), date YYYYMMDD
+// (10-17), value (19-36).
+struct OrvaneFields {
+  std::u16string_view market;
+  std::u16string_view code;
+  std::u16string_view date;
+  std::u16string_view value;
+};
+OrvaneFields SplitOrvaneLine(std::u16string_view line);
+
+// The line of the "DZH_" text copy: "sz" for market "0", else "sh"; the
+// code; TAB; the date as its first 4 characters, "-", characters 5-6, "-",
+// its last 2; TAB; the value as read.
+std::u16string OrvaneCopyLine(const OrvaneFields& fields);
+// The same into `line`, whose buffer is reused line after line.
+void AssignOrvaneCopyLine(const OrvaneFields& fields, std::u16string& line);
+
+// A DZH line: prefixed code (1-8), date (10-19), value (21-38).
+struct DzhFields {
+  std::u16string_view code;
+  std::u16string_view date;
+  std::u16string_view value;
+};
+DzhFields SplitDzhLine(std::u16string_view line);
+
+// The value text of a record: the field, or "0" when it is empty.
+std::u16string_view ValueOrZero(std::u16string_view value);
+
+// False when `part` holds a character Windows does not allow in a file name
+// (\ / : * ? " < > | or a control character), so that a line cannot write
+// outside its stock's folder or into an alternate data stream.
+bool IsSafeFileNamePart(std::u16string_view part);
+
+// SourceDir + name, with one "\" inserted when SourceDir lacks its trailing
+// separator.
+std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name);
+
+// OrvaneDir + "\t0002\signals\signals_user_" + N.
+std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number);
+// Market + "_" + code + ".dat", into `name` (reused line after line).
+void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name);
+// User folder + "\" + that name.
+std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields);
+
+// DzhDir + "\userdata\selfdata\", where every series folder lies.
+std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir);
+// DzhDir + "\userdata\selfdata\" + the name without its last 4 characters + "\".
+std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name);
+// Code + ".dat", into `name`.
+void AssignDzhRecordName(std::u16string_view code, std::u16string& name);
+// Series folder + code + ".dat".
+std::u16string DzhRecordPath(const std::u16string& series_folder, std::u16string_view code);
+
+// What one accepted line asks for, read the same way by the imports and by
+// the check. The views point into the line.
+struct LinePlan {
+  std::u16string_view market;   // Orvane only
+  std::u16string_view code;
+  bool market_refused = false;  // the market digit cannot be part of a file name
+  bool code_refused = false;    // nor can the code
+  // The record file's name within its folder; empty when a part is refused.
+  std::u16string record_name;
+  Result<uint32_t> key;
+  Result<float> value;          // of the value field, "0" when it is empty
+  bool value_empty = false;     // the value field is empty: installed as 0
+  std::u16string copy_line;     // Orvane only: the line of the "DZH_" text copy
+};
+
+// Plans an Orvane line into `plan`, whose buffers are reused line after
+// line: the key is the date read as an integer.
+void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversions,
+                    LinePlan& plan);
+// Plans a DZH line: the key is the day key of the date field.
+void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
+                 LinePlan& plan);
+
+}  // namespace velmora
