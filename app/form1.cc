@@ -16,14 +16,16 @@
 #include "app/resource_ids.h"
 #include "app/window_claim.h"
 #include "app/window_rules.h"
+#include "app/window_texts.h"
+#include "base/unicode.h"
 #include "check/explanations.h"
+#include "config/config_texts.h"
 #include "install/install_lock.h"
+#include "install/install_texts.h"
+#include "install/undo.h"
 #include "records/install_summary.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
-#include "import/system_texts.h"
-#include "install/undo.h"
-#include "base/unicode.h"
 
 namespace velmora {
 namespace {

@@ -15,10 +15,10 @@
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/import_commands.h"
 #include "install/install_run.h"
 #include "os/os.h"
+#include "source/conversions.h"
 
 namespace velmora {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
 #include "bench/child_process.h"
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/import_commands.h"
 #include "install/install_run.h"
 #include "os/os.h"
-#include "base/unicode.h"
+#include "source/conversions.h"
 
 namespace velmora::bench {
 namespace {

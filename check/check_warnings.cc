@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "check/check_texts.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
 
 namespace velmora {
 namespace {

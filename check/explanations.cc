@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unicode.h"
+#include "os/os.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
-#include "os/os.h"
-#include "base/unicode.h"
 
 namespace velmora {
 namespace {

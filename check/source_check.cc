@@ -6,15 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "config/folder_checks.h"
-#include "check/check_warnings.h"
-#include "records/day_record_files.h"
-#include "source/line_layouts.h"
-#include "records/record_file_view.h"
-#include "source/source_names.h"
-#include "source/source_files.h"
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "check/check_texts.h"
+#include "check/check_warnings.h"
+#include "config/folder_checks.h"
+#include "os/os_texts.h"
+#include "records/day_record_files.h"
+#include "records/record_file_view.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
+#include "source/source_names.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {

@@ -26,9 +26,9 @@
 #include <string>
 
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/import_commands.h"
 #include "os/os.h"
+#include "source/conversions.h"
 
 namespace velmora {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
 #include "cli/console.h"
 #include "cli/installer.h"
-#include "base/unicode.h"
 
 namespace velmora::cli {
 namespace {

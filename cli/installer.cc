@@ -8,18 +8,20 @@
 #include <string_view>
 #include <utility>
 
-#include "config/location_file.h"
-#include "check/explanations.h"
-#include "install/import_commands.h"
-#include "install/install_run.h"
-#include "install/install_lock.h"
-#include "records/record_file_view.h"
-#include "check/source_check.h"
-#include "source/source_names.h"
-#include "source/source_files.h"
-#include "import/system_texts.h"
-#include "install/undo.h"
 #include "base/unicode.h"
+#include "check/check_texts.h"
+#include "check/explanations.h"
+#include "check/source_check.h"
+#include "config/config_texts.h"
+#include "config/location_file.h"
+#include "install/import_commands.h"
+#include "install/install_lock.h"
+#include "install/install_run.h"
+#include "install/install_texts.h"
+#include "install/undo.h"
+#include "records/record_file_view.h"
+#include "source/source_files.h"
+#include "source/source_names.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"

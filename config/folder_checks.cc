@@ -1,6 +1,6 @@
 #include "config/folder_checks.h"
 
-#include "import/system_texts.h"
+#include "config/config_texts.h"
 
 namespace velmora {
 namespace {

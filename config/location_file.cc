@@ -4,8 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "config/setting_paths.h"
 #include "base/unicode.h"
+#include "config/config_texts.h"
+#include "config/setting_paths.h"
+#include "os/os_texts.h"
 
 namespace velmora {
 namespace {

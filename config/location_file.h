@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "import/system_texts.h"
 #include "os/os.h"
 
 namespace velmora {

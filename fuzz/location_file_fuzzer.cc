@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
+#include "config/config_texts.h"
 #include "config/location_file.h"
 #include "config/setting_paths.h"
 #include "fuzz/fuzz_check.h"
-#include "base/unicode.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 

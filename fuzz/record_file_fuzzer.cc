@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "source/conversions.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
 #include "records/record_file_view.h"
-#include "import/system_texts.h"
+#include "records/record_texts.h"
+#include "source/conversions.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "config/folder_checks.h"
-#include "records/day_record_files.h"
 #include "install/install_journal.h"
+#include "install/install_texts.h"
+#include "os/os_texts.h"
+#include "records/day_record_files.h"
 #include "source/line_layouts.h"
-#include "source/source_names.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
+#include "source/source_names.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {

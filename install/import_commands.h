@@ -11,12 +11,11 @@
 #include <string>
 
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/install_lock.h"
+#include "os/os.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
-#include "import/system_texts.h"
-#include "os/os.h"
+#include "source/conversions.h"
 
 namespace velmora {
 

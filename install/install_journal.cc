@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "records/day_records.h"
 #include "base/sha256.h"
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "install/install_texts.h"
+#include "records/day_records.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"

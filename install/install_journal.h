@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "config/location_file.h"
+#include "os/os.h"
 #include "records/day_record_text.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
-#include "os/os.h"
 
 namespace velmora {
 

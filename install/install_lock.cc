@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "install/install_texts.h"
 
 namespace velmora {
 namespace {

@@ -27,7 +27,6 @@
 
 #include "config/location_file.h"
 #include "install/import_progress.h"
-#include "import/system_texts.h"
 #include "os/os.h"
 
 namespace velmora {

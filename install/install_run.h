@@ -7,9 +7,9 @@
 #include <string>
 
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/import_commands.h"
 #include "os/os.h"
+#include "source/conversions.h"
 
 namespace velmora {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "records/day_records.h"
-#include "install/install_lock.h"
-#include "source/line_layouts.h"
-#include "source/source_names.h"
-#include "source/source_files.h"
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "install/install_lock.h"
+#include "install/install_texts.h"
+#include "records/day_records.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
+#include "source/source_names.h"
 
 namespace velmora {
 namespace {

@@ -1,10 +1,11 @@
 // The narrow operating-system layer of the engine.
 //
-// The engine (config/, import/) reaches files, folders, the legacy code page
-// and the user's locale only through `Os`. Two implementations live in
-// separate files: os_posix.cc (Linux) and os_win32.cc (Windows); a test can
-// wrap either to inject faults. Paths are UTF-16 text exactly as the engine
-// forms them by concatenation; on POSIX a "\" in a path is a separator.
+// The engine (config/, source/, records/, install/, check/) reaches files,
+// folders, the legacy code page and the user's locale only through `Os`. Two
+// implementations live in separate files: os_posix.cc (Linux) and
+// os_win32.cc (Windows); a test can wrap either to inject faults. Paths are
+// UTF-16 text exactly as the engine forms them by concatenation; on POSIX a
+// "\" in a path is a separator.
 #pragma once
 
 #include <cstddef>

@@ -21,9 +21,9 @@
 #include <string>
 #include <utility>
 
+#include "base/unicode.h"
 #include "os/file_kinds.h"
 #include "os/os.h"
-#include "base/unicode.h"
 
 namespace velmora {
 namespace {

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "records/record_append.h"
-#include "source/source_names.h"
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "os/os_texts.h"
+#include "records/record_append.h"
+#include "records/record_texts.h"
+#include "source/source_names.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {

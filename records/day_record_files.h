@@ -24,10 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/os.h"
 #include "records/day_records.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
-#include "os/os.h"
 
 namespace velmora {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "source/conversions.h"
 #include "base/unicode.h"
+#include "source/conversions.h"
 
 namespace velmora {
 namespace {

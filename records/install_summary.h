@@ -38,6 +38,6 @@ struct InstallSummary {
 // "2,500": a count with a comma between groups of three digits.
 std::u16string GroupedNumber(uint64_t value);
 
-// SummaryText (import/system_texts.h) words the counts as one paragraph.
+// SummaryText (install/install_texts.h) words the counts as one paragraph.
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "records/record_append.h"
 
-#include "import/system_texts.h"
+#include "os/os_texts.h"
+#include "records/record_texts.h"
 
 namespace velmora {
 namespace {

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "os/os_texts.h"
 
 namespace velmora {
 namespace {

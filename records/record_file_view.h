@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "records/day_record_text.h"
-#include "records/day_records.h"
 #include "os/os.h"
 #include "os/result.h"
+#include "records/day_record_text.h"
+#include "records/day_records.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "source/source_files.h"
-#include "import/system_texts.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {

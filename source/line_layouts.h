@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "os/result.h"
+#include "source/conversions.h"
 
 namespace velmora {
 

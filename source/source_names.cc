@@ -1,6 +1,6 @@
 #include "source/source_names.h"
 
-#include "import/system_texts.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {

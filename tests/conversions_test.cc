@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "records/day_records.h"
 #include "base/unicode.h"
+#include "records/day_records.h"
 
 namespace velmora {
 namespace {

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "source/conversions.h"
-#include "import/system_texts.h"
 #include "base/unicode.h"
+#include "os/os_texts.h"
+#include "records/record_texts.h"
+#include "source/conversions.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {

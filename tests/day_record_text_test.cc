@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "source/conversions.h"
-#include "records/day_records.h"
 #include "base/unicode.h"
+#include "records/day_records.h"
+#include "source/conversions.h"
 
 namespace velmora {
 namespace {

@@ -19,13 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include "records/day_record_files.h"
-#include "records/day_records.h"
+#include "base/unicode.h"
 #include "check/explanations.h"
 #include "install/import_commands.h"
+#include "os/os_texts.h"
+#include "records/day_record_files.h"
+#include "records/day_records.h"
+#include "records/record_texts.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
-#include "base/unicode.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tree_checks.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "config/config_texts.h"
 #include "install/import_commands.h"
-#include "import/system_texts.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 

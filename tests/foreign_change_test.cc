@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "import/system_texts.h"
 #include "install/import_commands.h"
+#include "records/record_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 

@@ -14,13 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "records/day_records.h"
+#include "base/unicode.h"
+#include "config/config_texts.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
-#include "source/source_names.h"
+#include "install/install_texts.h"
+#include "records/day_records.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
-#include "base/unicode.h"
+#include "source/source_names.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/reference_install.h"

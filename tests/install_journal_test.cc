@@ -9,6 +9,7 @@
 
 #include "install/install_journal.h"
 #include "install/install_run.h"
+#include "install/install_texts.h"
 #include "install/undo.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"

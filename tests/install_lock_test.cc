@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/unicode.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
-#include "base/unicode.h"
+#include "install/install_texts.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {

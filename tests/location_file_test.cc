@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "tests/support/test_data.h"
 #include "tests/support/fake_os.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

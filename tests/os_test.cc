@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "os/os.h"
 #include "base/unicode.h"
+#include "os/os.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

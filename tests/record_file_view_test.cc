@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "os/os.h"
 #include "base/unicode.h"
+#include "os/os.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 

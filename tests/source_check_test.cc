@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/unicode.h"
+#include "check/check_texts.h"
 #include "check/check_warnings.h"
+#include "config/config_texts.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
-#include "base/unicode.h"
+#include "source/source_texts.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "import/system_texts.h"
 #include "base/unicode.h"
-#include "tests/support/test_data.h"
+#include "os/os_texts.h"
 #include "tests/support/fake_os.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

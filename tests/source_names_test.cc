@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "source/source_names.h"
 #include "base/unicode.h"
+#include "source/source_names.h"
 
 namespace velmora {
 namespace {

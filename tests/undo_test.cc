@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
-#include "base/sha256.h"
 #include "install/undo.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"

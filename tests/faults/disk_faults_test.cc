@@ -28,11 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unicode.h"
+#include "install/import_commands.h"
+#include "install/install_texts.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
-#include "install/import_commands.h"
-#include "import/system_texts.h"
-#include "base/unicode.h"
+#include "records/record_texts.h"
 #include "tests/faults/disk_fixtures.h"
 #include "tests/support/tree_checks.h"
 

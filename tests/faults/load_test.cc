@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/day_records.h"
-#include "install/import_commands.h"
 #include "base/unicode.h"
+#include "install/import_commands.h"
+#include "records/day_records.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

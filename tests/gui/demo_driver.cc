@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/control_ids.h"
+#include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 
 namespace {

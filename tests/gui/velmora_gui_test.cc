@@ -20,7 +20,8 @@
 
 #include "app/control_ids.h"
 #include "app/window_rules.h"
-#include "import/system_texts.h"
+#include "app/window_texts.h"
+#include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 
 namespace velmora::gui {

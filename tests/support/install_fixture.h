@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "source/conversions.h"
 #include "install/install_run.h"
 #include "os/os.h"
+#include "source/conversions.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tree_checks.h"

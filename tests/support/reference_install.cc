@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "config/config_texts.h"
+#include "install/install_texts.h"
+#include "os/os_texts.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
+#include "records/record_texts.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
-#include "import/system_texts.h"
+#include "source/source_texts.h"
 
 namespace velmora::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "records/day_records.h"
 #include "base/unicode.h"
+#include "records/day_records.h"
 
 namespace velmora::testing {
 

@@ -1,0 +1,51 @@
+// The fixed texts of the check: its wording of what an install would stop
+// at, its warnings and its last line. The texts are the system's own and
+// stay exactly as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// "记录文件 ... 不是8的整数倍" as the check words it: the install would stop
+// at this file.
+std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size);
+
+// A market digit or code that an import refuses as a file-name part.
+std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
+                                          std::u16string_view field);
+
+// The check's last line.
+std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
+                                uint64_t problems);
+
+// Before a warning's message where the check prints it.
+inline constexpr char16_t kCheckWarningPrefix[] = u"警告：";
+
+// A day the record file holds with another value than the line's: the
+// install skips the line's value.
+std::u16string DifferentValueWarning(std::u16string_view path, std::u16string_view date,
+                                     float kept, float skipped);
+
+// Numbered source files (in list order) that install into one user folder.
+std::u16string SharedUserFolderWarning(const std::vector<std::u16string>& names,
+                                       std::u16string_view user_folder);
+
+// A source file of `lines` lines, none through the line gate.
+std::u16string NoAcceptedLineWarning(uint64_t lines);
+inline constexpr char16_t kEmptyValueWarning[] = u"数值为空，将按 0 安装";
+
+// What the line warnings only counted are, for UntoldWarningsLine.
+inline constexpr char16_t kDifferentValueKind[] = u"已有不同数值、安装会跳过";
+inline constexpr char16_t kEmptyValueKind[] = u"数值为空、将按 0 安装";
+
+// The line warnings of one kind a source file has beyond those told.
+std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind);
+
+// After the check's last line when there are warnings.
+std::u16string CheckWarningsCountText(uint64_t warnings);
+
+}  // namespace velmora
