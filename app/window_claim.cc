@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/win32_support.h"
+#include "base/fnv1a.h"
+#include "base/text_helpers.h"
 
 namespace velmora {
 namespace {
@@ -49,17 +51,13 @@ std::wstring CanonicalPath(const std::u16string& path) {
 // Kernel object names may not hold a backslash and are limited in length,
 // so the path goes into the name as its 64-bit FNV-1a hash.
 std::wstring ClaimName(const std::wstring& canonical_path) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const wchar_t c : canonical_path) {
-    hash ^= static_cast<uint16_t>(c);
-    hash *= 1099511628211ull;
-  }
-  wchar_t digits[17] = {};
-  for (int i = 15; i >= 0; --i) {
-    digits[i] = L"0123456789ABCDEF"[hash & 0xF];
-    hash >>= 4;
-  }
-  return std::wstring(L"Local\\Velmora.LocationFile.") + digits;
+  // One step per UTF-16 unit, not per byte as the install lock hashes: the
+  // name stays what earlier versions of the window claim.
+  velmora::Fnv1a64 hash;
+  for (const wchar_t c : canonical_path) hash.Add(static_cast<uint16_t>(c));
+  std::wstring name = L"Local\\Velmora.LocationFile.";
+  velmora::AppendHex(name, hash.value(), 16, velmora::HexCase::kUpper);
+  return name;
 }
 
 struct WindowSearch {

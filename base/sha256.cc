@@ -7,6 +7,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
+
+#include "base/text_helpers.h"
+
 #define VELMORA_SHA_X86 1
 #endif
 
@@ -180,13 +183,9 @@ Sha256::Digest Sha256::Finish() {
 }
 
 std::string HexDigest(const Sha256::Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(digest.size() * 2);
-  for (const uint8_t byte : digest) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0xF]);
-  }
+  for (const uint8_t byte : digest) AppendHex(hex, byte, 2, HexCase::kLower);
   return hex;
 }
 

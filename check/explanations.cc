@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/os.h"
 #include "source/line_layouts.h"
@@ -44,7 +45,6 @@ std::u16string Shown(std::u16string_view line) {
   return shown;
 }
 
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool Has(std::u16string_view text, char16_t c) { return text.find(c) != std::u16string_view::npos; }
 
@@ -52,12 +52,6 @@ size_t LeadingDigitCount(std::u16string_view text) {
   size_t n = 0;
   while (n < text.size() && IsAsciiDigit(text[n])) ++n;
   return n;
-}
-
-std::u16string_view TrimBlanks(std::u16string_view text) {
-  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
-  return text;
 }
 
 // A tab anywhere, or a blank between two other characters: the fields of

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "check/check_texts.h"
 #include "check/explanations.h"
@@ -81,7 +82,7 @@ Parsed Only(Command command) {
 // An install's number as history lists it: 1 to 999999999.
 bool IsInstallNumber(std::u16string_view arg) {
   return !arg.empty() && arg.size() <= 9 && arg[0] != u'0' &&
-         std::all_of(arg.begin(), arg.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+         std::all_of(arg.begin(), arg.end(), IsAsciiDigit);
 }
 
 // The ways Windows and Linux users ask a program for its usage.

@@ -1,5 +1,6 @@
 #include "config/folder_checks.h"
 
+#include "base/text_helpers.h"
 #include "config/config_texts.h"
 
 namespace velmora {
@@ -31,7 +32,7 @@ std::u16string FolderSettingWarning(const FolderSettings& folders, FolderSetting
   const std::u16string& folder = folders[setting];
   if (folder.empty() || !os.FolderExists(folder)) return {};
   const char16_t* own = setting == FolderSetting::kOrvaneDir ? kOrvaneOwnFolder : kDzhOwnFolder;
-  const bool has_separator = folder.back() == u'\\' || folder.back() == u'/';
+  const bool has_separator = IsPathSeparator(folder.back());
   if (os.FolderExists(folder + (has_separator ? u"" : u"\\") + own)) return {};
   return UnlikelyInstallFolderWarning(setting, LocationLabel(folders.origin), folder);
 }

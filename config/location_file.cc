@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/config_texts.h"
 #include "config/setting_paths.h"
@@ -106,14 +107,6 @@ std::vector<std::u16string> SplitLocationLines(std::u16string_view text) {
   return lines;
 }
 
-std::u16string TrimControls(std::u16string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return std::u16string(text.substr(begin, end - begin));
-}
-
 LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
   LocationFile result;
   result.path = path;
@@ -148,7 +141,7 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
       return result;
     }
     // As Explorer copies a path, in quotes; relative to this file's folder.
-    result.settings[setting] = SettingPath(TrimControls(lines[index]), path);
+    result.settings[setting] = SettingPath(std::u16string(TrimControls(lines[index])), path);
   }
   result.status = LocationStatus::kRead;
   result.lines = std::move(lines);

@@ -75,7 +75,4 @@ std::u16string DecodeLocationText(Os& os, std::string_view bytes);
 // line end adds no empty line; a NUL ends the text.
 std::vector<std::u16string> SplitLocationLines(std::u16string_view text);
 
-// Removes every character at or below U+0020 from both ends.
-std::u16string TrimControls(std::u16string_view text);
-
 }  // namespace velmora

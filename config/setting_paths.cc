@@ -1,28 +1,22 @@
 #include "config/setting_paths.h"
 
+#include "base/text_helpers.h"
+
 namespace velmora {
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-std::u16string_view TrimmedControls(std::u16string_view text) {
-  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
 std::u16string UnquotedSetting(std::u16string_view setting) {
   if (setting.size() >= 2 && setting.front() == u'"' && setting.back() == u'"') {
-    setting = TrimmedControls(setting.substr(1, setting.size() - 2));
+    setting = TrimControls(setting.substr(1, setting.size() - 2));
   }
   return std::u16string(setting);
 }
 
 bool IsRelativePath(std::u16string_view path) {
   if (path.empty()) return false;
-  if (IsSeparator(path[0])) return false;
+  if (IsPathSeparator(path[0])) return false;
   const char16_t first = path[0];
   const bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
   return !(letter && path.size() >= 2 && path[1] == u':');

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "config/folder_checks.h"
 #include "install/install_journal.h"
 #include "install/install_texts.h"
@@ -155,7 +156,7 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
 // outermost first.
 std::vector<std::u16string> MissingFolders(Os& os, std::u16string folder) {
   std::vector<std::u16string> missing;
-  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
   while (!folder.empty() && !os.FolderExists(folder)) {
     missing.insert(missing.begin(), folder);
     const size_t cut = folder.find_last_of(u"\\/");

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/sha256.h"
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "install/install_texts.h"
 #include "records/day_records.h"
@@ -52,19 +54,12 @@ constexpr char16_t kExisting[] = u"已有";
 constexpr char16_t kFailedWord[] = u"失败";
 constexpr char16_t kDoneWord[] = u"完成";
 
-std::u16string Number(uint64_t value) { return Utf8ToUtf16(std::to_string(value)); }
+std::u16string Number(uint64_t value) { return NumberToUtf16(value); }
 
 std::u16string Hex32(uint32_t value) {
-  char text[9];
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < 8; ++i) text[i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
-  text[8] = '\0';
-  return Utf8ToUtf16(text);
-}
-
-std::u16string TwoDigits(int value) {
-  return Utf8ToUtf16(std::string(1, static_cast<char>('0' + value / 10)) +
-                     static_cast<char>('0' + value % 10));
+  std::u16string text;
+  AppendHex(text, value, 8, HexCase::kUpper);
+  return text;
 }
 
 struct LocalTime {
@@ -73,20 +68,14 @@ struct LocalTime {
 };
 
 LocalTime Now() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  if (local == nullptr) return {u"?", u"0"};
-  const std::u16string date = Number(static_cast<uint64_t>(local->tm_year + 1900)) + u"-" +
-                              TwoDigits(local->tm_mon + 1) + u"-" + TwoDigits(local->tm_mday);
-  const std::u16string clock =
-      TwoDigits(local->tm_hour) + u":" + TwoDigits(local->tm_min) + u":" + TwoDigits(local->tm_sec);
-  std::u16string compact = date + u"-" + clock;
-  std::u16string packed;
-  for (const char16_t c : compact) {
-    if (c != u'-' && c != u':') packed.push_back(c);
+  const std::optional<std::tm> local = LocalCalendarTime(std::time(nullptr));
+  char readable[32];
+  char compact[32];
+  if (!local || std::strftime(readable, sizeof readable, "%Y-%m-%d %H:%M:%S", &*local) == 0 ||
+      std::strftime(compact, sizeof compact, "%Y%m%d-%H%M%S", &*local) == 0) {
+    return {u"?", u"0"};
   }
-  packed.insert(8, 1, u'-');
-  return {date + u" " + clock, packed};
+  return {Utf8ToUtf16(readable), Utf8ToUtf16(compact)};
 }
 
 bool NeedsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
@@ -94,14 +83,12 @@ bool NeedsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
 // A field with its control characters and "%" as %XX: nothing in it can
 // end the field or the line.
 std::u16string Escaped(std::u16string_view field) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string escaped;
   escaped.reserve(field.size());
   for (const char16_t c : field) {
     if (NeedsEscape(c)) {
       escaped += u'%';
-      escaped += kHex[(c >> 4) & 0xF];
-      escaped += kHex[c & 0xF];
+      AppendHex(escaped, c, 2, HexCase::kUpper);
     } else {
       escaped += c;
     }
@@ -151,13 +138,11 @@ std::string CheckLine(std::string_view bytes) {
   return Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t") + whole.substr(0, 16) + "\n";
 }
 
-bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name) {
   int number = 0;
   size_t i = 0;
-  for (; i < name.size() && IsDigitUnit(name[i]) && i < 9; ++i) number = number * 10 + (name[i] - u'0');
+  for (; i < name.size() && IsAsciiDigit(name[i]) && i < 9; ++i) number = number * 10 + (name[i] - u'0');
   if (i == 0 || i >= name.size() || name[i] != u'-') return 0;
   return number;
 }
@@ -199,7 +184,7 @@ std::vector<std::u16string> SplitFields(std::u16string_view line) {
 uint64_t ParseNumber(std::u16string_view text) {
   uint64_t value = 0;
   for (const char16_t c : text) {
-    if (!IsDigitUnit(c)) return value;
+    if (!IsAsciiDigit(c)) return value;
     value = value * 10 + static_cast<uint64_t>(c - u'0');
   }
   return value;
@@ -209,7 +194,7 @@ uint32_t ParseHex32(std::u16string_view text) {
   uint32_t value = 0;
   for (const char16_t c : text) {
     int digit;
-    if (IsDigitUnit(c)) {
+    if (IsAsciiDigit(c)) {
       digit = c - u'0';
     } else if (c >= u'A' && c <= u'F') {
       digit = c - u'A' + 10;
@@ -230,7 +215,7 @@ std::u16string ValueText(uint32_t bits) {
 
 std::u16string JournalFolderFor(const std::u16string& location_path) {
   size_t end = location_path.size();
-  while (end > 0 && location_path[end - 1] != u'\\' && location_path[end - 1] != u'/') --end;
+  while (end > 0 && !IsPathSeparator(location_path[end - 1])) --end;
   return location_path.substr(0, end) + kJournalFolderName + u"\\";
 }
 

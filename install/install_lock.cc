@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/fnv1a.h"
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "install/install_texts.h"
 
@@ -25,21 +27,17 @@ std::u16string ComparableFolder(std::u16string folder, bool fold_case) {
 // 64-bit FNV-1a over the UTF-16 units: a short fixed-length name for any
 // folder, the same in every process and build.
 uint64_t NameHash(std::u16string_view text) {
-  uint64_t hash = 14695981039346656037ull;
+  Fnv1a64 hash;
   for (const char16_t c : text) {
-    for (const unsigned byte : {static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8)}) {
-      hash ^= byte;
-      hash *= 1099511628211ull;
-    }
+    hash.Add(c & 0xFF);
+    hash.Add(c >> 8);
   }
-  return hash;
+  return hash.value();
 }
 
 std::u16string LockName(const std::u16string& folder) {
-  static const char kHex[] = "0123456789abcdef";
   std::u16string name = u"velmora-install-";
-  const uint64_t hash = NameHash(folder);
-  for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(hash >> shift) & 0xF]);
+  AppendHex(name, NameHash(folder), 16, HexCase::kLower);
   return name;
 }
 

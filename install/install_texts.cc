@@ -1,5 +1,6 @@
 #include "install/install_texts.h"
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 
 namespace velmora {

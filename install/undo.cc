@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "install/install_lock.h"
 #include "install/install_texts.h"
@@ -73,7 +74,7 @@ std::vector<std::u16string> Parts(std::u16string rest) {
 
 bool AllDigits(std::u16string_view text) {
   return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+         std::all_of(text.begin(), text.end(), IsAsciiDigit);
 }
 
 // Which paths an entry may name, worked out from its folders.
@@ -573,7 +574,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
     if (file.remove) {
       notes.push_back({u"删除", file.path});
     } else if (file.needs_change()) {
-      notes.push_back({u"恢复", Utf8ToUtf16(std::to_string(file.cut_to)), file.path});
+      notes.push_back({u"恢复", NumberToUtf16(file.cut_to), file.path});
     }
   }
   for (const auto& copy : plan.copies) notes.push_back({u"删除副本", copy});
@@ -703,10 +704,10 @@ std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_
   const std::set<int> taken = TakenBack(entries);
   std::vector<std::u16string> lines;
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    std::u16string line = Utf8ToUtf16(std::to_string(entry->number)) + u"  " + entry->time +
+    std::u16string line = NumberToUtf16(entry->number) + u"  " + entry->time +
                           u"  " + entry->command;
     if (entry->is_undo()) {
-      line += u"  撤销第 " + Utf8ToUtf16(std::to_string(entry->undoes)) + u" 次安装";
+      line += u"  撤销第 " + NumberToUtf16(entry->undoes) + u" 次安装";
     } else {
       line += u"  新增 " + Number(entry->records_added) + u" 条记录";
       if (entry->values_corrected > 0) line += u"，改正 " + Number(entry->values_corrected) + u" 个数值";

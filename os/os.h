@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -227,5 +229,11 @@ class Os {
 
 // The real operating system of this build.
 std::unique_ptr<Os> MakeSystemOs();
+
+// The local calendar time of `when` in the user's time zone, or nothing
+// when the system cannot tell it. Safe to call from any thread, unlike
+// std::localtime, whose one shared result an install on the window's
+// worker thread would race for.
+std::optional<std::tm> LocalCalendarTime(std::time_t when);
 
 }  // namespace velmora

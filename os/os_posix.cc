@@ -568,6 +568,12 @@ class PosixOs : public Os {
 
 }  // namespace
 
+std::optional<std::tm> LocalCalendarTime(std::time_t when) {
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return std::nullopt;
+  return local;
+}
+
 std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<PosixOs>(); }
 
 }  // namespace velmora

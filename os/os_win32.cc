@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "os/file_kinds.h"
 #include "os/os.h"
 
@@ -23,8 +24,6 @@ std::wstring ToWide(std::u16string_view text) { return std::wstring(text.begin()
 std::u16string FromWide(std::wstring_view text) {
   return std::u16string(text.begin(), text.end());
 }
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // The one place where a Windows error code becomes the system's error.
 Error SystemError(DWORD code) {
@@ -318,13 +317,13 @@ class Win32Os : public Os {
 
   Error CreateFolders(const std::u16string& path) override {
     size_t end = path.size();
-    while (end > 0 && IsSeparator(path[end - 1])) --end;
+    while (end > 0 && IsPathSeparator(path[end - 1])) --end;
     if (end == 0) return {};  // the root
     const std::wstring folder = ToWide(std::u16string_view(path).substr(0, end));
     if (IsFolder(folder)) return {};
 
     size_t parent_end = end;
-    while (parent_end > 0 && !IsSeparator(path[parent_end - 1])) --parent_end;
+    while (parent_end > 0 && !IsPathSeparator(path[parent_end - 1])) --parent_end;
     if (parent_end > 0) {
       // "C:" and "\\server\share" stop the climb, as existing folders.
       const Error parent = CreateFolders(path.substr(0, parent_end));
@@ -478,7 +477,7 @@ class Win32Os : public Os {
     }
     std::u16string folder = FromWide(path);
     size_t end = folder.size();
-    while (end > 0 && !IsSeparator(folder[end - 1])) --end;
+    while (end > 0 && !IsPathSeparator(folder[end - 1])) --end;
     folder.resize(end);
     return folder;
   }
@@ -488,6 +487,12 @@ class Win32Os : public Os {
 };
 
 }  // namespace
+
+std::optional<std::tm> LocalCalendarTime(std::time_t when) {
+  std::tm local{};
+  if (localtime_s(&local, &when) != 0) return std::nullopt;
+  return local;
+}
 
 std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<Win32Os>(); }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/text_helpers.h"
+
 namespace velmora {
 namespace {
 
@@ -68,7 +70,7 @@ class MemoryRecordFile : public RecordFile {
 };
 
 std::u16string WithoutTrailingSeparators(std::u16string path) {
-  while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
+  while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
   return path;
 }
 

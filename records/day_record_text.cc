@@ -15,24 +15,6 @@ std::u16string TwoDigits(int value) {
   return {static_cast<char16_t>(u'0' + value / 10), static_cast<char16_t>(u'0' + value % 10)};
 }
 
-// The proleptic Gregorian date `days` after 1970-01-01, by 400-year eras
-// that start on 1 March so that the leap day ends each year.
-CivilDate CivilFromDays(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t month_from_march = (5 * day_of_year + 2) / 153;
-  const int day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-  const int month =
-      static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
-  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  return CivilDate{static_cast<int>(year), month, day};
-}
-
 std::optional<CivilDate> OrvaneDate(uint32_t key) {
   if (key < 10000101 || key > 99991231) return std::nullopt;
   const CivilDate date{static_cast<int>(key / 10000), static_cast<int>(key / 100 % 100),

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/calendar.h"
+
 namespace velmora {
 
 // What a record file's keys mean.
@@ -16,15 +18,6 @@ enum class RecordKeyKind {
   kUnknown,
   kOrvaneDate,  // the date as the decimal number YYYYMMDD (20170807)
   kDzhSeconds,  // seconds from 1970-01-01 00:00 to 00:00 of the day (1502064000)
-};
-
-struct CivilDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  bool operator==(const CivilDate& other) const {
-    return year == other.year && month == other.month && day == other.day;
-  }
 };
 
 // The day `key` stands for, or nothing when it stands for none: an Orvane

@@ -16,14 +16,4 @@ void InstallCounts::Add(const InstallCounts& other) {
   lines_gated += other.lines_gated;
 }
 
-std::u16string GroupedNumber(uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[i]);
-  }
-  return Utf8ToUtf16(grouped);
-}
-
 }  // namespace velmora

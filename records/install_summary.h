@@ -35,9 +35,6 @@ struct InstallSummary {
   std::vector<SourceFileSummary> files;  // in the order they were installed
 };
 
-// "2,500": a count with a comma between groups of three digits.
-std::u16string GroupedNumber(uint64_t value);
-
 // SummaryText (install/install_texts.h) words the counts as one paragraph.
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/os_texts.h"
 
@@ -13,17 +14,15 @@ namespace {
 // The summary names this many repeated days and descents, then says "等".
 constexpr size_t kListedAtMost = 10;
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // The folder names of `path`, nearest first, in lower case.
 std::vector<std::u16string> FoldersAbove(std::u16string_view path, size_t how_many) {
   std::vector<std::u16string> folders;
   size_t end = path.size();
-  while (end > 0 && !IsSeparator(path[end - 1])) --end;  // drops the file name
+  while (end > 0 && !IsPathSeparator(path[end - 1])) --end;  // drops the file name
   while (end > 0 && folders.size() < how_many) {
     const size_t stop = end - 1;  // the separator
     size_t begin = stop;
-    while (begin > 0 && !IsSeparator(path[begin - 1])) --begin;
+    while (begin > 0 && !IsPathSeparator(path[begin - 1])) --begin;
     std::u16string name(path.substr(begin, stop - begin));
     FoldAsciiCase(name);
     folders.push_back(std::move(name));
@@ -46,13 +45,10 @@ std::u16string ProgramName(RecordKeyKind kind) {
 }
 
 std::u16string HexBytes(std::string_view bytes) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string text;
   for (const char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
     if (!text.empty()) text += u' ';
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
+    AppendHex(text, static_cast<unsigned char>(byte), 2, HexCase::kUpper);
   }
   return text;
 }

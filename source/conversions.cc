@@ -7,6 +7,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/calendar.h"
+#include "base/text_helpers.h"
 #include "source/source_files.h"
 #include "source/source_texts.h"
 
@@ -14,8 +16,6 @@ namespace velmora {
 namespace {
 
 constexpr char16_t kBlank = u' ';
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The value of an ASCII hexadecimal digit, or -1.
 int HexDigitValue(char16_t c) {
@@ -31,7 +31,7 @@ size_t SkipBlanks(std::u16string_view text, size_t pos) {
 }
 
 size_t SkipDigits(std::u16string_view text, size_t pos) {
-  while (pos < text.size() && IsDigit(text[pos])) ++pos;
+  while (pos < text.size() && IsAsciiDigit(text[pos])) ++pos;
   return pos;
 }
 
@@ -46,7 +46,7 @@ bool ReadMagnitude(std::u16string_view text, size_t pos, bool hex,
   magnitude = 0;
   for (; pos < text.size(); ++pos) {
     const int digit = hex ? HexDigitValue(text[pos])
-                          : (IsDigit(text[pos]) ? text[pos] - u'0' : -1);
+                          : (IsAsciiDigit(text[pos]) ? text[pos] - u'0' : -1);
     if (digit < 0) return false;
     // Leading zeros never overflow, so "$000000001" still has one digit.
     magnitude = magnitude * base + static_cast<uint64_t>(digit);
@@ -107,7 +107,7 @@ size_t ReadExponent(std::u16string_view text, size_t pos, int64_t& exponent) {
     ++pos;
   }
   int64_t value = 0;
-  for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+  for (; pos < text.size() && IsAsciiDigit(text[pos]); ++pos) {
     if (value < kExponentCap) value = value * 10 + (text[pos] - u'0');
   }
   exponent = negative ? -value : value;
@@ -289,12 +289,12 @@ bool ReadDateNumber(std::u16string_view text, size_t& pos, int& value,
   pos = SkipBlanks(text, pos);
   const size_t begin = pos;
   value = 0;
-  while (pos < text.size() && IsDigit(text[pos]) && pos - begin < 4) {
+  while (pos < text.size() && IsAsciiDigit(text[pos]) && pos - begin < 4) {
     value = value * 10 + (text[pos] - u'0');
     ++pos;
   }
   digit_count = static_cast<int>(pos - begin);
-  return digit_count > 0 && (pos >= text.size() || !IsDigit(text[pos]));
+  return digit_count > 0 && (pos >= text.size() || !IsAsciiDigit(text[pos]));
 }
 
 bool ReadSeparator(std::u16string_view text, size_t& pos) {
@@ -320,18 +320,6 @@ int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30,
                                     31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1970-01-01 to a proleptic Gregorian date, counted by 400-year
-// eras that start on 1 March so that the leap day ends each year.
-int64_t DaysFromCivil(int year, int month, int day) {
-  const int64_t y = year - (month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t year_of_era = y - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
 }
 
 // The day text lives in a small buffer: it is built for every DZH line.

@@ -1,5 +1,6 @@
 #include "source/line_layouts.h"
 
+#include "base/text_helpers.h"
 #include "source/source_files.h"
 
 namespace velmora {
@@ -52,7 +53,7 @@ bool IsSafeFileNamePart(std::u16string_view part) {
 
 std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name) {
   std::u16string path = source_dir;
-  if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+  if (!path.empty() && !IsPathSeparator(path.back())) path += u'\\';
   path += name;
   return path;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 
 namespace velmora {
@@ -13,7 +14,6 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 
 constexpr char16_t kTextExtension[] = u".txt";
 
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool EndsWithTxt(std::u16string_view name) {
   const std::u16string_view extension = kTextExtension;

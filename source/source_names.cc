@@ -1,11 +1,10 @@
 #include "source/source_names.h"
 
+#include "base/text_helpers.h"
 #include "source/source_texts.h"
 
 namespace velmora {
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // C0 controls and DEL: a line end in a name would break every one-line
 // record of it (the journal's, the console's), a tab the journal's fields.
@@ -23,9 +22,8 @@ bool IsUnpaired(std::u16string_view text, size_t i) {
 }
 
 std::u16string Hex(unsigned value, int digits) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string text;
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+  AppendHex(text, value, digits, HexCase::kUpper);
   return text;
 }
 
@@ -75,7 +73,7 @@ std::u16string SourceNameRefusal(std::u16string_view name) {
     }
   }
   for (const char16_t c : name) {
-    if (IsSeparator(c)) {
+    if (IsPathSeparator(c)) {
       return RefusedSourceNameMessage(NameRefusal::kSeparator, ShownName(name));
     }
   }
@@ -91,13 +89,13 @@ bool IsInsideFolder(std::u16string_view folder, std::u16string_view path) {
   if (path.substr(0, folder.size()) != folder) return false;
   const std::u16string_view rest = path.substr(folder.size());
   // Only a whole part counts: "C:\a" does not hold "C:\ab".
-  if (!rest.empty() && !folder.empty() && !IsSeparator(folder.back()) && !IsSeparator(rest[0])) {
+  if (!rest.empty() && !folder.empty() && !IsPathSeparator(folder.back()) && !IsPathSeparator(rest[0])) {
     return false;
   }
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = start;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    while (end < rest.size() && !IsPathSeparator(rest[end])) ++end;
     const std::u16string_view part = rest.substr(start, end - start);
     if (part == u"." || part == u"..") return false;
     start = end + 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"

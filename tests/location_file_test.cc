@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"

@@ -1,0 +1,37 @@
+// The small text helpers every floor shares: ASCII digits, the two path
+// separators, trims, hexadecimal digits and grouped numbers. Each rule is
+// written once here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Either separator: Windows takes "/" as well as "\" in a path.
+inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// `text` without the characters at or below U+0020 at either end.
+std::u16string_view TrimControls(std::u16string_view text);
+// `text` without the blanks (U+0020) at either end.
+std::u16string_view TrimBlanks(std::u16string_view text);
+
+enum class HexCase { kUpper, kLower };
+
+// Appends the last `digits` hexadecimal digits of `value`, the highest first.
+template <typename String>
+void AppendHex(String& text, uint64_t value, int digits, HexCase hex_case) {
+  const char* const alphabet =
+      hex_case == HexCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    text.push_back(static_cast<typename String::value_type>(alphabet[(value >> shift) & 0xF]));
+  }
+}
+
+// "2,500": a count with a comma between groups of three digits.
+std::u16string GroupedNumber(uint64_t value);
+
+}  // namespace velmora
