@@ -289,14 +289,11 @@ Error RefusalOfLockFolder(const std::string& folder, const struct stat& info) {
 // The lock folder, made when missing and checked, as an open descriptor
 // that the lock file is opened relative to; checked again once open, so a
 // folder put in its place after the first look is judged as well.
-// `folder` is set to its path as soon as it is known.
-Result<int> OpenLockFolder(std::string& folder) {
-  const Result<LockFolderPlace> place = FindLockFolder();
-  if (!place.ok()) return {-1, place.error};
-  folder = place.value.folder;
+Result<int> OpenLockFolder(const LockFolderPlace& place) {
+  const std::string& folder = place.folder;
   const std::u16string shown = NameFromBytes(folder);
   Error made;
-  if (!place.value.parent_to_make.empty()) made = MakePrivateFolder(place.value.parent_to_make);
+  if (!place.parent_to_make.empty()) made = MakePrivateFolder(place.parent_to_make);
   if (!made.failed()) made = MakePrivateFolder(folder);
   if (made.failed()) return {-1, LockFolderNotMadeError(shown, made)};
   struct stat info;
@@ -638,17 +635,17 @@ class PosixOs : public Os {
   }
 
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
-    std::string folder_path;
-    const Result<int> folder = OpenLockFolder(folder_path);
+    const Result<LockFolderPlace> place = FindLockFolder();
+    if (!place.ok()) return {nullptr, place.error};
+    const Result<int> folder = OpenLockFolder(place.value);
     if (!folder.ok()) return {nullptr, folder.error};
     const Descriptor folder_fd(folder.value);
     const std::string file_name = Utf16ToUtf8(name) + ".lock";
     const Result<int> fd = OpenLockFile(folder_fd.get(), file_name);
+    if (fd.ok()) return {std::make_unique<PosixLock>(fd.value), {}};
     if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
-    if (!fd.ok()) {
-      return {nullptr, LockFileNotOpenedError(NameFromBytes(folder_path + "/" + file_name), fd.error)};
-    }
-    return {std::make_unique<PosixLock>(fd.value), {}};
+    const std::string path = place.value.folder + "/" + file_name;
+    return {nullptr, LockFileNotOpenedError(NameFromBytes(path), fd.error)};
   }
 
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {

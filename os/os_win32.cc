@@ -410,7 +410,9 @@ class Win32Os : public Os {
 
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     const Result<std::u16string> base = LocalAppDataFolder();
-    if (!base.ok()) return {nullptr, LockFolderNotMadeError(u"%LOCALAPPDATA%\\Velmora", base.error)};
+    if (!base.ok()) {
+      return {nullptr, LockFolderNotMadeError(u"%LOCALAPPDATA%\\Velmora", base.error)};
+    }
     const std::u16string folder = base.value + u"Velmora";
     if (const Error made = CreateFolders(folder); made.failed()) {
       return {nullptr, LockFolderNotMadeError(folder, made)};

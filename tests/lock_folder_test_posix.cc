@@ -206,8 +206,9 @@ TEST_F(LockFolderTest, ALinkInTheLockFolderIsNotFollowed) {
 
   // Each of the three folders' lock files a link to one file.
   for (const std::u16string& name : InstallLockNames(folders_, *os_)) {
-    ::unlink(LockFile(name).c_str());
-    ASSERT_EQ(::symlink(Outside("kept").c_str(), LockFile(name).c_str()), 0) << std::strerror(errno);
+    const std::string planted = LockFile(name);
+    ::unlink(planted.c_str());
+    ASSERT_EQ(::symlink(Outside("kept").c_str(), planted.c_str()), 0) << std::strerror(errno);
   }
   // ExpectRefused also sees that the install did not wait (for itself).
   ExpectRefused(kLinkLoop, std::strerror(ELOOP));
