@@ -79,9 +79,10 @@ inline constexpr char16_t kInstallRunningNotice[] =
     u"注意：另一个安装正在进行，检查的结果可能随之改变";
 // The refusal after waiting `limit` in vain.
 std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit);
-// The system refused the install lock `name` for a reason other than
-// another install holding it.
-std::u16string InstallLockFailedMessage(std::u16string_view name, const Error& error);
+// The system refused the install lock for a reason other than another
+// install holding it: `error` is the OS layer's, which names the lock folder
+// or file and why (os/lock_texts.h).
+std::u16string InstallLockFailedMessage(const Error& error);
 
 // ---- file errors ----------------------------------------------------------
 

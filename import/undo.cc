@@ -663,7 +663,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
   const InstallLockResult lock = TakeInstallLock(folders, os, progress);
   if (!lock.ok()) {
     result.status = UndoStatus::kFailed;
-    result.message = lock.message;
+    result.message = lock.error.message;
     return result;
   }
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));

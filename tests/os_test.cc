@@ -21,6 +21,7 @@ namespace {
 using Entries = std::vector<std::pair<std::string, bool>>;  // name, is a directory
 
 constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;
 constexpr int kFileExists = 80;
@@ -398,6 +399,54 @@ TEST_F(OsTest, TryLockHasOneHolderAtATime) {
   first.value.reset();
   auto again = os_->TryLock(name);
   EXPECT_TRUE(again.ok()) << Utf8(again.error.message);
+}
+
+// Every spelling of one folder resolves to the one real path, which names
+// that folder: "." and ".." parts, separators doubled, mixed or at the end,
+// and letter case where the system ignores it (a letter beyond ASCII too).
+TEST_F(OsTest, RealFolderPathIsOneTextForEverySpellingOfAFolder) {
+  folder_.MakeFolder("Ärger/信号");
+  const Result<std::u16string> real = os_->RealFolderPath(EnginePath("Ärger"));
+  ASSERT_TRUE(real.ok()) << Utf8(real.error.message);
+  EXPECT_TRUE(os_->FolderExists(real.value)) << Utf8(real.value);
+  const size_t last_separator = real.value.find_last_of(u"\\/");
+  ASSERT_NE(last_separator, std::u16string::npos) << Utf8(real.value);
+  EXPECT_EQ(Utf8(real.value.substr(last_separator + 1)), "Ärger")
+      << "its own name in its own case, no separator after it";
+
+  std::vector<std::string> spellings = {"Ärger\\", "Ärger\\.", "Ärger/.", "Ärger\\信号\\..",
+                                        "Ärger\\\\信号\\..\\", ".\\Ärger"};
+  if (os_->PathsIgnoreLetterCase()) spellings.insert(spellings.end(), {"ärger", "äRGER\\."});
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const Result<std::u16string> other = os_->RealFolderPath(EnginePath(spelling));
+    ASSERT_TRUE(other.ok()) << Utf8(other.error.message);
+    EXPECT_EQ(Utf8(other.value), Utf8(real.value));
+  }
+
+  const std::u16string below = os_->RealFolderPath(EnginePath("Ärger\\信号")).value;
+  EXPECT_EQ(Utf8(below.substr(0, real.value.size())), Utf8(real.value));
+  EXPECT_EQ(Utf8(below.substr(std::min(below.size(), real.value.size() + 1))), "信号");
+
+  for (const char* missing : {"没有", "没有\\更深", "Ärger\\没有"}) {
+    SCOPED_TRACE(missing);
+    const Error error = os_->RealFolderPath(EnginePath(missing)).error;
+    EXPECT_TRUE(error.code == kFileNotFound || error.code == kPathNotFound) << error.code;
+    ExpectSystemError(error, error.code);
+  }
+}
+
+// A link to a folder resolves to the folder it leads to.
+TEST_F(OsTest, RealFolderPathFollowsALinkToAFolder) {
+  folder_.MakeFolder("目标");
+  std::string why;
+  if (!folder_.MakeFolderLink("链接", "目标", why)) {
+    GTEST_SKIP() << "this system makes no folder links here: " << why;
+  }
+  const Result<std::u16string> real = os_->RealFolderPath(EnginePath("目标"));
+  const Result<std::u16string> linked = os_->RealFolderPath(EnginePath("链接"));
+  ASSERT_TRUE(real.ok() && linked.ok()) << Utf8(real.error.message + linked.error.message);
+  EXPECT_EQ(Utf8(linked.value), Utf8(real.value));
 }
 
 TEST_F(RecordFileTest, WriteAtOverwritesInPlaceAndKeepsTheLength) {

@@ -415,7 +415,7 @@ TEST_F(InstallerTest, WaitsForAnotherInstallSayingSoAndCheckTellsOfIt) {
   LayOutSources(tree);
   const std::string notice = Utf8(kInstallRunningNotice);
   InstallLockResult other = TakeInstallLock(tree.settings, *os_, nullptr, std::chrono::seconds(0));
-  ASSERT_TRUE(other.ok()) << Utf8(other.message);
+  ASSERT_TRUE(other.ok()) << Utf8(other.error.message);
 
   const ProgramRun check = Run(u"check", tree);
   EXPECT_TRUE(Contains(check.out, notice)) << check.out;

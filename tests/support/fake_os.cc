@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace velmora::testing {
 namespace {
@@ -129,6 +130,29 @@ Result<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
                            u"by another process"}};
   }
   return {std::make_unique<FakeLock>(held_locks_, name), {}};
+}
+
+Result<std::u16string> FakeOs::RealFolderPath(const std::u16string& folder) {
+  if (folder.empty()) return Failed<std::u16string>(NotFound());
+  const bool rooted = folder[0] == u'\\' || folder[0] == u'/';
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != u'\\' && folder[i] != u'/') {
+      part += folder[i];
+      continue;
+    }
+    // A drive ("C:") is never taken back.
+    if (part == u"..") {
+      if (parts.size() > (rooted ? 0u : 1u)) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  std::u16string real = rooted ? u"\\" : u"";
+  for (size_t i = 0; i < parts.size(); ++i) real += (i == 0 ? u"" : u"\\") + parts[i];
+  return Succeeded(std::move(real));
 }
 
 FakeOs::FakeOs() : system_(MakeSystemOs()) {}

@@ -207,6 +207,10 @@ Result<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) 
   return real_.TryLock(name);
 }
 
+Result<std::u16string> FaultyOs::RealFolderPath(const std::u16string& folder) {
+  return real_.RealFolderPath(folder);
+}
+
 Error CrashError() { return {1067, u"The process terminated unexpectedly"}; }
 
 size_t TornPart(size_t size) { return size < 2 ? 0 : std::min(size - 1, size / 2 + 3); }
