@@ -82,10 +82,10 @@ std::u16string ShortestValueText(float value) {
 
 void AppendDateText(const CivilDate& date, std::u16string& text) {
   char digits[16];
-  char* const begin = digits;
-  char* const end = std::to_chars(digits, digits + sizeof digits, date.year).ptr;
-  if (end - begin < 4) text.append(static_cast<size_t>(4 - (end - begin)), u'0');
-  text.append(begin, end);
+  const char* const end = std::to_chars(digits, digits + sizeof digits, date.year).ptr;
+  const auto count = static_cast<size_t>(end - digits);
+  if (count < 4) text.append(4 - count, u'0');
+  AppendAscii(std::string_view(digits, count), text);
   text += u'-';
   AppendTwoDigits(date.month, text);
   text += u'-';
@@ -112,9 +112,9 @@ void AppendShortestValueText(float value, std::u16string& text) {
   // Without a format, to_chars gives the shortest digits that read back as
   // the same value, fixed or with an exponent, whichever is shorter.
   char buffer[32];
-  char* const begin = buffer;
+  const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   // Only ASCII: digits, ".", "-", "+", "e" and the letters of nan and inf.
-  text.append(begin, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  AppendAscii(std::string_view(buffer, static_cast<size_t>(end - buffer)), text);
 }
 
 }  // namespace velmora
