@@ -316,12 +316,6 @@ bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30,
-                                    31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 // Days from 1970-01-01 to a proleptic Gregorian date, counted by 400-year
 // eras that start on 1 March so that the leap day ends each year.
 int64_t DaysFromCivil(int year, int month, int day) {
@@ -356,6 +350,12 @@ DayText DzhDayText(std::u16string_view field) {
 }
 
 }  // namespace
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30,
+                                    31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
 
 std::optional<int64_t> DaysSince1970(std::u16string_view day_text,
                                      int current_year) {

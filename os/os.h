@@ -60,6 +60,10 @@ class ReadableFile {
   // Reads up to `size` bytes at the current position; a value of 0 means the
   // end of the file.
   virtual Result<size_t> Read(void* buffer, size_t size) = 0;
+  // Reads up to `size` bytes from `offset` bytes into the file; 0 at or past
+  // its end. Lets one open file be read again, or in several places in
+  // turn; after it, the position Read goes on from is unspecified.
+  virtual Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) = 0;
 };
 
 // A text file created (or emptied) for writing, shared with nobody while it

@@ -167,6 +167,14 @@ Result<size_t> ReadSome(int fd, void* buffer, size_t size) {
   }
 }
 
+Result<size_t> ReadSomeAt(int fd, uint64_t offset, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<size_t>(n), {}};
+    if (errno != EINTR) return {0, LastError()};
+  }
+}
+
 Error NotRegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return NotRegularFileError(FileKind::kFolder);
   if (S_ISFIFO(mode)) return NotRegularFileError(FileKind::kPipe);
@@ -330,6 +338,9 @@ class PosixReadableFile : public ReadableFile {
   explicit PosixReadableFile(int fd) : fd_(fd) {}
   Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(fd_.get(), buffer, size);
+  }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    return ReadSomeAt(fd_.get(), offset, buffer, size);
   }
 
  private:

@@ -92,6 +92,23 @@ Result<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
   return {read, {}};
 }
 
+// A read at `offset` of a handle opened for synchronous access: the
+// OVERLAPPED only says where; the call waits as ReadFile always does.
+Result<size_t> ReadSomeAt(const FileHandle& file, uint64_t offset, void* buffer, size_t size) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  if (!ReadFile(file.get(), buffer, wanted, &read, &where)) {
+    const DWORD code = GetLastError();
+    // Told so, rather than by 0 bytes, when the offset lies at or past the end.
+    if (code == ERROR_HANDLE_EOF) return {0, {}};
+    return {0, SystemError(code)};
+  }
+  return {read, {}};
+}
+
 // Writes every byte at the current position. `value` counts the bytes that
 // reached the file, also on failure.
 Result<size_t> WriteAll(const FileHandle& file, const void* data, size_t size) {
@@ -156,6 +173,9 @@ class Win32ReadableFile : public ReadableFile {
   explicit Win32ReadableFile(FileHandle file) : file_(std::move(file)) {}
   Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(file_, buffer, size);
+  }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    return ReadSomeAt(file_, offset, buffer, size);
   }
 
  private:

@@ -197,6 +197,28 @@ TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
   EXPECT_EQ(ReadToEnd(*second.value), content);
 }
 
+// show reads one open record file again and in several places in turn.
+TEST_F(OsTest, ReadAtReadsFromAnyOffsetOfTheOpenFile) {
+  const std::string content = "0123456789abcdef";
+  folder_.WriteFile("signals_user_5/1_600000.dat", content);
+  auto file = os_->OpenForReading(EnginePath("signals_user_5\\1_600000.dat"));
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+  EXPECT_EQ(ReadToEnd(*file.value), content);
+  struct Case {
+    uint64_t offset;
+    std::string bytes;  // asked for 8
+  };
+  const Case cases[] = {
+      {0, "01234567"}, {10, "abcdef"}, {3, "3456789a"}, {16, ""}, {uint64_t{1} << 33, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char buffer[8];
+    const Result<size_t> read = file.value->ReadAt(c.offset, buffer, sizeof buffer);
+    ASSERT_TRUE(read.ok()) << Utf8(read.error.message);
+    EXPECT_EQ(std::string(buffer, read.value), c.bytes);
+  }
+}
+
 // A text copy being written is nobody else's: no reader sees it half
 // written, no second writer empties it.
 TEST_F(OsTest, CreateTextFileEmptiesAndKeepsEveryOtherOpenOut) {

@@ -33,6 +33,8 @@ class FakeOs : public Os {
   // open, and its create fails.
   void FailOpen(const std::u16string& path, Error error);
   // Reading `path` fails with `error` once `after` bytes have been read.
+  // A file open for reading reads what AddFile last gave and fails as
+  // FailRead last said, also when they came after it was opened.
   void FailRead(const std::u16string& path, size_t after, Error error);
   // Every write to `path` fails with `error`, and nothing reaches the file.
   void FailWrite(const std::u16string& path, Error error);

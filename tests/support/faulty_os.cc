@@ -31,6 +31,10 @@ class FaultyReadableFile : public ReadableFile {
     if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
     return inner_->Read(buffer, size);
   }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
+    return inner_->ReadAt(offset, buffer, size);
+  }
 
  private:
   FaultyOs& os_;
