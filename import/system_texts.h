@@ -232,6 +232,8 @@ std::u16string UndoFolderDifferenceLine(FolderSetting setting, std::u16string_vi
                                         std::u16string_view now);
 // The entry names paths where no install writes: one line per path.
 std::u16string UndoStrayPathsText(std::u16string_view title);
+// After such a path that reaches its place through a link.
+inline constexpr char16_t kUndoLinkedPathReason[] = u"（经过链接，指向所设文件夹以外）";
 // A later install changed the same record files: one line per install.
 std::u16string UndoLaterInstallText(std::u16string_view title);
 std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path);
