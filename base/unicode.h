@@ -3,6 +3,7 @@
 // POSIX paths, consoles and location files saved without a mark.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -42,11 +43,28 @@ inline bool IsAscii(std::u16string_view text) {
   return true;
 }
 
-// The decimal digits of an integer, with "-" when it is negative.
+// ASCII text added to `text`, a unit a character.
+inline void AppendAscii(std::string_view ascii, std::u16string& text) {
+  const size_t at = text.size();
+  text.resize(at + ascii.size());
+  for (size_t i = 0; i < ascii.size(); ++i) text[at + i] = static_cast<char16_t>(ascii[i]);
+}
+
+// The decimal digits of an integer, with "-" when it is negative, added to
+// `text`: listings of many numbers build no string for each.
+template <typename Integer>
+void AppendNumber(Integer value, std::u16string& text) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  AppendAscii(std::string_view(digits, static_cast<size_t>(end - digits)), text);
+}
+
+// The same digits as a string of their own.
 template <typename Integer>
 std::u16string NumberToUtf16(Integer value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  std::u16string text;
+  AppendNumber(value, text);
+  return text;
 }
 
 }  // namespace velmora

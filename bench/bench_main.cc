@@ -1,7 +1,9 @@
 // velmora_bench: times the install engine against the literal line-by-line
 // rule (the reference) and against the least work that leaves the same bytes
 // (the floor), on workloads it generates in a temporary folder, and checks
-// that the engine's files equal the floor's byte for byte.
+// that the engine's files equal the floor's byte for byte. Then it times
+// `velmora-install show` on a record file of 10,000,000 records
+// (bench/show_bench.h).
 //
 //   velmora_bench [--small] [--keep] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
@@ -24,10 +26,12 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/child_process.h"
 #include "bench/engine_child.h"
 #include "bench/floor_install.h"
 #include "bench/installers.h"
 #include "bench/line_by_line.h"
+#include "bench/show_bench.h"
 #include "bench/wine_installers.h"
 
 namespace velmora::bench {
@@ -43,6 +47,10 @@ constexpr double kWineOneClickFloorLimit = 2;
 constexpr double kMemorySourceFactor = 3;
 constexpr double kMemoryAllowanceMb = 64;
 constexpr int kRepeats = 3;  // runs of the engine and the floor; the best counts
+// show, natively: at most this peak, at least this many records a second,
+// whatever the size of the file.
+constexpr double kShowPeakLimitMb = 64;
+constexpr double kShowMinRecordsPerSecond = 2e6;
 
 struct Sizes {
   size_t daily_stocks;
@@ -50,9 +58,10 @@ struct Sizes {
   size_t backfill_stocks;
   size_t backfill_days;
   size_t reference_every;  // the reference runs on every n-th backfill stock
+  size_t show_records;     // in the record file show lists
 };
-constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50};
-constexpr Sizes kSmallSizes{500, 250, 100, 250, 10};
+constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000};
+constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000};
 
 double TimeSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -75,6 +84,7 @@ struct Row {
 
 struct Report {
   std::vector<Row> rows;
+  std::vector<ShowRow> show_rows;
   std::vector<std::string> notes;
 };
 
@@ -384,6 +394,18 @@ void PrintNativeTable(const Report& report) {
   }
 }
 
+void PrintShowTable(const Report& report) {
+  std::printf(
+      "| listing | records | s | records/s | peak MB | listing MB |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
+  for (const ShowRow& row : report.show_rows) {
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.workload.c_str(),
+                WithCommas(row.records).c_str(), Seconds(row.seconds).c_str(),
+                WithCommas(static_cast<uint64_t>(row.records / row.seconds)).c_str(),
+                Fixed(row.peak_mb, 1).c_str(), Fixed(row.listing_mb, 1).c_str());
+  }
+}
+
 void PrintWineTable(const Report& report) {
   std::printf(
       "| workload | lines | velmora-install.exe s | velmora_floor.exe s | engine/floor | target | "
@@ -426,6 +448,16 @@ bool PrintTargets(const Bench& bench) {
               Fixed(row.source_mb, 2) + " MB source + 64 MB = " + Fixed(MemoryLimitMb(row), 1) +
               " MB)");
   }
+  for (const ShowRow& row : report.show_rows) {
+    const double speed = static_cast<double>(row.records) / row.seconds;
+    print(speed >= kShowMinRecordsPerSecond,
+          row.workload + " lists " + WithCommas(static_cast<uint64_t>(speed)) +
+              " records a second (at least " +
+              WithCommas(static_cast<uint64_t>(kShowMinRecordsPerSecond)) + ")");
+    print(row.peak_mb <= kShowPeakLimitMb, row.workload + " peaks at " + Fixed(row.peak_mb, 1) +
+                                               " MB (at most " + Fixed(kShowPeakLimitMb, 0) +
+                                               " MB)");
+  }
   return all_met;
 }
 
@@ -437,13 +469,17 @@ void PrintNotes(const Bench& bench) {
         "each record file once (creating it when missing) to read it, append its new records "
         "with one write and close it\n"
         "- velmora-install.exe and velmora_floor.exe: timed from start to end of the Wine "
-        "process, peak MB is that process's maximum resident set (Wine's own included)\n");
+        "process, peak MB is that process's maximum resident set (Wine's own included)\n"
+        "- show: velmora-install.exe timed alike, its listing written to a file\n");
   } else {
     std::printf(
         "- floor: the source read once; each record file opened once (created when missing), "
         "read, appended to once and closed; the text copy written once\n"
         "- engine: timed inside a fresh child process around the command; peak MB is that "
-        "process's VmHWM\n");
+        "process's VmHWM\n"
+        "- show: velmora-install (the native Release build) timed from start to end of its "
+        "process, its listing written to a file; peak MB is that process's maximum resident "
+        "set\n");
   }
   std::printf("- engine and floor: best of %d runs from the same starting state\n", kRepeats);
 }
@@ -479,12 +515,19 @@ int Run(bool small, bool keep, const std::string& windows_build) {
   }
   RunDaily(work.path(), bench);
   RunBackfillAndRerun(work.path(), bench);
+  const ShowProgram show_program =
+      windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
+              : ShowProgram{{VELMORA_INSTALL_PROGRAM}, [](const std::string& path) { return path; }};
+  bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
+                                        kRepeats, bench.report.notes);
 
   if (windows) {
     PrintWineTable(bench.report);
   } else {
     PrintNativeTable(bench.report);
   }
+  std::printf("\n");
+  PrintShowTable(bench.report);
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
@@ -502,6 +545,8 @@ int Run(bool small, bool keep, const std::string& windows_build) {
 
 int main(int argc, char** argv) {
   using velmora::bench::kEngineChildFlag;
+  using velmora::bench::kLaunchFlag;
+  if (argc > 1 && std::string(argv[1]) == kLaunchFlag) return velmora::bench::LaunchMain(argc, argv);
   if (argc > 1 && std::string(argv[1]) == kEngineChildFlag) {
     return velmora::bench::EngineChildMain(argc, argv);
   }

@@ -59,37 +59,78 @@ std::string ReadFromStart(int fd) {
   return text;
 }
 
+// What the launcher writes to kResultFd.
+constexpr int kResultFd = 3;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
-ChildRun RunChild(const std::vector<std::string>& args) {
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const UniqueFd output = OutputFile();
-  std::fflush(nullptr);
+int LaunchMain(int argc, char** argv) {
+  if (argc < 3) return 127;
+  // The program gets the standard streams, not the result.
+  if (::fcntl(kResultFd, F_SETFD, FD_CLOEXEC) < 0) return 127;
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
-  if (child < 0) throw BenchError(std::string("cannot fork: ") + std::strerror(errno));
+  if (child < 0) return 127;
   if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (::dup2(output.get(), STDOUT_FILENO) < 0 || ::dup2(output.get(), STDERR_FILENO) < 0) {
-      ::_exit(127);
-    }
-    ::execvp(argv[0], argv.data());
+    ::execvp(argv[2], argv + 2);
     ::_exit(127);
   }
   int status = 0;
   struct rusage usage {};
   while (::wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ::dprintf(kResultFd, "%d %ld %.6f\n", exit_code, usage.ru_maxrss, SecondsSince(start));
+  return 0;
+}
+
+ChildRun RunChild(const std::vector<std::string>& args, const std::string& output_path) {
+  std::vector<std::string> copies = {"/proc/self/exe", kLaunchFlag};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const UniqueFd output = OutputFile();
+  const UniqueFd result = OutputFile();
+  UniqueFd standard_output(output_path.empty() ? -1
+                                               : ::open(output_path.c_str(),
+                                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                                        0644));
+  if (!output_path.empty() && standard_output.get() < 0) {
+    throw BenchError("cannot create " + output_path + ": " + std::strerror(errno));
+  }
+  const int out_fd = output_path.empty() ? output.get() : standard_output.get();
+  std::fflush(nullptr);
+  const pid_t launcher = ::fork();
+  if (launcher < 0) throw BenchError(std::string("cannot fork: ") + std::strerror(errno));
+  if (launcher == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::dup2(out_fd, STDOUT_FILENO) < 0 || ::dup2(output.get(), STDERR_FILENO) < 0 ||
+        ::dup2(result.get(), kResultFd) < 0) {
+      ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(launcher, &status, 0) < 0) {
     if (errno != EINTR) throw BenchError("cannot wait for " + args[0]);
   }
   ChildRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
   run.output = ReadFromStart(output.get());
+  long peak_kb = 0;  // ru_maxrss is in KB
+  std::istringstream told(ReadFromStart(result.get()));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !(told >> run.exit_code >> peak_kb >> run.seconds)) {
+    throw BenchError("cannot run " + args[0]);
+  }
+  run.peak_mb = static_cast<double>(peak_kb) / 1024.0;
   return run;
 }
 

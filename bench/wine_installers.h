@@ -27,6 +27,9 @@ class WineInstallers : public Installers {
   // figure of this benchmark includes it once.
   double StartSeconds();
 
+  // velmora-install.exe, as a native path.
+  const std::string& installer() const { return installer_; }
+
  private:
   std::string installer_;
   std::string floor_;

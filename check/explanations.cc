@@ -379,8 +379,15 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
                ? u"改正位置文件后，请关闭并重新打开 Velmora，再安装一次。"
                : u"改正位置文件后再运行一次即可。";
   }
-  if (result.failed_part == FailedPart::kNotStarted) {
+  // Only a lock that another install held to the end of the wait means
+  // another install; any other refusal of the lock is the lock folder's.
+  if (result.failed_part == FailedPart::kNotStarted &&
+      result.error_code == kErrorSharingViolation) {
     return u"等另一个安装结束后再安装一次即可，已安装的日期会被跳过。";
+  }
+  if (result.failed_part == FailedPart::kNotStarted) {
+    return u"安装锁文件夹应是当前用户自己的、只有自己可以访问的文件夹，里面的锁文件不能是链接："
+           u"排除上面所说的原因后再安装一次即可，已安装的日期会被跳过。";
   }
   if (result.failed_part == FailedPart::kJournal) {
     return u"让位置文件旁边的“安装记录”文件夹可以写入（不是只读，磁盘还有空间）后再安装一次即可，"

@@ -355,20 +355,16 @@ int Installer::RunCheck() {
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
-// Prints a record file; the CSV form keeps stdout to its rows and tells the
-// summary on stderr.
+// Prints a record file as it is read, a piece at a time; the CSV form
+// keeps stdout to its rows and tells the summary on stderr.
 int Installer::RunShow(const Invocation& invocation) {
-  const Result<RecordFileView> read = ReadRecordFileView(os_, invocation.record_file);
-  if (!read.ok()) {
-    Err(read.error.message);
+  const ShowSinks sinks{[&](std::u16string_view text) { console_.Write(Stream::kOut, text); },
+                        [&](std::u16string_view text) { console_.Write(Stream::kErr, text); }};
+  const Error error = ShowRecordFile(os_, invocation.record_file,
+                                     invocation.csv ? ShowForm::kCsv : ShowForm::kText, sinks);
+  if (error.failed()) {
+    Err(error.message);
     return kExitFailed;
-  }
-  if (invocation.csv) {
-    console_.Write(Stream::kOut, RecordFileCsv(read.value));
-    console_.Write(Stream::kErr,
-                   RecordKeyKindLine(read.value) + u"\n" + RecordFileSummary(read.value));
-  } else {
-    console_.Write(Stream::kOut, RecordFileListing(read.value));
   }
   return kExitDone;
 }

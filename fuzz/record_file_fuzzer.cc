@@ -1,8 +1,9 @@
 // Fuzzes the record file reader and the one-pass writer on any existing
 // file: its keys are those of its whole records, a file that is not whole
 // records is refused and left alone, and two appends add exactly the new
-// days behind the old bytes. The listing of `show` holds every whole record
-// and the torn tail, and each value text reads back as the same bits.
+// days behind the old bytes. The listing of `show`, in either form, is the
+// whole-file reference's byte for byte, with the default limits and the
+// least, and each value text reads back as the same bits.
 //
 // Input: two 4-byte keys (little-endian), then the file's bytes.
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "records/record_texts.h"
 #include "source/conversions.h"
 #include "tests/support/fake_os.h"
+#include "tests/support/reference_show.h"
 
 namespace velmora {
 namespace {
@@ -44,14 +46,17 @@ void CheckRecordKeys(const std::string& content) {
   }
 }
 
-void CheckView(const std::string& content) {
-  const RecordFileView view = ViewRecordFile(std::u16string(kFolder) + kName, content);
-  VELMORA_FUZZ_CHECK(view.records.size() == content.size() / kDayRecordSize);
-  VELMORA_FUZZ_CHECK(view.torn_tail.size() == content.size() % kDayRecordSize);
-  // Reading texts back costs far more than the view: the first records of
-  // many inputs cover the values, small files the texts' paths.
-  for (size_t i = 0; i < view.records.size() && i < 16; ++i) {
-    const float value = view.records[i].record.value;
+// The least limits: the file kept by nobody, a stretch per two late keys,
+// no record number waiting, 16 bytes a read.
+constexpr ShowLimits kLeastLimits{0, 2, 0, 16};
+
+void CheckView(const std::u16string& path, const std::string& content) {
+  // Reading texts back costs far more than the listing: the first records
+  // of many inputs cover the values, small files the texts' paths.
+  for (size_t i = 0; i < content.size() / kDayRecordSize && i < 16; ++i) {
+    const float value =
+        DecodeDayRecord(reinterpret_cast<const unsigned char*>(content.data()) + i * kDayRecordSize)
+            .value;
     if (!std::isfinite(value)) continue;  // "nan", "inf": no source line gives them
     const Result<float> back = ConvertValue(ShortestValueText(value), ConversionSettings{});
     VELMORA_FUZZ_CHECK(back.ok());
@@ -61,9 +66,15 @@ void CheckView(const std::string& content) {
     AppendEncodedDayRecord(DayRecord{0, back.value}, got);
     VELMORA_FUZZ_CHECK(got == expected);
   }
-  if (content.size() <= 512) {
-    VELMORA_FUZZ_CHECK(!RecordFileListing(view).empty());
-    VELMORA_FUZZ_CHECK(!RecordFileCsv(view).empty());
+  if (content.size() > 512) return;
+  const testing::ReferenceShow reference = testing::ReferenceShowRecordFile(path, content);
+  for (const ShowLimits& limits : {ShowLimits{}, kLeastLimits}) {
+    const ShownRecordFile text = ShowRecordBytes(path, content, ShowForm::kText, limits);
+    VELMORA_FUZZ_CHECK(text.listing == reference.listing);
+    VELMORA_FUZZ_CHECK(text.notes.empty());
+    const ShownRecordFile csv = ShowRecordBytes(path, content, ShowForm::kCsv, limits);
+    VELMORA_FUZZ_CHECK(csv.listing == reference.csv);
+    VELMORA_FUZZ_CHECK(csv.notes == reference.notes);
   }
 }
 
@@ -110,7 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   const std::string content(reinterpret_cast<const char*>(data) + 8, size - 8);
   velmora::CheckRecordKeys(content);
-  velmora::CheckView(content);
+  // The listing in either program's folder, or where only the keys tell.
+  const std::u16string places[] = {std::u16string(velmora::kFolder) + velmora::kName,
+                                   u"D:\\dzh\\userdata\\selfdata\\sig\\sh600000.dat",
+                                   u"copy.dat"};
+  velmora::CheckView(places[data[0] % 3], content);
   velmora::CheckAppends(velmora::KeyAt(data), velmora::KeyAt(data + 4), content);
   return 0;
 }

@@ -407,7 +407,8 @@ CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
 }
 
 CommandResult LockFailure(const InstallLockResult& lock) {
-  CommandResult failure = Failure(lock.message);
+  CommandResult failure = Failure(lock.error.message);
+  failure.error_code = lock.error.code;
   return At(failure, FailedPart::kNotStarted);
 }
 

@@ -34,7 +34,8 @@ enum class CommandOutcome {
 // means and what to do.
 enum class FailedPart {
   kSetting,      // a folder setting, before anything was installed
-  kNotStarted,   // another install holds the folders; nothing was done
+  kNotStarted,   // the install lock was not taken; nothing was done (error_code
+                 // kErrorSharingViolation: another install held the folders)
   kSourceFile,   // the source file could not be opened
   kSourceRead,   // the source file could not be read to its end
   kTextCopy,     // the "DZH_" text copy could not be created or written

@@ -45,14 +45,14 @@ enum class Attempt { kTaken, kHeldElsewhere, kFailed };
 
 // Takes every lock or none; the first refusal ends the attempt.
 Attempt TryAll(const std::vector<std::u16string>& names, Os& os,
-               std::vector<std::unique_ptr<HeldLock>>& locks, std::u16string& message) {
+               std::vector<std::unique_ptr<HeldLock>>& locks, Error& error) {
   locks.clear();
   for (const auto& name : names) {
     auto taken = os.TryLock(name);
     if (!taken.ok()) {
       locks.clear();
       if (taken.error.code == kErrorSharingViolation) return Attempt::kHeldElsewhere;
-      message = InstallLockFailedMessage(name, taken.error);
+      error = Error{taken.error.code, InstallLockFailedMessage(taken.error)};
       return Attempt::kFailed;
     }
     locks.push_back(std::move(taken.value));
@@ -72,7 +72,9 @@ std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& 
   const bool fold_case = os.PathsIgnoreLetterCase();
   std::vector<std::u16string> names;
   for (const std::u16string* folder : {&folders.OrvaneDir, &folders.DzhDir, &folders.SourceDir}) {
-    if (!folder->empty()) names.push_back(LockName(ComparableFolder(*folder, fold_case)));
+    if (folder->empty()) continue;
+    const Result<std::u16string> real = os.RealFolderPath(*folder);
+    names.push_back(LockName(ComparableFolder(real.ok() ? real.value : *folder, fold_case)));
   }
   // One order for every process, so that no two can each hold a part.
   std::sort(names.begin(), names.end());
@@ -88,11 +90,11 @@ InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os, ImportP
   const auto give_up = std::chrono::steady_clock::now() + limit;
   bool waiting = false;
   for (;;) {
-    const Attempt attempt = TryAll(names, os, locks, result.message);
+    const Attempt attempt = TryAll(names, os, locks, result.error);
     if (attempt == Attempt::kTaken) result.lock = InstallLock(std::move(locks));
     if (attempt != Attempt::kHeldElsewhere) break;
     if (std::chrono::steady_clock::now() >= give_up) {
-      result.message = AnotherInstallRunningMessage(limit);
+      result.error = Error{kErrorSharingViolation, AnotherInstallRunningMessage(limit)};
       break;
     }
     if (!waiting && progress) progress->OnWaitingForInstall();
@@ -105,7 +107,7 @@ InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os, ImportP
 
 bool InstallIsRunning(const FolderSettings& folders, Os& os) {
   std::vector<std::unique_ptr<HeldLock>> locks;
-  std::u16string ignored;
+  Error ignored;
   return TryAll(InstallLockNames(folders, os), os, locks, ignored) == Attempt::kHeldElsewhere;
 }
 

@@ -6,9 +6,11 @@
 // import, the one-click install, and whatever else changes the installed
 // files) first takes the install lock of its folder settings and holds it to
 // its end. The lock is one system lock per folder (Os::TryLock, named after
-// the folder as the system compares paths), so two installs that share any
-// of the three folders run one after the other. The system releases it when
-// the process ends, however it ends: a killed install never leaves it taken.
+// the folder's real path, Os::RealFolderPath, as the system compares
+// paths), so two installs that share any of the three folders run one after
+// the other, however each spells it ("X", "X\.", a link to X, other letter
+// case where paths ignore it). The system releases it when the process
+// ends, however it ends: a killed install never leaves it taken.
 //
 // A second install waits for the first to end, telling its ImportProgress
 // while it does, and gives up after a limit with a clear message, having
@@ -50,18 +52,22 @@ class InstallLock {
 };
 
 struct InstallLockResult {
-  InstallLock lock;        // held when `message` is empty
-  std::u16string message;  // why the install must not start
-  bool ok() const { return message.empty(); }
+  InstallLock lock;  // held when `error` is none
+  // Why the install must not start: kErrorSharingViolation when another
+  // install held the lock to the end of the wait, else the system's code
+  // for the lock it refused.
+  Error error;
+  bool ok() const { return !error.failed(); }
 };
 
 // Takes the install lock of `folders` (empty settings are left out; the
-// commands refuse them). While another install holds it, calls
-// progress->OnWaitingForInstall() once, tries again every
-// kInstallRetryInterval, and calls progress->OnWaitOver() when the wait ends,
-// whichever way. After `limit` it fails with the message that another
-// install is still running; a lock the system refuses for another reason
-// fails with a message naming it.
+// commands refuse them; two that name one folder take its one lock). While
+// another install holds it, calls progress->OnWaitingForInstall() once,
+// tries again every kInstallRetryInterval, and calls progress->OnWaitOver()
+// when the wait ends, whichever way. After `limit` it fails with the
+// message that another install is still running; a lock the system refuses
+// for another reason fails at once with that reason (InstallLockFailedMessage)
+// and its code.
 InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os,
                                   ImportProgress* progress = nullptr,
                                   std::chrono::milliseconds limit = kInstallWaitLimit);
@@ -72,7 +78,9 @@ InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os,
 bool InstallIsRunning(const FolderSettings& folders, Os& os);
 
 // The system lock names of `folders`, one per distinct folder, sorted: what
-// two installs compare to tell whether they share a folder.
+// two installs compare to tell whether they share a folder. Each is named
+// after the folder's real path; a folder that has none (it is missing) is
+// named after its setting's text.
 std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& os);
 
 }  // namespace velmora

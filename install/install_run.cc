@@ -37,11 +37,12 @@ void RunCommands(const InstallRequest& request, Os& os, InstallJournal* journal,
 }
 
 // A refusal before anything was changed: the install lock or the journal.
-CommandResult NotStarted(std::u16string message, FailedPart part) {
+CommandResult NotStarted(const Error& error, FailedPart part) {
   CommandResult result;
   result.outcome = CommandOutcome::kFailed;
-  result.message = std::move(message);
+  result.message = error.message;
   result.failed_part = part;
+  result.error_code = error.code;
   return result;
 }
 
@@ -50,7 +51,7 @@ CommandResult NotStarted(std::u16string message, FailedPart part) {
 void PreviewInstall(const InstallRequest& request, Os& os,
                     const std::function<void(const CommandResult&)>& on_outcome) {
   const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
-  if (!lock.ok()) return on_outcome(NotStarted(lock.message, FailedPart::kNotStarted));
+  if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   PreviewOs preview(os);
   RunCommands(request, preview, nullptr, on_outcome);
 }
@@ -60,14 +61,14 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
   // Taken before the journal is begun, so that two installs never number
   // their entries alike.
   const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
-  if (!lock.ok()) return on_outcome(NotStarted(lock.message, FailedPart::kNotStarted));
+  if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   JournalHeader header;
   header.command = CommandWord(request);
   header.location_path = request.location_path;
   header.folders = request.folders;
   Result<std::unique_ptr<InstallJournal>> journal =
       InstallJournal::Start(os, JournalFolderFor(request.location_path), header);
-  if (!journal.ok()) return on_outcome(NotStarted(journal.error.message, FailedPart::kJournal));
+  if (!journal.ok()) return on_outcome(NotStarted(journal.error, FailedPart::kJournal));
   RunCommands(request, os, journal.value.get(), on_outcome);
   // A last line that cannot be written leaves an entry undo still reads.
   journal.value->Finish();

@@ -14,9 +14,9 @@ std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit) {
          u"），本次安装没有开始，没有改动任何文件。请等另一个安装结束后重新安装";
 }
 
-std::u16string InstallLockFailedMessage(std::u16string_view name, const Error& error) {
-  return u"无法取得安装锁（临时文件夹中的 \"" + std::u16string(name) + u".lock\"）：" +
-         error.message + u"。本次没有导入任何数据";
+std::u16string InstallLockFailedMessage(const Error& error) {
+  return u"无法取得安装锁：" + error.message +
+         u"。本次安装没有开始，没有改动任何文件。请排除这个原因后重新安装";
 }
 
 std::u16string SummaryText(std::u16string_view label, const InstallCounts& counts) {

@@ -32,9 +32,10 @@ inline constexpr char16_t kInstallRunningNotice[] =
 // The refusal after waiting `limit` in vain.
 std::u16string AnotherInstallRunningMessage(std::chrono::milliseconds limit);
 
-// The system refused the install lock `name` for a reason other than
-// another install holding it.
-std::u16string InstallLockFailedMessage(std::u16string_view name, const Error& error);
+// The system refused the install lock for a reason other than another
+// install holding it: `error` is the OS layer's, which names the lock folder
+// or file and why (os/lock_texts.h).
+std::u16string InstallLockFailedMessage(const Error& error);
 
 // The names the summary and the journal give the two imports.
 inline constexpr char16_t kOrvaneImportLabel[] = u"Orvane";
@@ -99,6 +100,8 @@ std::u16string UndoFolderDifferenceLine(FolderSetting setting, std::u16string_vi
 
 // The entry names paths where no install writes: one line per path.
 std::u16string UndoStrayPathsText(std::u16string_view title);
+// After such a path that reaches its place through a link.
+inline constexpr char16_t kUndoLinkedPathReason[] = u"（经过链接，指向所设文件夹以外）";
 
 // A later install changed the same record files: one line per install.
 std::u16string UndoLaterInstallText(std::u16string_view title);

@@ -81,7 +81,8 @@ bool AllDigits(std::u16string_view text) {
 class Places {
  public:
   Places(const FolderSettings& folders, bool fold_case)
-      : fold_case_(fold_case),
+      : folders_(folders),
+        fold_case_(fold_case),
         orvane_signals_(Comparable(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
         orvane_dir_(ComparableFolder(folders.OrvaneDir, fold_case)),
         selfdata_(Comparable(DzhSelfDataFolder(folders.DzhDir), fold_case)),
@@ -137,6 +138,42 @@ class Places {
 
   std::u16string Key(std::u16string_view path) const { return Comparable(path, fold_case_); }
 
+  // True when `path` (one the rules above let through) reaches its place
+  // through a link or junction: the real path of the deepest part of it
+  // that exists is not the real path of its program's (or the source)
+  // folder with the same parts below it.
+  bool LeadsThroughLink(Os& os, std::u16string_view path) const {
+    const std::u16string text = ComparableFolder(path, fold_case_);
+    const std::u16string* base = nullptr;
+    std::u16string rest;
+    for (const std::u16string* folder : {&folders_.OrvaneDir, &folders_.DzhDir, &folders_.SourceDir}) {
+      if (After(text, ComparableFolder(*folder, fold_case_) + u"\\", rest)) {
+        base = folder;
+        break;
+      }
+    }
+    if (base == nullptr) return false;
+    const Result<std::u16string> real_base = os.RealFolderPath(*base);
+    if (!real_base.ok()) return false;  // nothing there to lead anywhere
+    // The base folder's length in `text`, without the separator after it.
+    const size_t base_size = text.size() - rest.size() - 1;
+    std::u16string deepest(path);
+    for (;;) {
+      const Result<std::u16string> real = os.RealFolderPath(deepest);
+      if (real.ok()) {
+        const std::u16string below = ComparableFolder(deepest, fold_case_).substr(base_size);
+        return ComparableFolder(real.value, fold_case_) !=
+               ComparableFolder(real_base.value, fold_case_) + below;
+      }
+      const size_t cut = deepest.find_last_of(u"\\/");
+      if (cut == std::u16string::npos ||
+          ComparableFolder(deepest.substr(0, cut), fold_case_).size() <= base_size) {
+        return false;
+      }
+      deepest.resize(cut);
+    }
+  }
+
  private:
   // `rest`, below a program's folder, is `top`, `top\middle` or
   // `top\middle\` + a record folder.
@@ -151,6 +188,7 @@ class Places {
     return true;
   }
 
+  FolderSettings folders_;
   bool fold_case_;
   std::u16string orvane_signals_;  // ...\t0002\signals\signals_user_
   std::u16string orvane_dir_;
@@ -361,17 +399,20 @@ std::vector<std::u16string> FolderDifferences(const JournalEntry& entry,
 }
 
 // Every path the entry names that is not where an install writes.
-std::vector<std::u16string> StrayPaths(const JournalEntry& entry, const Places& places) {
+std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const Places& places) {
   std::vector<std::u16string> stray;
-  for (const auto& file : entry.record_files) {
-    if (!places.IsRecordFile(file.path)) stray.push_back(ShownName(file.path));
-  }
-  for (const auto& copy : entry.copies) {
-    if (!places.IsTextCopy(copy.path)) stray.push_back(ShownName(copy.path));
-  }
+  auto check = [&](const std::u16string& path, bool in_place) {
+    if (!in_place) {
+      stray.push_back(ShownName(path));
+    } else if (places.LeadsThroughLink(os, path)) {
+      stray.push_back(ShownName(path) + kUndoLinkedPathReason);
+    }
+  };
+  for (const auto& file : entry.record_files) check(file.path, places.IsRecordFile(file.path));
+  for (const auto& copy : entry.copies) check(copy.path, places.IsTextCopy(copy.path));
   for (const auto& folder : entry.new_folders) {
     bool record_folder = false;
-    if (!places.IsNewFolder(folder, record_folder)) stray.push_back(ShownName(folder));
+    check(folder, places.IsNewFolder(folder, record_folder));
   }
   return stray;
 }
@@ -424,7 +465,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     plan.refusals = std::move(lines);
     return plan;
   }
-  if (std::vector<std::u16string> lines = StrayPaths(entry, places); !lines.empty()) {
+  if (std::vector<std::u16string> lines = StrayPaths(os, entry, places); !lines.empty()) {
     plan.refusal_head = UndoStrayPathsText(EntryTitle(entry));
     plan.refusals = std::move(lines);
     return plan;
@@ -664,7 +705,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
   const InstallLockResult lock = TakeInstallLock(folders, os, progress);
   if (!lock.ok()) {
     result.status = UndoStatus::kFailed;
-    result.message = lock.message;
+    result.message = lock.error.message;
     return result;
   }
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));

@@ -63,6 +63,10 @@ class ReadableFile {
   // Reads up to `size` bytes at the current position; a value of 0 means the
   // end of the file.
   virtual Result<size_t> Read(void* buffer, size_t size) = 0;
+  // Reads up to `size` bytes from `offset` bytes into the file; 0 at or past
+  // its end. Lets one open file be read again, or in several places in
+  // turn; after it, the position Read goes on from is unspecified.
+  virtual Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) = 0;
 };
 
 // A text file created (or emptied) for writing, shared with nobody while it
@@ -177,10 +181,31 @@ class Os {
 
   // Takes the lock `name` (ASCII letters, digits and "-") without waiting.
   // Held by another process, or through another call in this one, it fails
-  // with kErrorSharingViolation. The lock is an empty file of that name with ".lock" in the
-  // user's temporary folder, opened with no sharing (on POSIX: an exclusive
-  // flock); the file stays behind when the lock is released.
+  // with kErrorSharingViolation and the system's text. The lock is an empty
+  // file of that name with ".lock" in the user's own lock folder, which only
+  // the user can write, made when missing; the file stays behind when the
+  // lock is released. On POSIX the folder is $XDG_RUNTIME_DIR/velmora (when
+  // that variable is an absolute path to a folder of the user's), else
+  // $HOME/.cache/velmora, made with mode 0700 and used only while it is a
+  // real folder (not a link) of the user's that group and others have no
+  // permission on; the file is made with mode 0600, a link at its place is
+  // not followed (ELOOP), and it is held with an exclusive flock. On
+  // Windows the folder is %LOCALAPPDATA%\Velmora and the file is held with
+  // no sharing. Every other failure (the folder cannot be made or is
+  // refused, the file cannot be opened) keeps the system's code, never the
+  // held lock's, and its message names the folder or file and why
+  // (os/lock_texts.h).
   virtual Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
+
+  // The absolute path of the existing folder `folder` as the system finds
+  // it: links followed, "." and ".." parts and doubled or trailing
+  // separators gone and, where paths ignore letter case, each name in the
+  // letter case it has on the disk (POSIX realpath; Windows the final path
+  // of a handle, without its "\\?\" prefix). Every spelling of one folder
+  // gives the same text, so it names the folder when two must be told to be
+  // one. A missing path fails with the system's error (kErrorFileNotFound
+  // or kErrorPathNotFound); a path to a file is resolved as well.
+  virtual Result<std::u16string> RealFolderPath(const std::u16string& folder) = 0;
 
   // The system's ANSI code page (GBK, code page 936, on POSIX). Decoding
   // never fails; encoding turns a character the code page cannot hold into

@@ -4,11 +4,13 @@
 // modes become non-blocking flocks, so a held file fails the same way: a
 // reader takes a shared flock, a writer an exclusive one. Only regular files
 // are opened for reading or writing; FIFOs and devices are refused before
-// they can block or read without end.
+// they can block or read without end. The lock files live in a folder only
+// the user can write, opened once checked, and no link is followed there.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,9 +22,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 #include "os/file_kinds.h"
+#include "os/lock_texts.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -163,6 +167,14 @@ Result<size_t> ReadSome(int fd, void* buffer, size_t size) {
   }
 }
 
+Result<size_t> ReadSomeAt(int fd, uint64_t offset, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<size_t>(n), {}};
+    if (errno != EINTR) return {0, LastError()};
+  }
+}
+
 Error NotRegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return NotRegularFileError(FileKind::kFolder);
   if (S_ISFIFO(mode)) return NotRegularFileError(FileKind::kPipe);
@@ -207,11 +219,128 @@ Result<int> OpenLocked(const std::string& path, int flags, int lock) {
   return {fd.release(), {}};
 }
 
+// `path` without the separators at its end (a root stays "/").
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The home folder: HOME where it is an absolute path, else the user
+// database's; empty when neither has one.
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return WithoutTrailingSlashes(home);
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return {};
+  }
+  return WithoutTrailingSlashes(found->pw_dir);
+}
+
+// Where the lock files live: $XDG_RUNTIME_DIR/velmora where that variable
+// is an absolute path to a folder of this user's (a per-user folder the
+// system empties at log-out), else $HOME/.cache/velmora, whose parent is
+// made too when missing. Never the shared temporary folder, where another
+// user could plant a link or leave a file this user cannot open.
+struct LockFolderPlace {
+  std::string parent_to_make;  // empty for the runtime folder
+  std::string folder;
+};
+
+Result<LockFolderPlace> FindLockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info;
+  if (runtime != nullptr && runtime[0] == '/' && ::lstat(runtime, &info) == 0 &&
+      S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()) {
+    return Succeeded(LockFolderPlace{{}, WithoutTrailingSlashes(runtime) + "/velmora"});
+  }
+  const std::string home = HomeFolder();
+  if (home.empty()) return Failed<LockFolderPlace>(NoHomeFolderError());
+  const std::string cache = (home == "/" ? std::string() : home) + "/.cache";
+  return Succeeded(LockFolderPlace{cache, cache + "/velmora"});
+}
+
+// Makes the folder for this user alone; something already there is left
+// as it is, for the checks to judge.
+Error MakePrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return {};
+  return LastError();
+}
+
+// Why the lock folder of status `info` must not be used: not a real folder
+// (a link is refused, not followed), another user's, or open to others,
+// who could then put links or files of their own in it. Only refused,
+// never mended: a chmod could change another user's folder.
+Error RefusalOfLockFolder(const std::string& folder, const struct stat& info) {
+  const std::u16string shown = NameFromBytes(folder);
+  if (S_ISLNK(info.st_mode)) {
+    return LockFolderRefusedError(shown, LockFolderFault::kLink, WindowsCodeFor(ELOOP));
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return LockFolderRefusedError(shown, LockFolderFault::kNotFolder, WindowsCodeFor(ENOTDIR));
+  }
+  if (info.st_uid != ::geteuid()) {
+    return LockFolderRefusedError(shown, LockFolderFault::kOtherOwner, WindowsCodeFor(EACCES),
+                                  static_cast<unsigned long>(info.st_uid));
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return LockFolderRefusedError(shown, LockFolderFault::kOpenToOthers, WindowsCodeFor(EACCES), 0,
+                                  static_cast<unsigned>(info.st_mode & 07777));
+  }
+  return {};
+}
+
+// The lock folder, made when missing and checked, as an open descriptor
+// that the lock file is opened relative to; checked again once open, so a
+// folder put in its place after the first look is judged as well.
+Result<int> OpenLockFolder(const LockFolderPlace& place) {
+  const std::string& folder = place.folder;
+  const std::u16string shown = NameFromBytes(folder);
+  Error made;
+  if (!place.parent_to_make.empty()) made = MakePrivateFolder(place.parent_to_make);
+  if (!made.failed()) made = MakePrivateFolder(folder);
+  if (made.failed()) return {-1, LockFolderNotMadeError(shown, made)};
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) != 0) return {-1, LockFolderNotMadeError(shown, LastError())};
+  if (Error refused = RefusalOfLockFolder(folder, info); refused.failed()) return {-1, refused};
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+    return {-1, LockFolderNotMadeError(shown, LastError())};
+  }
+  if (Error refused = RefusalOfLockFolder(folder, info); refused.failed()) return {-1, refused};
+  return {fd.release(), {}};
+}
+
+// Opens, or creates with mode 0600, the lock file `name` in the open folder
+// `folder` and takes its exclusive flock without waiting. A link at its
+// place fails (ELOOP) instead of being followed, so the lock never creates
+// or holds another file; O_NONBLOCK keeps a FIFO there from blocking the
+// open, and what is not a regular file is refused.
+Result<int> OpenLockFile(int folder, const std::string& name) {
+  Descriptor fd(::openat(folder, name.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+  if (fd.get() < 0) return {-1, LastError()};
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return {-1, LastError()};
+  if (!S_ISREG(info.st_mode)) return {-1, NotRegularFile(info.st_mode)};
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return {-1, LastError()};
+  }
+  return {fd.release(), {}};
+}
+
 class PosixReadableFile : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
   Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(fd_.get(), buffer, size);
+  }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    return ReadSomeAt(fd_.get(), offset, buffer, size);
   }
 
  private:
@@ -528,13 +657,25 @@ class PosixOs : public Os {
   }
 
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
-    const char* temp = std::getenv("TMPDIR");
-    const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";
-    // Read-only: a flock needs no write access, so a lock file that another
-    // user's install left behind (mode 0644) still serves.
-    auto fd = OpenLocked(folder + "/" + Utf16ToUtf8(name) + ".lock", O_RDONLY | O_CREAT, LOCK_EX);
-    if (!fd.ok()) return {nullptr, fd.error};
-    return {std::make_unique<PosixLock>(fd.value), {}};
+    const Result<LockFolderPlace> place = FindLockFolder();
+    if (!place.ok()) return {nullptr, place.error};
+    const Result<int> folder = OpenLockFolder(place.value);
+    if (!folder.ok()) return {nullptr, folder.error};
+    const Descriptor folder_fd(folder.value);
+    const std::string file_name = Utf16ToUtf8(name) + ".lock";
+    const Result<int> fd = OpenLockFile(folder_fd.get(), file_name);
+    if (fd.ok()) return {std::make_unique<PosixLock>(fd.value), {}};
+    if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
+    const std::string path = place.value.folder + "/" + file_name;
+    return {nullptr, LockFileNotOpenedError(NameFromBytes(path), fd.error)};
+  }
+
+  Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
+    char* real = ::realpath(NativePath(folder).c_str(), nullptr);
+    if (real == nullptr) return {{}, LastError()};
+    std::u16string path = NameFromBytes(real);
+    std::free(real);
+    return {std::move(path), {}};
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override { return gbk_.Decode(bytes); }

@@ -1,8 +1,10 @@
 // The OS layer on Windows: the W APIs only, with the share modes the engine
 // relies on, the system's ANSI code page (CP_ACP) and the user's locale.
 // Handles live in small move-only owners. The build defines UNICODE,
-// WIN32_LEAN_AND_MEAN and NOMINMAX before windows.h is seen.
+// WIN32_LEAN_AND_MEAN and NOMINMAX before windows.h is seen. The lock files
+// live in the user's own local application data folder.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <climits>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "base/text_helpers.h"
 #include "os/file_kinds.h"
+#include "os/lock_texts.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -88,6 +91,23 @@ Result<size_t> ReadSome(const FileHandle& file, void* buffer, size_t size) {
   return {read, {}};
 }
 
+// A read at `offset` of a handle opened for synchronous access: the
+// OVERLAPPED only says where; the call waits as ReadFile always does.
+Result<size_t> ReadSomeAt(const FileHandle& file, uint64_t offset, void* buffer, size_t size) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  if (!ReadFile(file.get(), buffer, wanted, &read, &where)) {
+    const DWORD code = GetLastError();
+    // Told so, rather than by 0 bytes, when the offset lies at or past the end.
+    if (code == ERROR_HANDLE_EOF) return {0, {}};
+    return {0, SystemError(code)};
+  }
+  return {read, {}};
+}
+
 // Writes every byte at the current position. `value` counts the bytes that
 // reached the file, also on failure.
 Result<size_t> WriteAll(const FileHandle& file, const void* data, size_t size) {
@@ -152,6 +172,9 @@ class Win32ReadableFile : public ReadableFile {
   explicit Win32ReadableFile(FileHandle file) : file_(std::move(file)) {}
   Result<size_t> Read(void* buffer, size_t size) override {
     return ReadSome(file_, buffer, size);
+  }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    return ReadSomeAt(file_, offset, buffer, size);
   }
 
  private:
@@ -280,6 +303,39 @@ std::wstring PairsAsQuestionMarks(std::wstring text) {
   return text;
 }
 
+// `folder` with one separator at its end.
+std::u16string WithTrailingSeparator(std::u16string folder) {
+  if (folder.empty() || !IsPathSeparator(folder.back())) folder += u'\\';
+  return folder;
+}
+
+// The user's local application data folder (%LOCALAPPDATA%), which only the
+// user and the system can write; its environment variable where the shell
+// does not say, and the user's temporary folder (also the user's own) where
+// neither does.
+Result<std::u16string> LocalAppDataFolder() {
+  PWSTR known = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known);
+  const std::u16string folder = SUCCEEDED(found) && known != nullptr ? FromWide(known) : u"";
+  CoTaskMemFree(known);
+  if (!folder.empty()) return Succeeded(WithTrailingSeparator(folder));
+  wchar_t buffer[MAX_PATH + 1];
+  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, ARRAYSIZE(buffer));
+  if (length == 0 || length > MAX_PATH) length = GetTempPathW(ARRAYSIZE(buffer), buffer);
+  if (length == 0 || length > MAX_PATH) return Failed<std::u16string>(SystemError(GetLastError()));
+  return Succeeded(WithTrailingSeparator(FromWide(std::wstring_view(buffer, length))));
+}
+
+// A final path as GetFinalPathNameByHandleW gives it, without the prefix
+// that only the system needs: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
+std::u16string WithoutLongPathPrefix(std::u16string path) {
+  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
+  constexpr std::u16string_view kLong = u"\\\\?\\";
+  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
+  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
+  return path;
+}
+
 using GetLocaleInfoExFunction = int(WINAPI*)(LPCWSTR, LCTYPE, LPWSTR, int);
 
 // GetLocaleInfoEx where the system has it (resolved at run time so the
@@ -372,15 +428,42 @@ class Win32Os : public Os {
   }
 
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
-    if (length == 0 || length > MAX_PATH) return {nullptr, SystemError(GetLastError())};
-    std::u16string path = FromWide(std::wstring_view(temp, length));
-    CreateFolders(path);  // a missing temporary folder shows at the open
-    path += name + u".lock";
+    const Result<std::u16string> base = LocalAppDataFolder();
+    if (!base.ok()) {
+      return {nullptr, LockFolderNotMadeError(u"%LOCALAPPDATA%\\Velmora", base.error)};
+    }
+    const std::u16string folder = base.value + u"Velmora";
+    if (const Error made = CreateFolders(folder); made.failed()) {
+      return {nullptr, LockFolderNotMadeError(folder, made)};
+    }
+    const std::u16string path = folder + u"\\" + name + u".lock";
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
-    if (!file.ok()) return {nullptr, file.error};
+    if (file.error.code == kErrorSharingViolation) return {nullptr, file.error};
+    if (!file.ok()) return {nullptr, LockFileNotOpenedError(path, file.error)};
     return {std::make_unique<Win32Lock>(std::move(file.value)), {}};
+  }
+
+  // The folder is opened for its attributes only, sharing everything, so
+  // that neither a program holding it nor this look is in the other's way.
+  Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
+    const FileHandle handle(CreateFileW(ToWide(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!handle.valid()) return {{}, SystemError(GetLastError())};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
+                                                     static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (length == 0) return {{}, SystemError(GetLastError())};
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      path.resize(length);  // cut short: `length` counts the room it needs
+    }
+    return {WithoutLongPathPrefix(FromWide(path)), {}};
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override {

@@ -14,9 +14,15 @@ class MemoryReader : public ReadableFile {
  public:
   explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
   Result<size_t> Read(void* buffer, size_t size) override {
-    const size_t count = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, count);
-    at_ += count;
+    const Result<size_t> read = ReadAt(at_, buffer, size);
+    at_ += read.value;
+    return read;
+  }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    if (offset >= bytes_.size()) return {0, {}};
+    const size_t from = static_cast<size_t>(offset);
+    const size_t count = std::min(size, bytes_.size() - from);
+    std::memcpy(buffer, bytes_.data() + from, count);
     return {count, {}};
   }
 

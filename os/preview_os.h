@@ -38,6 +38,9 @@ class PreviewOs : public Os {
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     return real_.TryLock(name);
   }
+  Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
+    return real_.RealFolderPath(folder);
+  }
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
   Error RemoveEmptyFolder(const std::u16string& path) override;

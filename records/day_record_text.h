@@ -38,4 +38,10 @@ std::u16string KeyText(uint32_t key, RecordKeyKind kind);
 // what no source line can give.
 std::u16string ShortestValueText(float value);
 
+// The same three texts added to the end of `text`, for a listing of many
+// records that builds no string for each.
+void AppendDateText(const CivilDate& date, std::u16string& text);
+void AppendKeyText(uint32_t key, RecordKeyKind kind, std::u16string& text);
+void AppendShortestValueText(float value, std::u16string& text);
+
 }  // namespace velmora

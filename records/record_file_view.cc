@@ -1,18 +1,26 @@
 #include "records/record_file_view.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/os_texts.h"
+#include "records/day_records.h"
 
 namespace velmora {
 namespace {
 
 // The summary names this many repeated days and descents, then says "等".
 constexpr size_t kListedAtMost = 10;
+// The listing is handed on in pieces of about this many UTF-16 units.
+constexpr size_t kPieceUnits = size_t{1} << 15;
+
+// ---- the place ------------------------------------------------------------
 
 // The folder names of `path`, nearest first, in lower case.
 std::vector<std::u16string> FoldersAbove(std::u16string_view path, size_t how_many) {
@@ -40,6 +48,421 @@ bool IsUserFolderName(std::u16string_view name) {
   return true;
 }
 
+// ---- the text on its way out ----------------------------------------------
+
+// Text for a sink, handed on a piece at a time rather than a call per line.
+class TextWriter {
+ public:
+  explicit TextWriter(const ShowSink& sink) : sink_(sink) { text_.reserve(kPieceUnits + 512); }
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  std::u16string& text() { return text_; }
+
+  // Hands the text on once it fills a piece.
+  void Pass() {
+    if (text_.size() >= kPieceUnits) Flush();
+  }
+
+  // Hands on all of it, but for the first half of a surrogate pair, which
+  // waits for its second half.
+  void Flush() {
+    size_t ready = text_.size();
+    if (ready > 0 && text_[ready - 1] >= 0xD800 && text_[ready - 1] <= 0xDBFF) --ready;
+    if (ready == 0) return;
+    sink_(std::u16string_view(text_.data(), ready));
+    text_.erase(0, ready);
+  }
+
+ private:
+  const ShowSink& sink_;
+  std::u16string text_;
+};
+
+// ---- reading the file -----------------------------------------------------
+
+// The record file between passes: its bytes, when the first pass kept them
+// (or they were given), or the file itself, still open; while it is open
+// no install can change it, since every install opens record files with no
+// sharing.
+class FileAtHand {
+ public:
+  FileAtHand(std::u16string path, uint64_t records, size_t read_bytes)
+      : path_(std::move(path)), records_(records), read_bytes_(read_bytes) {}
+
+  void Keep(std::string_view bytes) { bytes_ = bytes; }
+  void Hold(std::unique_ptr<ReadableFile> file) { file_ = std::move(file); }
+
+  const std::u16string& path() const { return path_; }
+  uint64_t records() const { return records_; }
+  bool kept() const { return file_ == nullptr; }
+  std::string_view bytes() const { return bytes_; }
+  ReadableFile& file() const { return *file_; }
+  size_t read_bytes() const { return read_bytes_; }
+
+ private:
+  std::u16string path_;
+  uint64_t records_;  // the whole records the first pass found
+  size_t read_bytes_;
+  std::string_view bytes_;
+  std::unique_ptr<ReadableFile> file_;
+};
+
+// One reading of the file's whole records, from the first on, a chunk at a
+// time. Several readings of one file can be under way at once.
+class RecordReader {
+ public:
+  explicit RecordReader(const FileAtHand& file) : file_(file) {
+    if (!file_.kept()) buffer_.resize(std::max(file_.read_bytes(), 2 * kDayRecordSize));
+  }
+
+  // The number (from 1) of the record Next gives first.
+  uint64_t next_number() const { return given_ + 1; }
+
+  // The next whole records, at most `most` of them, as their bytes; empty
+  // once every record of the first pass has been given. A file that now
+  // ends sooner fails.
+  Result<std::string_view> Next(uint64_t most) {
+    const uint64_t left = file_.records() - given_;
+    const uint64_t wanted = std::min(most, left);
+    if (wanted == 0) return Succeeded(std::string_view());
+    if (file_.kept()) return Give(file_.bytes().data() + given_ * kDayRecordSize, wanted);
+    if (end_ - begin_ < kDayRecordSize) {
+      const Error error = Refill();
+      if (error.failed()) return Failed<std::string_view>(error);
+    }
+    return Give(buffer_.data() + begin_, std::min<uint64_t>(wanted, (end_ - begin_) / kDayRecordSize));
+  }
+
+ private:
+  Result<std::string_view> Give(const char* at, uint64_t count) {
+    given_ += count;
+    if (!file_.kept()) begin_ += static_cast<size_t>(count) * kDayRecordSize;
+    return Succeeded(std::string_view(at, static_cast<size_t>(count) * kDayRecordSize));
+  }
+
+  // Reads until a whole record is in the buffer.
+  Error Refill() {
+    const size_t part = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, part);
+    begin_ = 0;
+    end_ = part;
+    const uint64_t total = file_.records() * kDayRecordSize;
+    while (end_ < kDayRecordSize) {
+      const size_t ask =
+          static_cast<size_t>(std::min<uint64_t>(buffer_.size() - end_, total - offset_));
+      const Result<size_t> read = file_.file().ReadAt(offset_, buffer_.data() + end_, ask);
+      if (!read.ok()) return FileError(FileVerb::kRead, file_.path(), read.error);
+      if (read.value == 0) return FileError(FileVerb::kRead, file_.path(), ShrunkError());
+      offset_ += read.value;
+      end_ += read.value;
+    }
+    return {};
+  }
+
+  Error ShrunkError() const {
+    return Error{0, u"文件在列出的过程中变短了，原有 " + NumberToUtf16(file_.records()) +
+                        u" 条完整的记录，没有列完"};
+  }
+
+  const FileAtHand& file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // the first byte not yet given
+  size_t end_ = 0;    // the end of the bytes read
+  uint64_t offset_ = 0;  // where the next read begins in the file
+  uint64_t given_ = 0;   // records given so far
+};
+
+// Calls `each(number, record)` for the records numbered `first` up to
+// `last` (from 1, both included), reading the file from the start.
+template <typename Each>
+Error ForEachRecord(const FileAtHand& file, uint64_t first, uint64_t last, Each&& each) {
+  RecordReader reader(file);
+  while (reader.next_number() <= last) {
+    const uint64_t number = reader.next_number();
+    const Result<std::string_view> chunk = reader.Next(last - number + 1);
+    if (!chunk.ok()) return chunk.error;
+    if (chunk.value.empty()) break;
+    const auto* record = reinterpret_cast<const unsigned char*>(chunk.value.data());
+    const uint64_t count = chunk.value.size() / kDayRecordSize;
+    for (uint64_t i = 0; i < count; ++i, record += kDayRecordSize) {
+      if (number + i >= first) each(number + i, record);
+    }
+  }
+  return {};
+}
+
+// ---- the first pass -------------------------------------------------------
+
+// The smallest and the largest key seen.
+struct KeyRange {
+  bool any = false;
+  uint32_t low = 0;
+  uint32_t high = 0;
+
+  void Add(uint32_t key) {
+    low = any ? std::min(low, key) : key;
+    high = any ? std::max(high, key) : key;
+    any = true;
+  }
+};
+
+// A record whose key is below the one before it.
+struct Descent {
+  uint64_t number;
+  uint32_t key;
+  uint32_t previous_key;
+};
+
+// Records printed with one lookup of late keys: keys below the highest key
+// before them, an earlier day coming back. Only such a key can repeat one
+// that is not the highest so far, and only those need looking up.
+struct Stretch {
+  uint64_t first;  // the number of its first record
+  bool after_any = false;  // a record comes before it
+  uint32_t top = 0;        // then the highest key before it
+};
+
+// Sorts `keys` and drops the copies.
+void SortDistinct(std::vector<uint32_t>& keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+// Adds `key` to `keys`, growing as a vector would but never past `limit`.
+void PushWithin(uint32_t key, size_t limit, std::vector<uint32_t>& keys) {
+  if (keys.size() == keys.capacity()) {
+    keys.reserve(std::min(limit, std::max<size_t>(64, 2 * keys.capacity())));
+  }
+  keys.push_back(key);
+}
+
+// What the first pass learns from the keys, one record at a time.
+class FirstPass {
+ public:
+  explicit FirstPass(size_t looked_up_keys)
+      : limit_(std::max<size_t>(looked_up_keys, 2)), stretches_{Stretch{1}} {}
+
+  void Add(const unsigned char* record) {
+    const uint32_t key = GetFixed32(record);
+    ++records_;
+    if (DateOfKey(key, RecordKeyKind::kOrvaneDate)) {
+      ++dates_;
+      orvane_days_.Add(key);
+    }
+    if (DateOfKey(key, RecordKeyKind::kDzhSeconds)) {
+      ++whole_days_;
+      dzh_days_.Add(key);
+    }
+    if (records_ > 1 && key < previous_) {
+      if (descents_++ < kListedAtMost) first_descents_.push_back(Descent{records_, key, previous_});
+    }
+    if (records_ > 1 && key < top_) {
+      if (late_keys_.size() == limit_) {
+        SortDistinct(late_keys_);
+        // Still more than half full: this record begins a new stretch, so
+        // that none holds more than limit_ distinct late keys.
+        if (late_keys_.size() > limit_ / 2) {
+          stretches_.push_back(Stretch{records_, true, top_});
+          late_keys_.clear();
+        }
+      }
+      PushWithin(key, limit_, late_keys_);
+    } else {
+      top_ = key;
+    }
+    previous_ = key;
+  }
+
+  // Called after the last record.
+  void Finish() {
+    if (stretches_.size() == 1) {
+      SortDistinct(late_keys_);
+    } else {
+      // Each stretch gathers its own again when it is printed.
+      std::vector<uint32_t>().swap(late_keys_);
+    }
+  }
+
+  uint64_t records() const { return records_; }
+  // What most keys are: dates YYYYMMDD or whole days in seconds; unknown on
+  // a tie (an empty file, say).
+  RecordKeyKind KindOfKeys() const {
+    if (dates_ > whole_days_) return RecordKeyKind::kOrvaneDate;
+    if (whole_days_ > dates_) return RecordKeyKind::kDzhSeconds;
+    return RecordKeyKind::kUnknown;
+  }
+  // The keys that stand for a day when read as `kind`.
+  const KeyRange& Days(RecordKeyKind kind) const {
+    return kind == RecordKeyKind::kOrvaneDate ? orvane_days_ : dzh_days_;
+  }
+  uint64_t descents() const { return descents_; }
+  const std::vector<Descent>& first_descents() const { return first_descents_; }
+  const std::vector<Stretch>& stretches() const { return stretches_; }
+  // The late keys of the only stretch, sorted and distinct, once finished.
+  std::vector<uint32_t>& late_keys() { return late_keys_; }
+  size_t limit() const { return limit_; }
+
+ private:
+  size_t limit_;
+  uint64_t records_ = 0;
+  uint64_t dates_ = 0;
+  uint64_t whole_days_ = 0;
+  KeyRange orvane_days_;
+  KeyRange dzh_days_;
+  uint32_t previous_ = 0;
+  uint32_t top_ = 0;
+  uint64_t descents_ = 0;
+  std::vector<Descent> first_descents_;
+  std::vector<Stretch> stretches_;
+  std::vector<uint32_t> late_keys_;
+};
+
+// The first reading: feeds every whole record to `pass`, and keeps the
+// bytes of a file of at most `kept_bytes` in `kept`. Gives the file,
+// still open, when it is bigger; else nothing.
+struct FirstReading {
+  std::unique_ptr<ReadableFile> file;  // a file bigger than kept_bytes
+  std::string kept;                    // else its bytes
+  uint64_t size = 0;
+  std::string torn_tail;
+};
+
+Result<FirstReading> ReadFirstTime(Os& os, const std::u16string& path, const ShowLimits& limits,
+                                   FirstPass& pass) {
+  auto opened = os.OpenForReading(path);
+  if (!opened.ok()) return Failed<FirstReading>(FileError(FileVerb::kOpen, path, opened.error));
+  FirstReading reading;
+  bool keeping = true;
+  std::vector<char> buffer(std::max(limits.read_bytes, 2 * kDayRecordSize));
+  size_t part = 0;  // the bytes of a record begun at the buffer's start
+  for (;;) {
+    const Result<size_t> read = opened.value->Read(buffer.data() + part, buffer.size() - part);
+    if (!read.ok()) return Failed<FirstReading>(FileError(FileVerb::kRead, path, read.error));
+    if (read.value == 0) break;
+    reading.size += read.value;
+    if (keeping && reading.size <= limits.kept_bytes) {
+      reading.kept.append(buffer.data() + part, read.value);
+    } else if (keeping) {
+      keeping = false;
+      std::string().swap(reading.kept);
+    }
+    const size_t filled = part + read.value;
+    const size_t whole = filled / kDayRecordSize * kDayRecordSize;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (size_t at = 0; at < whole; at += kDayRecordSize) pass.Add(bytes + at);
+    part = filled - whole;
+    std::memmove(buffer.data(), buffer.data() + whole, part);
+  }
+  reading.torn_tail.assign(buffer.data(), part);
+  if (!keeping) reading.file = std::move(opened.value);
+  return Succeeded(std::move(reading));
+}
+
+// ---- the late keys of a stretch -------------------------------------------
+
+// The late keys of a stretch, each with the number of the first record
+// that has it and whether a second one came. Sorted, behind a bit filter:
+// most records of a file are not among them.
+class LateKeys {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // Takes `keys`, sorted and distinct; none of them seen yet.
+  void Assign(std::vector<uint32_t> keys) {
+    keys_ = std::move(keys);
+    std::vector<uint64_t>(keys_.size(), 0).swap(firsts_);
+    unsigned bits = 6;  // 8 filter bits a key at least, 64 at least, 2^24 at most
+    while (bits < 24 && (size_t{1} << bits) < 8 * keys_.size()) ++bits;
+    shift_ = 32 - bits;
+    std::vector<uint64_t>((size_t{1} << bits) / 64, 0).swap(filter_);
+    for (const uint32_t key : keys_) filter_[Slot(key) / 64] |= uint64_t{1} << (Slot(key) % 64);
+  }
+
+  void Clear() {
+    std::vector<uint32_t>().swap(keys_);
+    std::vector<uint64_t>().swap(firsts_);
+    std::vector<uint64_t>().swap(filter_);
+  }
+
+  // Where `key` is, or kNone.
+  size_t Find(uint32_t key) const {
+    if (keys_.empty() || key < keys_.front() || key > keys_.back()) return kNone;
+    if ((filter_[Slot(key) / 64] >> (Slot(key) % 64) & 1) == 0) return kNone;
+    const auto at = std::lower_bound(keys_.begin(), keys_.end(), key);
+    return at != keys_.end() && *at == key ? static_cast<size_t>(at - keys_.begin()) : kNone;
+  }
+
+  // The number of the first record with the key; 0 while none has come.
+  uint64_t First(size_t at) const { return firsts_[at] & ~kSeenTwice; }
+  bool SeenTwice(size_t at) const { return (firsts_[at] & kSeenTwice) != 0; }
+
+  // Counts a record numbered `number` with the key at `at`.
+  void See(size_t at, uint64_t number) {
+    if (First(at) == 0) {
+      firsts_[at] = number;
+    } else {
+      firsts_[at] |= kSeenTwice;
+    }
+  }
+
+ private:
+  static constexpr uint64_t kSeenTwice = uint64_t{1} << 63;
+
+  size_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+
+  std::vector<uint32_t> keys_;
+  std::vector<uint64_t> firsts_;  // a first number, and kSeenTwice
+  std::vector<uint64_t> filter_;
+  unsigned shift_ = 26;
+};
+
+// Gathers the late keys of the stretch from `stretch.first` to `last` and
+// finds for each its first record and whether a second came before the
+// stretch.
+Error GatherLateKeys(const FileAtHand& file, const Stretch& stretch, uint64_t last, size_t limit,
+                     LateKeys& late) {
+  late.Clear();
+  std::vector<uint32_t> keys;
+  bool any = stretch.after_any;
+  uint32_t top = stretch.top;
+  bool complete = false;  // every distinct late key of the stretch is in `keys`
+  Error error = ForEachRecord(file, stretch.first, last, [&](uint64_t, const unsigned char* record) {
+    const uint32_t key = GetFixed32(record);
+    if (any && key < top) {
+      if (complete) return;
+      if (keys.size() == limit) {
+        SortDistinct(keys);
+        // The first pass made the stretch hold at most `limit` distinct late
+        // keys: once that many are gathered, no other comes.
+        complete = keys.size() == limit;
+        if (complete) return;
+      }
+      PushWithin(key, limit, keys);
+    } else {
+      top = key;
+      any = true;
+    }
+  });
+  if (error.failed()) return error;
+  SortDistinct(keys);
+  late.Assign(std::move(keys));
+  if (stretch.first == 1) return {};
+  return ForEachRecord(file, 1, stretch.first - 1, [&](uint64_t number, const unsigned char* record) {
+    const size_t at = late.Find(GetFixed32(record));
+    if (at != LateKeys::kNone) late.See(at, number);
+  });
+}
+
+// ---- the texts ------------------------------------------------------------
+
+// How the key encoding of a record file was told.
+enum class KeyKindCue {
+  kNone,      // neither the place nor the keys tell
+  kPlace,     // the file lies in a signals_user_N folder, or below selfdata
+  kKeyRange,  // most keys are dates YYYYMMDD, or most are whole days in seconds
+};
+
 std::u16string ProgramName(RecordKeyKind kind) {
   return kind == RecordKeyKind::kOrvaneDate ? u"Orvane" : u"大智慧";
 }
@@ -53,58 +476,302 @@ std::u16string HexBytes(std::string_view bytes) {
   return text;
 }
 
-// The first record of each repeated key, with the numbers of all its
-// records, in order of first appearance.
-std::vector<std::pair<size_t, std::vector<size_t>>> RepeatedDays(const RecordFileView& view) {
-  std::vector<std::pair<size_t, std::vector<size_t>>> days;
-  std::unordered_map<size_t, size_t> day_of_first;  // first record number -> index in days
-  for (size_t i = 0; i < view.records.size(); ++i) {
-    const size_t first = view.records[i].same_day_as;
-    if (first == 0) continue;
-    auto [at, added] = day_of_first.emplace(first, days.size());
-    if (added) days.push_back({first, {first}});
-    days[at->second].second.push_back(i + 1);
-  }
-  std::sort(days.begin(), days.end());
-  return days;
-}
+// A day that repeats, named by its first record.
+struct RepeatedDay {
+  uint64_t first;
+  uint32_t key;
+};
 
-std::u16string RecordNumbers(const std::vector<size_t>& numbers) {
-  std::u16string text = u"第 ";
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) text += u"、";
-    text += NumberToUtf16(numbers[i]);
+// The whole listing of one file, once its first pass is done.
+class Listing {
+ public:
+  Listing(const FileAtHand& file, FirstPass& pass, const FirstReading& reading, ShowForm form,
+          const ShowLimits& limits)
+      : file_(file), pass_(pass), reading_(reading), form_(form), limits_(limits) {
+    kind_of_keys_ = pass_.KindOfKeys();
+    kind_ = KeyKindOfPlace(file_.path());
+    cue_ = KeyKindCue::kPlace;
+    if (kind_ == RecordKeyKind::kUnknown) {
+      kind_ = kind_of_keys_;
+      cue_ = kind_ == RecordKeyKind::kUnknown ? KeyKindCue::kNone : KeyKindCue::kKeyRange;
+    }
   }
-  return text + u" 条";
-}
 
-std::u16string RecordKeyText(const RecordFileView& view, size_t number) {
-  return KeyText(view.records[number - 1].record.key, view.kind);
-}
-
-std::u16string RepeatedDaysText(const RecordFileView& view) {
-  const auto days = RepeatedDays(view);
-  std::u16string text = u"重复的日期 " + NumberToUtf16(days.size()) + u" 个：";
-  for (size_t i = 0; i < days.size() && i < kListedAtMost; ++i) {
-    if (i > 0) text += u"、";
-    text += RecordKeyText(view, days[i].first) + u"（" + RecordNumbers(days[i].second) + u"）";
+  Error Write(const ShowSinks& sinks) {
+    TextWriter listing(sinks.listing);
+    if (form_ == ShowForm::kText) {
+      listing.text() += KeyKindLine() + u"\n";
+    } else {
+      listing.text() += u"record,key,date,value,note\n";
+    }
+    Error error = WriteRecords(listing);
+    if (!error.failed() && form_ == ShowForm::kText) error = WriteSummary(listing);
+    listing.Flush();
+    if (error.failed() || form_ == ShowForm::kText) return error;
+    TextWriter notes(sinks.notes);
+    notes.text() += KeyKindLine() + u"\n";
+    error = WriteSummary(notes);
+    notes.Flush();
+    return error;
   }
-  if (days.size() > kListedAtMost) text += u"等";
-  return text;
-}
 
-std::u16string OutOfOrderText(const RecordFileView& view) {
-  std::u16string text = u"顺序颠倒 " + NumberToUtf16(view.out_of_order) + u" 处：";
-  size_t listed = 0;
-  for (size_t i = 0; i < view.records.size() && listed < kListedAtMost; ++i) {
-    if (!view.records[i].earlier_than_previous) continue;
-    if (listed++ > 0) text += u"、";
-    text += u"第 " + NumberToUtf16(i + 1) + u" 条 " + RecordKeyText(view, i + 1) + u" 早于第 " +
-            NumberToUtf16(i) + u" 条 " + RecordKeyText(view, i);
+ private:
+  // The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
+  std::u16string KeyKindLine() const {
+    std::u16string line = u"记录文件 \"" + file_.path() + u"\"：";
+    if (kind_ == RecordKeyKind::kUnknown) {
+      return line +
+             u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
+             u"键按原数显示";
+    }
+    line += kind_ == RecordKeyKind::kOrvaneDate ? u"Orvane 的记录，键是日期数 YYYYMMDD"
+                                                : u"大智慧的记录，键是从 1970-01-01 起的秒数";
+    if (cue_ == KeyKindCue::kPlace) {
+      line += kind_ == RecordKeyKind::kOrvaneDate ? u"（按文件所在的文件夹 signals_user_N 判断）"
+                                                  : u"（按文件所在的文件夹 selfdata 判断）";
+    } else {
+      line += u"（按键的数值范围判断）";
+    }
+    return line;
   }
-  if (view.out_of_order > kListedAtMost) text += u"等";
-  return text;
-}
+
+  // The second pass: a line or row per record, stretch by stretch.
+  Error WriteRecords(TextWriter& out) {
+    const std::vector<Stretch>& stretches = pass_.stretches();
+    RecordReader reader(file_);
+    for (size_t s = 0; s < stretches.size(); ++s) {
+      const uint64_t last = s + 1 < stretches.size() ? stretches[s + 1].first - 1 : file_.records();
+      if (stretches.size() == 1) {
+        late_.Assign(std::move(pass_.late_keys()));
+      } else {
+        const Error error = GatherLateKeys(file_, stretches[s], last, pass_.limit(), late_);
+        if (error.failed()) return error;
+      }
+      while (reader.next_number() <= last) {
+        const uint64_t number = reader.next_number();
+        const Result<std::string_view> chunk = reader.Next(last - number + 1);
+        if (!chunk.ok()) return chunk.error;
+        const auto* record = reinterpret_cast<const unsigned char*>(chunk.value.data());
+        const uint64_t count = chunk.value.size() / kDayRecordSize;
+        for (uint64_t i = 0; i < count; ++i, record += kDayRecordSize) {
+          WriteRecord(number + i, DecodeDayRecord(record), out.text());
+          out.Pass();
+        }
+      }
+    }
+    late_.Clear();
+    return {};
+  }
+
+  void WriteRecord(uint64_t number, const DayRecord& record, std::u16string& text) {
+    const uint32_t key = record.key;
+    if (number == 1 || key > top_) {
+      top_ = key;
+      top_first_ = number;
+      top_repeated_ = false;
+    }
+    uint64_t same_day_as = 0;
+    const size_t at = late_.Find(key);
+    if (at != LateKeys::kNone) {
+      same_day_as = late_.First(at);
+      if (same_day_as != 0 && !late_.SeenTwice(at)) NoteRepeatedDay(same_day_as, key);
+      late_.See(at, number);
+    } else if (key == top_ && number != top_first_) {
+      same_day_as = top_first_;
+      if (!top_repeated_) NoteRepeatedDay(same_day_as, key);
+    }
+    // Kept for the stretches after this one, where the key may not be late.
+    if (key == top_ && number != top_first_) top_repeated_ = true;
+    const bool earlier = number > 1 && key < previous_;
+    previous_ = key;
+
+    if (form_ == ShowForm::kText) {
+      AppendKeyText(key, kind_, text);
+      text += u' ';
+      AppendShortestValueText(record.value, text);
+      if (same_day_as != 0 || earlier) {
+        text += u"  （";
+        if (same_day_as != 0) {
+          text += u"与第 ";
+          AppendNumber(same_day_as, text);
+          text += u" 条日期重复";
+        }
+        if (earlier) text += same_day_as != 0 ? u"，早于前一条" : u"早于前一条";
+        text += u"）";
+      }
+    } else {
+      AppendNumber(number, text);
+      text += u',';
+      AppendNumber(key, text);
+      text += u',';
+      if (const auto date = DateOfKey(key, kind_)) AppendDateText(*date, text);
+      text += u',';
+      AppendShortestValueText(record.value, text);
+      text += u',';
+      if (same_day_as != 0) {
+        text += u"duplicate of ";
+        AppendNumber(same_day_as, text);
+      }
+      if (earlier) {
+        text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
+        AppendNumber(number - 1, text);
+      }
+    }
+    text += u'\n';
+  }
+
+  // Counts a day at its first repeat, and keeps the kListedAtMost days
+  // whose first records come first.
+  void NoteRepeatedDay(uint64_t first, uint32_t key) {
+    ++repeated_days_;
+    if (listed_days_.size() == kListedAtMost) {
+      if (first > listed_days_.back().first) return;
+      listed_days_.pop_back();
+    }
+    const auto at = std::upper_bound(
+        listed_days_.begin(), listed_days_.end(), first,
+        [](uint64_t number, const RepeatedDay& day) { return number < day.first; });
+    listed_days_.insert(at, RepeatedDay{first, key});
+  }
+
+  // The count, the earliest and latest day, the repeated and out-of-order
+  // days; then a line for a torn tail and a line when the keys do not fit
+  // the place.
+  Error WriteSummary(TextWriter& out) {
+    std::u16string& text = out.text();
+    text += u"共 ";
+    AppendNumber(file_.records(), text);
+    text += u" 条记录";
+    // Both encodings grow with the day, so the keys order the dates.
+    const KeyRange& days = pass_.Days(kind_);
+    if (kind_ != RecordKeyKind::kUnknown && days.any) {
+      text += u"，日期从 ";
+      AppendKeyText(days.low, kind_, text);
+      text += u" 到 ";
+      AppendKeyText(days.high, kind_, text);
+    }
+    if (file_.records() > 0) {
+      if (repeated_days_ == 0 && pass_.descents() == 0) text += u"；没有重复或顺序颠倒的日期";
+      if (repeated_days_ != 0) {
+        text += u"；重复的日期 ";
+        AppendNumber(repeated_days_, text);
+        text += u" 个：";
+        const Error error = WriteRepeatedDays(out);
+        if (error.failed()) return error;
+        if (repeated_days_ > kListedAtMost) text += u"等";
+      }
+      if (pass_.descents() != 0) WriteDescents(text);
+    }
+    text += u"\n";
+    if (!reading_.torn_tail.empty()) {
+      text += u"文件长 " + NumberToUtf16(reading_.size) + u" 字节，不是8的整数倍：最后 " +
+              NumberToUtf16(reading_.torn_tail.size()) + u" 个字节（" +
+              HexBytes(reading_.torn_tail) + u"）不足一条记录，没有显示\n";
+    }
+    if (cue_ == KeyKindCue::kPlace && kind_of_keys_ != RecordKeyKind::kUnknown &&
+        kind_of_keys_ != kind_) {
+      text += u"注意：此文件在" + ProgramName(kind_) + u"的文件夹里，但它的键更像" +
+              ProgramName(kind_of_keys_) +
+              (kind_of_keys_ == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") +
+              u"\n";
+    }
+    return {};
+  }
+
+  // The third pass, or more: each listed day with the numbers of all its
+  // records ("2017-08-07（第 1、6 条）"), in the order of their first
+  // records. The numbers of the day being written go out as they are found;
+  // those of the days after it wait, as many as limits_.waiting_numbers
+  // allow, and a day whose numbers did not fit is gathered by a pass of its
+  // own.
+  Error WriteRepeatedDays(TextWriter& out) {
+    const std::vector<RepeatedDay>& days = listed_days_;
+    size_t next = 0;
+    while (next < days.size()) {
+      std::vector<std::vector<uint64_t>> waiting(days.size());
+      std::vector<bool> dropped(days.size(), false);
+      size_t waiting_count = 0;
+      StartDay(days[next], next, out.text());
+      bool any_number = false;
+      const Error error = ForEachRecord(
+          file_, days[next].first, file_.records(), [&](uint64_t number, const unsigned char* record) {
+            const uint32_t key = GetFixed32(record);
+            for (size_t d = next; d < days.size(); ++d) {
+              if (days[d].key != key) continue;
+              if (d == next) {
+                if (any_number) out.text() += u"、";
+                any_number = true;
+                AppendNumber(number, out.text());
+                out.Pass();
+              } else if (!dropped[d] && waiting_count < limits_.waiting_numbers) {
+                waiting[d].push_back(number);
+                ++waiting_count;
+              } else if (!dropped[d]) {
+                dropped[d] = true;
+                waiting_count -= waiting[d].size();
+                std::vector<uint64_t>().swap(waiting[d]);
+              }
+              break;
+            }
+          });
+      if (error.failed()) return error;
+      out.text() += u" 条）";
+      for (++next; next < days.size() && !dropped[next]; ++next) {
+        StartDay(days[next], next, out.text());
+        for (size_t i = 0; i < waiting[next].size(); ++i) {
+          if (i > 0) out.text() += u"、";
+          AppendNumber(waiting[next][i], out.text());
+          out.Pass();
+        }
+        out.text() += u" 条）";
+      }
+    }
+    return {};
+  }
+
+  void StartDay(const RepeatedDay& day, size_t place, std::u16string& text) const {
+    if (place > 0) text += u"、";
+    AppendKeyText(day.key, kind_, text);
+    text += u"（第 ";
+  }
+
+  void WriteDescents(std::u16string& text) const {
+    text += u"；顺序颠倒 ";
+    AppendNumber(pass_.descents(), text);
+    text += u" 处：";
+    const std::vector<Descent>& descents = pass_.first_descents();
+    for (size_t i = 0; i < descents.size(); ++i) {
+      if (i > 0) text += u"、";
+      text += u"第 ";
+      AppendNumber(descents[i].number, text);
+      text += u" 条 ";
+      AppendKeyText(descents[i].key, kind_, text);
+      text += u" 早于第 ";
+      AppendNumber(descents[i].number - 1, text);
+      text += u" 条 ";
+      AppendKeyText(descents[i].previous_key, kind_, text);
+    }
+    if (pass_.descents() > kListedAtMost) text += u"等";
+  }
+
+  const FileAtHand& file_;
+  FirstPass& pass_;
+  const FirstReading& reading_;
+  ShowForm form_;
+  const ShowLimits& limits_;
+  RecordKeyKind kind_ = RecordKeyKind::kUnknown;
+  RecordKeyKind kind_of_keys_ = RecordKeyKind::kUnknown;
+  KeyKindCue cue_ = KeyKindCue::kNone;
+
+  // The second pass.
+  LateKeys late_;
+  uint32_t previous_ = 0;
+  uint32_t top_ = 0;             // the highest key so far
+  uint64_t top_first_ = 0;       // its first record
+  bool top_repeated_ = false;    // a second record has it
+  uint64_t repeated_days_ = 0;   // distinct keys that more than one record has
+  std::vector<RepeatedDay> listed_days_;
+};
 
 }  // namespace
 
@@ -117,64 +784,38 @@ RecordKeyKind KeyKindOfPlace(std::u16string_view path) {
   return RecordKeyKind::kUnknown;
 }
 
-RecordKeyKind KeyKindOfKeys(const std::vector<DayRecord>& records) {
-  size_t dates = 0;
-  size_t whole_days = 0;
-  for (const DayRecord& record : records) {
-    if (DateOfKey(record.key, RecordKeyKind::kOrvaneDate)) ++dates;
-    if (DateOfKey(record.key, RecordKeyKind::kDzhSeconds)) ++whole_days;
+Error ShowRecordFile(Os& os, const std::u16string& path, ShowForm form, const ShowSinks& sinks,
+                     const ShowLimits& limits) {
+  FirstPass pass(limits.looked_up_keys);
+  Result<FirstReading> reading = ReadFirstTime(os, path, limits, pass);
+  if (!reading.ok()) return reading.error;
+  pass.Finish();
+  FileAtHand file(path, pass.records(), limits.read_bytes);
+  if (reading.value.file) {
+    file.Hold(std::move(reading.value.file));
+  } else {
+    file.Keep(reading.value.kept);
   }
-  if (dates > whole_days) return RecordKeyKind::kOrvaneDate;
-  if (whole_days > dates) return RecordKeyKind::kDzhSeconds;
-  return RecordKeyKind::kUnknown;
+  return Listing(file, pass, reading.value, form, limits).Write(sinks);
 }
 
-RecordFileView ViewRecordFile(std::u16string path, std::string_view bytes) {
-  RecordFileView view;
-  view.size = bytes.size();
+ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes, ShowForm form,
+                                const ShowLimits& limits) {
+  FirstPass pass(limits.looked_up_keys);
   const size_t whole = bytes.size() / kDayRecordSize * kDayRecordSize;
-  view.torn_tail = std::string(bytes.substr(whole));
-
-  std::vector<DayRecord> records;
-  records.reserve(whole / kDayRecordSize);
-  for (size_t at = 0; at < whole; at += kDayRecordSize) {
-    records.push_back(DecodeDayRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at)));
-  }
-  view.kind_of_keys = KeyKindOfKeys(records);
-  view.kind = KeyKindOfPlace(path);
-  view.cue = KeyKindCue::kPlace;
-  if (view.kind == RecordKeyKind::kUnknown) {
-    view.kind = view.kind_of_keys;
-    view.cue = view.kind == RecordKeyKind::kUnknown ? KeyKindCue::kNone : KeyKindCue::kKeyRange;
-  }
-  view.path = std::move(path);
-
-  std::unordered_map<uint32_t, size_t> first_of_key;
-  std::optional<uint32_t> earliest_key;
-  std::optional<uint32_t> latest_key;
-  first_of_key.reserve(records.size());
-  view.records.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    ShownRecord shown{records[i], DateOfKey(records[i].key, view.kind)};
-    const auto [at, added] = first_of_key.emplace(records[i].key, i + 1);
-    if (!added) {
-      shown.same_day_as = at->second;
-      ++view.repeated_records;
-    }
-    if (i > 0 && records[i].key < records[i - 1].key) {
-      shown.earlier_than_previous = true;
-      ++view.out_of_order;
-    }
-    // Both encodings grow with the day, so the keys order the dates.
-    if (shown.date) {
-      if (!earliest_key || records[i].key < *earliest_key) earliest_key = records[i].key;
-      if (!latest_key || records[i].key > *latest_key) latest_key = records[i].key;
-    }
-    view.records.push_back(shown);
-  }
-  if (earliest_key) view.earliest = DateOfKey(*earliest_key, view.kind);
-  if (latest_key) view.latest = DateOfKey(*latest_key, view.kind);
-  return view;
+  const auto* records = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t at = 0; at < whole; at += kDayRecordSize) pass.Add(records + at);
+  pass.Finish();
+  FirstReading reading;
+  reading.size = bytes.size();
+  reading.torn_tail = std::string(bytes.substr(whole));
+  FileAtHand file(std::u16string(path), pass.records(), limits.read_bytes);
+  file.Keep(bytes);
+  ShownRecordFile shown;
+  const ShowSinks sinks{[&](std::u16string_view text) { shown.listing += text; },
+                        [&](std::u16string_view text) { shown.notes += text; }};
+  Listing(file, pass, reading, form, limits).Write(sinks);  // from memory: nothing fails
+  return shown;
 }
 
 Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path) {
@@ -189,91 +830,6 @@ Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path) {
     bytes.append(buffer, read.value);
   }
   return Succeeded(std::move(bytes));
-}
-
-Result<RecordFileView> ReadRecordFileView(Os& os, const std::u16string& path) {
-  Result<std::string> bytes = ReadRecordFileBytes(os, path);
-  if (!bytes.ok()) return Failed<RecordFileView>(std::move(bytes.error));
-  return Succeeded(ViewRecordFile(path, bytes.value));
-}
-
-std::u16string RecordKeyKindLine(const RecordFileView& view) {
-  std::u16string line = u"记录文件 \"" + view.path + u"\"：";
-  if (view.kind == RecordKeyKind::kUnknown) {
-    return line +
-           u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
-           u"键按原数显示";
-  }
-  line += view.kind == RecordKeyKind::kOrvaneDate
-              ? u"Orvane 的记录，键是日期数 YYYYMMDD"
-              : u"大智慧的记录，键是从 1970-01-01 起的秒数";
-  if (view.cue == KeyKindCue::kPlace) {
-    line += view.kind == RecordKeyKind::kOrvaneDate
-                ? u"（按文件所在的文件夹 signals_user_N 判断）"
-                : u"（按文件所在的文件夹 selfdata 判断）";
-  } else {
-    line += u"（按键的数值范围判断）";
-  }
-  return line;
-}
-
-std::u16string RecordFileListing(const RecordFileView& view) {
-  std::u16string text = RecordKeyKindLine(view) + u"\n";
-  for (const ShownRecord& shown : view.records) {
-    text += KeyText(shown.record.key, view.kind) + u" " + ShortestValueText(shown.record.value);
-    std::u16string notes;
-    if (shown.same_day_as != 0) notes += u"与第 " + NumberToUtf16(shown.same_day_as) + u" 条日期重复";
-    if (shown.earlier_than_previous) {
-      notes += (notes.empty() ? u"" : u"，") + std::u16string(u"早于前一条");
-    }
-    if (!notes.empty()) text += u"  （" + notes + u"）";
-    text += u"\n";
-  }
-  return text + RecordFileSummary(view);
-}
-
-std::u16string RecordFileCsv(const RecordFileView& view) {
-  std::u16string text = u"record,key,date,value,note\n";
-  for (size_t i = 0; i < view.records.size(); ++i) {
-    const ShownRecord& shown = view.records[i];
-    std::u16string note;
-    if (shown.same_day_as != 0) note = u"duplicate of " + NumberToUtf16(shown.same_day_as);
-    if (shown.earlier_than_previous) {
-      note += (note.empty() ? u"" : u";") + std::u16string(u"earlier than ") + NumberToUtf16(i);
-    }
-    text += NumberToUtf16(i + 1) + u"," + NumberToUtf16(shown.record.key) + u"," +
-            (shown.date ? DateText(*shown.date) : std::u16string()) + u"," +
-            ShortestValueText(shown.record.value) + u"," + note + u"\n";
-  }
-  return text;
-}
-
-std::u16string RecordFileSummary(const RecordFileView& view) {
-  std::u16string text = u"共 " + NumberToUtf16(view.records.size()) + u" 条记录";
-  if (view.earliest && view.latest) {
-    text += u"，日期从 " + DateText(*view.earliest) + u" 到 " + DateText(*view.latest);
-  }
-  if (!view.records.empty()) {
-    if (view.repeated_records == 0 && view.out_of_order == 0) {
-      text += u"；没有重复或顺序颠倒的日期";
-    }
-    if (view.repeated_records != 0) text.append(u"；").append(RepeatedDaysText(view));
-    if (view.out_of_order != 0) text.append(u"；").append(OutOfOrderText(view));
-  }
-  text += u"\n";
-  if (!view.torn_tail.empty()) {
-    text += u"文件长 " + NumberToUtf16(view.size) + u" 字节，不是8的整数倍：最后 " +
-            NumberToUtf16(view.torn_tail.size()) + u" 个字节（" + HexBytes(view.torn_tail) +
-            u"）不足一条记录，没有显示\n";
-  }
-  if (view.cue == KeyKindCue::kPlace && view.kind_of_keys != RecordKeyKind::kUnknown &&
-      view.kind_of_keys != view.kind) {
-    text += u"注意：此文件在" + ProgramName(view.kind) + u"的文件夹里，但它的键更像" +
-            ProgramName(view.kind_of_keys) +
-            (view.kind_of_keys == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") +
-            u"\n";
-  }
-  return text;
 }
 
 }  // namespace velmora

@@ -3,14 +3,18 @@
 // encodings the file uses and how that was told, the days that appear
 // twice or out of order, and a torn tail. Reading only: the file is opened
 // shared with other readers and never changed.
+//
+// The listing is written as it is made, a piece at a time, and the file is
+// never held in memory whole: a first pass learns the key encoding, the
+// count, the first and last day and the descents; a second prints record
+// by record; a third, only when some day repeats, gathers the record
+// numbers of the repeated days the summary names.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "os/os.h"
 #include "os/result.h"
@@ -19,72 +23,64 @@
 
 namespace velmora {
 
-// How the key encoding of a record file was told.
-enum class KeyKindCue {
-  kNone,      // neither the place nor the keys tell
-  kPlace,     // the file lies in a signals_user_N folder, or below selfdata
-  kKeyRange,  // most keys are dates YYYYMMDD, or most are whole days in seconds
-};
-
-struct ShownRecord {
-  DayRecord record;
-  std::optional<CivilDate> date;
-  size_t same_day_as = 0;  // number (from 1) of the first record with this key; 0 if none
-  bool earlier_than_previous = false;  // its key is below the previous record's
-};
-
-struct RecordFileView {
-  std::u16string path;
-  uint64_t size = 0;  // bytes
-  RecordKeyKind kind = RecordKeyKind::kUnknown;
-  KeyKindCue cue = KeyKindCue::kNone;
-  // What the keys alone suggest; differs from `kind` when the place says
-  // otherwise.
-  RecordKeyKind kind_of_keys = RecordKeyKind::kUnknown;
-  std::vector<ShownRecord> records;
-  std::string torn_tail;  // the bytes after the last whole record
-  size_t repeated_records = 0;  // records whose key an earlier record has
-  size_t out_of_order = 0;      // records earlier than the one before
-  std::optional<CivilDate> earliest;
-  std::optional<CivilDate> latest;
-};
-
 // The key encoding the place of `path` gives: Orvane for a file whose
 // folder is signals_user_N, DZH for one whose folder or the folder above it
 // is selfdata (letter case ignored, "\" or "/" between parts).
 RecordKeyKind KeyKindOfPlace(std::u16string_view path);
 
-// The key encoding most of the keys fit: dates YYYYMMDD, or whole days in
-// seconds; unknown on a tie (an empty file, say).
-RecordKeyKind KeyKindOfKeys(const std::vector<DayRecord>& records);
+enum class ShowForm {
+  kText,  // the key kind line, a line per record ("2017-08-07 1.25"), the summary
+  kCsv,   // a header and a row per record; the key kind line and the summary apart
+};
 
-// Reads the view from the file's bytes; pure.
-RecordFileView ViewRecordFile(std::u16string path, std::string_view bytes);
+// Where the listing goes: one call per piece, in order. A piece holds whole
+// characters (never half of a surrogate pair) but may end inside a line.
+using ShowSink = std::function<void(std::u16string_view)>;
+
+struct ShowSinks {
+  ShowSink listing;  // the text form whole, or the CSV form's rows
+  ShowSink notes;    // the CSV form's key kind line and summary
+};
+
+// How much memory a listing may take, whatever the size of the file; past
+// each limit the file is read once more instead.
+struct ShowLimits {
+  // A file of at most this many bytes is kept from the first pass and
+  // closed; a bigger one stays open (shared with readers, so that no
+  // install changes it meanwhile) and is read again for each later pass.
+  size_t kept_bytes = size_t{1} << 20;
+  // The most distinct keys below an earlier key (an earlier day coming
+  // back) that one stretch of records looks up, 12 bytes each. A file with
+  // more is printed in stretches, each costing two more readings.
+  size_t looked_up_keys = size_t{1} << 21;
+  // The most record numbers, 8 bytes each, the summary keeps for repeated
+  // days waiting behind the one it is writing; the days that do not fit
+  // are gathered by one more reading each.
+  size_t waiting_numbers = size_t{1} << 20;
+  // Bytes asked for per read.
+  size_t read_bytes = size_t{1} << 16;
+};
+
+// Lists the record file at `path` in `form`. A file that cannot be opened
+// ("Cannot open file ...": missing, a folder, held with no sharing by an
+// install or a charting program) or read ("Cannot read file ...") fails
+// before anything is written; a failure of a later reading ends the
+// listing where it is, with what was made so far written.
+Error ShowRecordFile(Os& os, const std::u16string& path, ShowForm form, const ShowSinks& sinks,
+                     const ShowLimits& limits = {});
+
+// What ShowRecordFile writes for a file at `path` that holds `bytes`: the
+// listing and, in the CSV form, the notes. Pure.
+struct ShownRecordFile {
+  std::u16string listing;
+  std::u16string notes;
+};
+ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes, ShowForm form,
+                                const ShowLimits& limits = {});
 
 // The whole content of the record file at `path`, read shared with other
 // readers. Fails with "Cannot open file ..." (missing, a folder, held with
 // no sharing by an install or a charting program) or "Cannot read file ...".
 Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path);
-
-// Reads the file at `path` and views it.
-Result<RecordFileView> ReadRecordFileView(Os& os, const std::u16string& path);
-
-// The text form: a line naming the key encoding and its cue, one line per
-// record ("2017-08-07 1.25", with a note for a repeated or out-of-order
-// day), then the summary lines.
-std::u16string RecordFileListing(const RecordFileView& view);
-
-// The machine-readable form: a header, then one row per record:
-// record,key,date,value,note (date empty when the key is no day; note
-// "duplicate of N", "earlier than N", or both joined by ";").
-std::u16string RecordFileCsv(const RecordFileView& view);
-
-// The summary: the count, the earliest and latest day, the repeated and
-// out-of-order days; then a line for a torn tail and a line when the keys
-// do not fit the place. Each line ends with "\n".
-std::u16string RecordFileSummary(const RecordFileView& view);
-
-// The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
-std::u16string RecordKeyKindLine(const RecordFileView& view);
 
 }  // namespace velmora

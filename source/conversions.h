@@ -50,4 +50,8 @@ Result<uint32_t> ConvertDzhDayKey(std::u16string_view date_field,
 std::optional<int64_t> DaysSince1970(std::u16string_view day_text,
                                      int current_year);
 
+// The days of `month` (1 to 12) in `year` by the proleptic Gregorian rule
+// that DaysSince1970 checks dates against.
+int DaysInMonth(int year, int month);
+
 }  // namespace velmora

@@ -189,10 +189,29 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
   }
 
   // An install that waited in vain for another one did nothing to mend.
-  const std::string waited = Utf8(ExplainFailure(Failed(u"", 0, FailedPart::kNotStarted, u""), u'.',
-                                                 Audience::kWindow));
+  CommandResult held = Failed(u"", 0, FailedPart::kNotStarted, u"");
+  held.error_code = kErrorSharingViolation;
+  const std::string waited = Utf8(ExplainFailure(held, u'.', Audience::kWindow));
   EXPECT_NE(waited.find("等另一个安装结束后再安装一次"), std::string::npos) << waited;
   EXPECT_EQ(waited.find("改正"), std::string::npos) << waited;
+}
+
+// A lock refused for any other reason is no other install's doing: the
+// explanation sends the user to the lock folder, never to wait.
+TEST(ExplainFailureTest, OnlyAHeldLockIsExplainedAsAnotherInstall) {
+  for (const int code : {0, kErrorAccessDenied, kErrorPathNotFound, kErrorPosixBase + 40,
+                         kErrorDiskFull, kErrorLockViolation}) {
+    SCOPED_TRACE(code);
+    CommandResult refused = Failed(u"", 0, FailedPart::kNotStarted, u"");
+    refused.error_code = code;
+    for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
+      const std::string text = Utf8(ExplainFailure(refused, u'.', audience));
+      EXPECT_EQ(text.find("另一个安装"), std::string::npos) << text;
+      EXPECT_NE(text.find("安装锁文件夹应是当前用户自己的、只有自己可以访问的文件夹"),
+                std::string::npos) << text;
+      EXPECT_NE(text.find("本次没有安装任何数据，也没有改动任何文件"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,19 +1,27 @@
-// The install lock: which installs share it, a second install waiting for
-// the first and then running, giving up after its limit having changed
-// nothing, and the check's look at it. Real OS layer, so the lock is the
-// system's (a flock natively, a file without sharing under Wine).
+// The install lock: which installs share it (every spelling of a folder
+// takes its one lock), a second install waiting for the first and then
+// running, giving up after its limit having changed nothing, a lock refused
+// for another reason told at once as that reason, and the check's look at
+// it. Real OS layer, so the lock is the system's (a flock natively, a file
+// without sharing under Wine); the lock folder's own refusals on POSIX are
+// in lock_folder_test_posix.cc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
+#include "check/explanations.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
 #include "install/install_texts.h"
+#include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {
@@ -31,6 +39,19 @@ class WaitLog : public ImportProgress {
   std::string events;
 };
 
+// The real system, but every lock is refused with `refusal`: a lock folder
+// that cannot be used, as the OS layer words it.
+class RefusingLockOs : public testing::FaultyOs {
+ public:
+  RefusingLockOs(Os& real, Error refusal) : FaultyOs(real), refusal_(std::move(refusal)) {}
+  Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string&) override {
+    return {nullptr, refusal_};
+  }
+
+ private:
+  Error refusal_;
+};
+
 class InstallLockTest : public testing::InstallFixture {
  protected:
   InstallLockTest() {
@@ -41,7 +62,7 @@ class InstallLockTest : public testing::InstallFixture {
   // Holds the lock of `folders_` as another install would.
   InstallLock HoldAsAnotherInstall() {
     InstallLockResult held = TakeInstallLock(folders_, *os_, nullptr, 0ms);
-    EXPECT_TRUE(held.ok()) << Utf8(held.message);
+    EXPECT_TRUE(held.ok()) << Utf8(held.error.message);
     return std::move(held.lock);
   }
 
@@ -101,6 +122,126 @@ TEST_F(InstallLockTest, InstallsShareTheLockExactlyWhenTheyShareAFolder) {
   EXPECT_FALSE(InstallIsRunning(folders_, *os_)) << "released with its holder";
 }
 
+// However a setting spells a folder, it takes the folder's one lock: "."
+// and ".." parts, separators doubled or at the end, and letter case where
+// the system ignores it (a letter beyond ASCII too). Shown by the lock
+// names and by a held lock that every spelling meets.
+TEST_F(InstallLockTest, EverySpellingOfAFolderTakesItsOneLock) {
+  folder_.MakeFolder("Ärger/信号");
+  const std::u16string folder = folder_.Path("Ärger");
+  FolderSettings plain;
+  plain.SourceDir = folder;
+  const std::vector<std::u16string> names = InstallLockNames(plain, *os_);
+  ASSERT_EQ(names.size(), 1u);
+
+  std::vector<std::pair<const char*, std::u16string>> spellings = {
+      {"trailing separator", folder + u"\\"},
+      {"a \".\" part", folder + u"\\."},
+      {"a \"..\" part", folder + u"\\信号\\.."},
+      {"separators doubled and mixed", folder + u"\\\\信号/..//"},
+  };
+  if (os_->PathsIgnoreLetterCase()) {
+    spellings.push_back({"other letter case", folder_.Path("äRGER")});
+    spellings.push_back({"other letter case and \".\"", folder_.Path("ärger") + u"\\."});
+  }
+  InstallLockResult held = TakeInstallLock(plain, *os_, nullptr, 0ms);
+  ASSERT_TRUE(held.ok()) << Utf8(held.error.message);
+  for (const auto& [what, spelling] : spellings) {
+    SCOPED_TRACE(what);
+    FolderSettings respelt;
+    respelt.DzhDir = spelling;
+    EXPECT_EQ(InstallLockNames(respelt, *os_), names);
+    EXPECT_TRUE(InstallIsRunning(respelt, *os_));
+  }
+}
+
+// A link to a folder takes the folder's lock (where the system makes links).
+TEST_F(InstallLockTest, ALinkToAFolderTakesTheFoldersLock) {
+  std::string why;
+  if (!folder_.MakeFolderLink("link-to-orvane", "orvane", why)) {
+    GTEST_SKIP() << "this system makes no folder links here: " << why;
+  }
+  FolderSettings linked;
+  linked.OrvaneDir = folder_.Path("link-to-orvane");
+  FolderSettings plain;
+  plain.OrvaneDir = folders_.OrvaneDir;
+  EXPECT_EQ(InstallLockNames(linked, *os_), InstallLockNames(plain, *os_));
+  InstallLock held = HoldAsAnotherInstall();
+  EXPECT_TRUE(InstallIsRunning(linked, *os_));
+}
+
+// Three settings that name one folder take its lock once, and the install
+// does not wait for itself.
+TEST_F(InstallLockTest, SettingsThatNameOneFolderTakeOneLockWithoutWaitingForThemselves) {
+  FolderSettings same;
+  same.OrvaneDir = folders_.OrvaneDir;
+  same.DzhDir = folders_.OrvaneDir + u"\\.";
+  same.SourceDir = folders_.OrvaneDir + u"\\t0002\\..\\";
+  EXPECT_EQ(InstallLockNames(same, *os_).size(), 1u);
+  WaitLog log;
+  InstallLockResult taken = TakeInstallLock(same, *os_, &log, 20s);
+  EXPECT_TRUE(taken.ok()) << Utf8(taken.error.message);
+  EXPECT_EQ(log.events, "") << "it waited for itself";
+  EXPECT_TRUE(InstallIsRunning(folders_, *os_)) << "the Orvane folder's lock is held";
+}
+
+// A folder that is not there has no real path: its lock is named after the
+// setting's text, as the system compares it, and is still taken.
+TEST_F(InstallLockTest, AMissingFolderIsNamedAfterItsSetting) {
+  FolderSettings missing;
+  missing.SourceDir = folder_.Path("没有");
+  FolderSettings respelt;
+  respelt.SourceDir = folder_.Path("没有") + u"\\";
+  const std::vector<std::u16string> names = InstallLockNames(missing, *os_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(InstallLockNames(respelt, *os_), names);
+  const std::vector<std::u16string> mine = InstallLockNames(folders_, *os_);
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), names[0]), 0);
+  EXPECT_TRUE(TakeInstallLock(missing, *os_, nullptr, 0ms).ok());
+}
+
+// A lock the system refuses for a reason other than another install holding
+// it ends the command at once with that reason and its code, having changed
+// nothing; neither the message nor the explanation speaks of another
+// install, and the check does not say that one runs.
+TEST_F(InstallLockTest, ALockRefusedForAnotherReasonIsToldAtOnceWithItsCode) {
+  const Error refusals[] = {
+      {kErrorAccessDenied,
+       u"安装锁文件夹 \"/home/u/.cache/velmora\" 属于另一个用户（用户号 1001），不是当前用户自己的文件夹"},
+      {kErrorPosixBase + 40,
+       u"锁文件 \"/home/u/.cache/velmora/velmora-install-0123456789abcdef.lock\" 无法打开"
+       u"（Too many levels of symbolic links）"},
+      {kErrorDiskFull, u"锁文件 \"C:\\Users\\u\\AppData\\Local\\Velmora\\x.lock\" 无法打开（磁盘空间不足）"},
+  };
+  std::unique_ptr<Os> real = std::move(os_);
+  const auto before = folder_.Snapshot();
+  for (const Error& refusal : refusals) {
+    SCOPED_TRACE(Utf8(refusal.message));
+    os_ = std::make_unique<RefusingLockOs>(*real, refusal);
+    EXPECT_FALSE(InstallIsRunning(folders_, *os_));
+    for (const Command& command : Commands()) {
+      SCOPED_TRACE(command.name);
+      WaitLog log;
+      const CommandResult result = command.run(*this, &log, 20s);
+      EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
+      EXPECT_EQ(result.failed_part, FailedPart::kNotStarted);
+      EXPECT_EQ(result.error_code, refusal.code);
+      EXPECT_EQ(Utf8(result.message), Utf8(InstallLockFailedMessage(refusal)));
+      EXPECT_EQ(log.events, "") << "no wait for a lock nobody holds";
+      for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
+        const std::string told = Utf8(result.message + ExplainFailure(result, u'.', audience));
+        EXPECT_EQ(told.find("另一个安装"), std::string::npos) << told;
+        EXPECT_NE(told.find("安装锁文件夹"), std::string::npos) << told;
+      }
+      EXPECT_EQ(folder_.Snapshot(), before);
+    }
+  }
+  os_ = std::move(real);
+  EXPECT_EQ(Utf8(InstallLockFailedMessage(refusals[0])),
+            "无法取得安装锁：安装锁文件夹 \"/home/u/.cache/velmora\" 属于另一个用户（用户号 1001），"
+            "不是当前用户自己的文件夹。本次安装没有开始，没有改动任何文件。请排除这个原因后重新安装");
+}
+
 TEST_F(InstallLockTest, ASecondInstallWaitsForTheFirstThenRuns) {
   for (const Command& command : Commands()) {
     SCOPED_TRACE(command.name);
@@ -141,7 +282,7 @@ TEST_F(InstallLockTest, AnInstallThatWaitedInVainChangesNothing) {
 TEST_F(InstallLockTest, AFreeLockIsTakenWithoutWaiting) {
   WaitLog log;
   InstallLockResult taken = TakeInstallLock(folders_, *os_, &log, 0ms);
-  EXPECT_TRUE(taken.ok()) << Utf8(taken.message);
+  EXPECT_TRUE(taken.ok()) << Utf8(taken.error.message);
   EXPECT_EQ(log.events, "");
   EXPECT_TRUE(InstallIsRunning(folders_, *os_));
 }

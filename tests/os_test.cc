@@ -21,6 +21,7 @@ namespace {
 using Entries = std::vector<std::pair<std::string, bool>>;  // name, is a directory
 
 constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;
 constexpr int kFileExists = 80;
@@ -194,6 +195,28 @@ TEST_F(OsTest, OpenForReadingSharesWithOtherReaders) {
   ASSERT_TRUE(second.ok()) << Utf8(second.error.message);
   EXPECT_EQ(ReadToEnd(*first.value), content);
   EXPECT_EQ(ReadToEnd(*second.value), content);
+}
+
+// show reads one open record file again and in several places in turn.
+TEST_F(OsTest, ReadAtReadsFromAnyOffsetOfTheOpenFile) {
+  const std::string content = "0123456789abcdef";
+  folder_.WriteFile("signals_user_5/1_600000.dat", content);
+  auto file = os_->OpenForReading(EnginePath("signals_user_5\\1_600000.dat"));
+  ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+  EXPECT_EQ(ReadToEnd(*file.value), content);
+  struct Case {
+    uint64_t offset;
+    std::string bytes;  // asked for 8
+  };
+  const Case cases[] = {
+      {0, "01234567"}, {10, "abcdef"}, {3, "3456789a"}, {16, ""}, {uint64_t{1} << 33, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char buffer[8];
+    const Result<size_t> read = file.value->ReadAt(c.offset, buffer, sizeof buffer);
+    ASSERT_TRUE(read.ok()) << Utf8(read.error.message);
+    EXPECT_EQ(std::string(buffer, read.value), c.bytes);
+  }
 }
 
 // A text copy being written is nobody else's: no reader sees it half
@@ -398,6 +421,54 @@ TEST_F(OsTest, TryLockHasOneHolderAtATime) {
   first.value.reset();
   auto again = os_->TryLock(name);
   EXPECT_TRUE(again.ok()) << Utf8(again.error.message);
+}
+
+// Every spelling of one folder resolves to the one real path, which names
+// that folder: "." and ".." parts, separators doubled, mixed or at the end,
+// and letter case where the system ignores it (a letter beyond ASCII too).
+TEST_F(OsTest, RealFolderPathIsOneTextForEverySpellingOfAFolder) {
+  folder_.MakeFolder("Ärger/信号");
+  const Result<std::u16string> real = os_->RealFolderPath(EnginePath("Ärger"));
+  ASSERT_TRUE(real.ok()) << Utf8(real.error.message);
+  EXPECT_TRUE(os_->FolderExists(real.value)) << Utf8(real.value);
+  const size_t last_separator = real.value.find_last_of(u"\\/");
+  ASSERT_NE(last_separator, std::u16string::npos) << Utf8(real.value);
+  EXPECT_EQ(Utf8(real.value.substr(last_separator + 1)), "Ärger")
+      << "its own name in its own case, no separator after it";
+
+  std::vector<std::string> spellings = {"Ärger\\", "Ärger\\.", "Ärger/.", "Ärger\\信号\\..",
+                                        "Ärger\\\\信号\\..\\", ".\\Ärger"};
+  if (os_->PathsIgnoreLetterCase()) spellings.insert(spellings.end(), {"ärger", "äRGER\\."});
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const Result<std::u16string> other = os_->RealFolderPath(EnginePath(spelling));
+    ASSERT_TRUE(other.ok()) << Utf8(other.error.message);
+    EXPECT_EQ(Utf8(other.value), Utf8(real.value));
+  }
+
+  const std::u16string below = os_->RealFolderPath(EnginePath("Ärger\\信号")).value;
+  EXPECT_EQ(Utf8(below.substr(0, real.value.size())), Utf8(real.value));
+  EXPECT_EQ(Utf8(below.substr(std::min(below.size(), real.value.size() + 1))), "信号");
+
+  for (const char* missing : {"没有", "没有\\更深", "Ärger\\没有"}) {
+    SCOPED_TRACE(missing);
+    const Error error = os_->RealFolderPath(EnginePath(missing)).error;
+    EXPECT_TRUE(error.code == kFileNotFound || error.code == kPathNotFound) << error.code;
+    ExpectSystemError(error, error.code);
+  }
+}
+
+// A link to a folder resolves to the folder it leads to.
+TEST_F(OsTest, RealFolderPathFollowsALinkToAFolder) {
+  folder_.MakeFolder("目标");
+  std::string why;
+  if (!folder_.MakeFolderLink("链接", "目标", why)) {
+    GTEST_SKIP() << "this system makes no folder links here: " << why;
+  }
+  const Result<std::u16string> real = os_->RealFolderPath(EnginePath("目标"));
+  const Result<std::u16string> linked = os_->RealFolderPath(EnginePath("链接"));
+  ASSERT_TRUE(real.ok() && linked.ok()) << Utf8(real.error.message + linked.error.message);
+  EXPECT_EQ(Utf8(linked.value), Utf8(real.value));
 }
 
 TEST_F(RecordFileTest, WriteAtOverwritesInPlaceAndKeepsTheLength) {

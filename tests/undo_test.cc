@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +141,25 @@ TEST_F(UndoTest, AnEntryNamingPathsOutsideTheFoldersIsRefusedTouchingNothing) {
     folder_.Remove("安装记录");
     MakeInstallFolders();
   }
+}
+
+// A record folder that became a link to somewhere else after the install:
+// undo does not follow it.
+TEST_F(UndoTest, APathThatLeadsThroughALinkIsRefusedTouchingNothing) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::filesystem::path user5(folder_.Path("orvane/t0002/signals/signals_user_5"));
+  const std::filesystem::path elsewhere(folder_.Path("elsewhere"));
+  std::filesystem::rename(user5, elsewhere);
+  std::error_code linked;
+  std::filesystem::create_directory_symlink(elsewhere, user5, linked);
+  if (linked) GTEST_SKIP() << "this system lets this user make no link: " << linked.message();
+  const std::string outside = folder_.ReadFile("elsewhere/1_600000.dat");
+
+  const UndoResult refused = Undo();
+  EXPECT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
+  EXPECT_TRUE(Contains(refused.message, "经过链接")) << Utf8(refused.message);
+  EXPECT_EQ(folder_.ReadFile("elsewhere/1_600000.dat"), outside);
 }
 
 // The folders an entry names must be the location file's now: an entry of

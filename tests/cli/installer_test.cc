@@ -28,6 +28,7 @@
 #include "source/line_layouts.h"
 #include "source/source_texts.h"
 #include "tests/cli/run_program.h"
+#include "tests/support/reference_show.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"
 
@@ -418,7 +419,7 @@ TEST_F(InstallerTest, WaitsForAnotherInstallSayingSoAndCheckTellsOfIt) {
   LayOutSources(tree);
   const std::string notice = Utf8(kInstallRunningNotice);
   InstallLockResult other = TakeInstallLock(tree.settings, *os_, nullptr, std::chrono::seconds(0));
-  ASSERT_TRUE(other.ok()) << Utf8(other.message);
+  ASSERT_TRUE(other.ok()) << Utf8(other.error.message);
 
   const ProgramRun check = Run(u"check", tree);
   EXPECT_TRUE(Contains(check.out, notice)) << check.out;
@@ -592,6 +593,35 @@ TEST_F(InstallerTest, ShowListsARecordFileOfEitherProgram) {
       << not_there.err;
 
   EXPECT_EQ(tree.data.Snapshot(), before);
+}
+
+// A file bigger than show keeps in memory is read again, through the handle
+// it opened, for each pass and written a piece at a time: both forms are
+// the whole-file listing byte for byte (the days repeat, come back out of
+// order, some keys are no day, the tail is torn).
+TEST_F(InstallerTest, ShowListsABigFileAsTheWholeFileListingDid) {
+  TestFolder folder;
+  std::string bytes;
+  for (uint32_t i = 0; i < 150000; ++i) {
+    uint32_t day = 3000 + i / 4;
+    if (i % 101 == 100) day -= 500;
+    const uint32_t key = day * 86400u + (i % 1000 == 999 ? 1 : 0);
+    AppendEncodedDayRecord(DayRecord{key, FloatFromBits(i * 2654435761u)}, bytes);
+  }
+  bytes += "\x11\x22\x33\x44\x55";
+  folder.WriteFile("dzh/userdata/selfdata/big/sh600000.dat", bytes);
+  const std::u16string path = folder.Path("dzh/userdata/selfdata/big/sh600000.dat");
+  const testing::ReferenceShow reference = testing::ReferenceShowRecordFile(path, bytes);
+
+  const ProgramRun text = Run({u"show", path});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_TRUE(text.out == Utf8(reference.listing)) << "the text form differs";
+  const ProgramRun csv = Run({u"show", u"--csv", path});
+  EXPECT_EQ(csv.exit_code, 0);
+  EXPECT_TRUE(csv.out == Utf8(reference.csv)) << "the rows differ";
+  EXPECT_EQ(csv.err, Utf8(reference.notes));
+  EXPECT_EQ(folder.ReadFile("dzh/userdata/selfdata/big/sh600000.dat"), bytes);
 }
 
 TEST_F(InstallerTest, CheckWarningsLeaveTheExitStatusAsItIs) {

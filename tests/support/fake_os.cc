@@ -4,31 +4,42 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace velmora::testing {
 namespace {
 
 Error NotFound() { return Error{kErrorFileNotFound, u"The system cannot find the file"}; }
 
+// Reads what the file holds at each read, and fails as its faults say at
+// that moment: a test may change both while the file is open.
 class FakeReadable : public ReadableFile {
  public:
-  FakeReadable(const std::string& bytes, size_t max_read, const FakeOs::Faults* faults)
-      : bytes_(bytes), max_read_(max_read), faults_(faults) {}
+  FakeReadable(const std::string& bytes, size_t max_read,
+               const std::map<std::u16string, FakeOs::Faults>& faults, std::u16string path)
+      : bytes_(bytes), max_read_(max_read), faults_(faults), path_(std::move(path)) {}
 
   Result<size_t> Read(void* buffer, size_t size) override {
+    const Result<size_t> read = ReadAt(pos_, buffer, size);
+    pos_ += read.value;
+    return read;
+  }
+  // The same faults at the same offsets as Read.
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
     Result<size_t> result;
+    const size_t from = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
     size_t limit = bytes_.size();
-    if (faults_ != nullptr && faults_->read.code != 0) {
-      if (pos_ >= faults_->read_after) {
-        result.error = faults_->read;
+    const auto faults = faults_.find(path_);
+    if (faults != faults_.end() && faults->second.read.code != 0) {
+      if (from >= faults->second.read_after) {
+        result.error = faults->second.read;
         return result;
       }
-      limit = std::min(limit, faults_->read_after);
+      limit = std::min(limit, faults->second.read_after);
     }
-    size_t count = std::min(size, limit - std::min(limit, pos_));
+    size_t count = std::min(size, limit - std::min(limit, from));
     if (max_read_ != 0) count = std::min(count, max_read_);
-    std::memcpy(buffer, bytes_.data() + pos_, count);
-    pos_ += count;
+    std::memcpy(buffer, bytes_.data() + from, count);
     result.value = count;
     return result;
   }
@@ -36,7 +47,8 @@ class FakeReadable : public ReadableFile {
  private:
   const std::string& bytes_;
   size_t max_read_;
-  const FakeOs::Faults* faults_;
+  const std::map<std::u16string, FakeOs::Faults>& faults_;
+  std::u16string path_;
   size_t pos_ = 0;
 };
 
@@ -131,6 +143,29 @@ Result<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
   return {std::make_unique<FakeLock>(held_locks_, name), {}};
 }
 
+Result<std::u16string> FakeOs::RealFolderPath(const std::u16string& folder) {
+  if (folder.empty()) return Failed<std::u16string>(NotFound());
+  const bool rooted = folder[0] == u'\\' || folder[0] == u'/';
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != u'\\' && folder[i] != u'/') {
+      part += folder[i];
+      continue;
+    }
+    // A drive ("C:") is never taken back.
+    if (part == u"..") {
+      if (parts.size() > (rooted ? 0u : 1u)) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  std::u16string real = rooted ? u"\\" : u"";
+  for (size_t i = 0; i < parts.size(); ++i) real += (i == 0 ? u"" : u"\\") + parts[i];
+  return Succeeded(std::move(real));
+}
+
 FakeOs::FakeOs() : system_(MakeSystemOs()) {}
 
 void FakeOs::AddFile(const std::u16string& path, std::string bytes) {
@@ -189,7 +224,7 @@ Result<std::unique_ptr<ReadableFile>> FakeOs::OpenForReading(const std::u16strin
   } else if (!HasFile(path)) {
     result.error = NotFound();
   } else {
-    result.value = std::make_unique<FakeReadable>(files_[path], max_read_size_, faults);
+    result.value = std::make_unique<FakeReadable>(files_[path], max_read_size_, faults_, path);
   }
   return result;
 }

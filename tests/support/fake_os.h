@@ -33,6 +33,8 @@ class FakeOs : public Os {
   // open, and its create fails.
   void FailOpen(const std::u16string& path, Error error);
   // Reading `path` fails with `error` once `after` bytes have been read.
+  // A file open for reading reads what AddFile last gave and fails as
+  // FailRead last said, also when they came after it was opened.
   void FailRead(const std::u16string& path, size_t after, Error error);
   // Every write to `path` fails with `error`, and nothing reaches the file.
   void FailWrite(const std::u16string& path, Error error);
@@ -64,6 +66,11 @@ class FakeOs : public Os {
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   // A lock only this FakeOs sees, held until the returned object goes.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  // The folder spelt as a system would resolve it, from the text alone (no
+  // links to follow, any folder exists): one kind of separator, "." parts
+  // and doubled or trailing separators gone, ".." taking back the part
+  // before it. An empty path is not found.
+  Result<std::u16string> RealFolderPath(const std::u16string& folder) override;
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
   Error RemoveEmptyFolder(const std::u16string& path) override;

@@ -31,6 +31,10 @@ class FaultyReadableFile : public ReadableFile {
     if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
     return inner_->Read(buffer, size);
   }
+  Result<size_t> ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    if (const Fault* fault = os_.Enter(OsCall::kRead, path_, false)) return {0, ErrorOf(*fault)};
+    return inner_->ReadAt(offset, buffer, size);
+  }
 
  private:
   FaultyOs& os_;
@@ -205,6 +209,10 @@ Error DefaultError(OsCall call) {
 
 Result<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) {
   return real_.TryLock(name);
+}
+
+Result<std::u16string> FaultyOs::RealFolderPath(const std::u16string& folder) {
+  return real_.RealFolderPath(folder);
 }
 
 Error CrashError() { return {1067, u"The process terminated unexpectedly"}; }

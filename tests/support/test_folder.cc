@@ -86,6 +86,15 @@ void TestFolder::MakeFolder(const std::string& relative) const {
   fs::create_directories(FromUtf8(root_utf8_) / FromUtf8(relative));
 }
 
+bool TestFolder::MakeFolderLink(const std::string& relative, const std::string& target,
+                                std::string& why) const {
+  std::error_code error;
+  fs::create_directory_symlink(FromUtf8(root_utf8_) / FromUtf8(target),
+                               FromUtf8(root_utf8_) / FromUtf8(relative), error);
+  why = error.message();
+  return !error;
+}
+
 void TestFolder::Remove(const std::string& relative) const {
   fs::remove_all(FromUtf8(root_utf8_) / FromUtf8(relative));
 }

@@ -29,6 +29,11 @@ class TestFolder {
   bool Exists(const std::string& relative) const;
   bool IsDirectory(const std::string& relative) const;
   void MakeFolder(const std::string& relative) const;
+  // Makes `relative` a link to the folder `target` (both below the folder);
+  // false, with the system's reason in `why`, where the system does not
+  // make such links (Wine, a Windows user without the right).
+  bool MakeFolderLink(const std::string& relative, const std::string& target,
+                      std::string& why) const;
   void Remove(const std::string& relative) const;
 
   // Every file below the folder (relative UTF-8 path with "/" -> bytes) and

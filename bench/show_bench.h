@@ -1,0 +1,39 @@
+// The listing benchmark: `velmora-install show FILE.dat` and `show --csv`
+// on a generated record file of 10,000,000 records, each run as a whole
+// process of its own with its listing going to a file, timed start to end,
+// with the process's peak resident memory. Each listing is checked against
+// what the generator knows of the file: the line counts, and the summary's
+// count, first and last day, repeated days, descents and torn tail.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::bench {
+
+struct ShowRow {
+  std::string workload;  // "show", "show --csv"
+  uint64_t records = 0;
+  double seconds = 0;  // the best run
+  double peak_mb = 0;  // the highest of the runs
+  double listing_mb = 0;
+};
+
+// velmora-install as the benchmark starts it: the words before its own
+// (natively its path; under Wine "wine" and the .exe), and how it is told
+// a native path.
+struct ShowProgram {
+  std::vector<std::string> command;
+  std::function<std::string(const std::string&)> path;
+};
+
+// Generates a record file of `records` records in the folder `work` (made
+// here), lists it in both forms `repeats` times each and gives a row per
+// form; adds what the file holds to `notes`. Throws BenchError when a run
+// fails or a listing is not what the file holds.
+std::vector<ShowRow> RunShowBench(const std::string& work, const ShowProgram& program,
+                                  uint64_t records, int repeats, std::vector<std::string>& notes);
+
+}  // namespace velmora::bench
