@@ -94,9 +94,9 @@ CheckSummary SourceCheck::Run() {
   uint64_t setting_warnings = 0;
   for (const FolderSetting setting :
        {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
-    std::u16string problem = FolderSettingProblem(folders_, setting, os_);
-    if (!problem.empty()) {
-      Report({}, 0, std::move(problem));
+    Error problem = FolderSettingProblem(folders_, setting, os_);
+    if (problem.failed()) {
+      Report({}, 0, std::move(problem.message));
       if (setting == FolderSetting::kSourceDir) source_usable = false;
       continue;
     }

@@ -13,18 +13,22 @@ std::u16string LocationLabel(const SettingsOrigin& origin) {
 
 }  // namespace
 
-std::u16string FolderSettingProblem(const FolderSettings& folders, FolderSetting setting, Os& os) {
+Error FolderSettingProblem(const FolderSettings& folders, FolderSetting setting, Os& os) {
   const SettingsOrigin& origin = folders.origin;
   const std::u16string& folder = folders[setting];
   if (folder.empty()) {
-    if (!origin.path.empty() && !origin.found) return MissingLocationFileMessage(origin.path);
-    if (origin.found && static_cast<size_t>(LocationLineNumber(setting)) > origin.line_count) {
-      return MissingSettingLineMessage(setting, LocationLabel(origin), origin.line_count);
+    if (!origin.path.empty() && !origin.found) {
+      return Error{0, MissingLocationFileMessage(origin.path)};
     }
-    return EmptySettingMessage(setting, LocationLabel(origin));
+    if (origin.found && static_cast<size_t>(LocationLineNumber(setting)) > origin.line_count) {
+      return Error{0, MissingSettingLineMessage(setting, LocationLabel(origin), origin.line_count)};
+    }
+    return Error{0, EmptySettingMessage(setting, LocationLabel(origin))};
   }
-  if (!os.FolderExists(folder)) return MissingFolderMessage(setting, LocationLabel(origin), folder);
-  return {};
+  if (!os.FolderExists(folder)) {
+    return Error{0, MissingFolderMessage(setting, LocationLabel(origin), folder)};
+  }
+  return Error{};
 }
 
 std::u16string FolderSettingWarning(const FolderSettings& folders, FolderSetting setting, Os& os) {

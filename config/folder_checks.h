@@ -15,8 +15,9 @@ namespace velmora {
 
 // What keeps `setting` from being used: it is empty, its line is missing
 // from the location file, the file itself is missing, or the folder does
-// not exist. Empty when it can be used.
-std::u16string FolderSettingProblem(const FolderSettings& folders, FolderSetting setting, Os& os);
+// not exist; none (not failed()) when it can be used. Each is the system's
+// own refusal, with code 0.
+Error FolderSettingProblem(const FolderSettings& folders, FolderSetting setting, Os& os);
 
 // For the check: an existing install folder without its program's own
 // subfolder (t0002 below Orvane's, userdata below DZH's), likely the wrong

@@ -354,8 +354,8 @@ Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
 CommandResult CheckSettings(const FolderSettings& folders, Os& os,
                             std::initializer_list<FolderSetting> settings) {
   for (const FolderSetting setting : settings) {
-    std::u16string problem = FolderSettingProblem(folders, setting, os);
-    if (!problem.empty()) return Failure(std::move(problem));
+    Error problem = FolderSettingProblem(folders, setting, os);
+    if (problem.failed()) return Failure(std::move(problem.message));
   }
   return CommandResult{};
 }
@@ -406,7 +406,7 @@ CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
   return result;
 }
 
-CommandResult LockFailure(const InstallLockResult& lock) {
+CommandResult LockFailure(const Result<InstallLock>& lock) {
   CommandResult failure = Failure(lock.error.message);
   failure.error_code = lock.error.code;
   return At(failure, FailedPart::kNotStarted);
@@ -450,7 +450,7 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
 CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               ImportProgress* progress, std::chrono::milliseconds wait_limit) {
-  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) return LockFailure(lock);
   return RunOrvaneImport(folders, conversions, os, CommandOptions{progress});
 }
@@ -458,7 +458,7 @@ CommandResult RunOrvaneImport(const FolderSettings& folders,
 CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
                            Os& os, ImportProgress* progress,
                            std::chrono::milliseconds wait_limit) {
-  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) return LockFailure(lock);
   return RunDzhImport(folders, conversions, os, CommandOptions{progress});
 }
@@ -466,7 +466,7 @@ CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettin
 void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
                         Os& os, const std::function<void(const CommandResult&)>& on_outcome,
                         ImportProgress* progress, std::chrono::milliseconds wait_limit) {
-  const InstallLockResult lock = TakeInstallLock(folders, os, progress, wait_limit);
+  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
   if (!lock.ok()) {
     on_outcome(LockFailure(lock));
     return;

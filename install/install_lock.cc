@@ -82,16 +82,16 @@ std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& 
   return names;
 }
 
-InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os, ImportProgress* progress,
-                                  std::chrono::milliseconds limit) {
+Result<InstallLock> TakeInstallLock(const FolderSettings& folders, Os& os,
+                                    ImportProgress* progress, std::chrono::milliseconds limit) {
   const std::vector<std::u16string> names = InstallLockNames(folders, os);
-  InstallLockResult result;
+  Result<InstallLock> result;
   std::vector<std::unique_ptr<HeldLock>> locks;
   const auto give_up = std::chrono::steady_clock::now() + limit;
   bool waiting = false;
   for (;;) {
     const Attempt attempt = TryAll(names, os, locks, result.error);
-    if (attempt == Attempt::kTaken) result.lock = InstallLock(std::move(locks));
+    if (attempt == Attempt::kTaken) result.value = InstallLock(std::move(locks));
     if (attempt != Attempt::kHeldElsewhere) break;
     if (std::chrono::steady_clock::now() >= give_up) {
       result.error = Error{kErrorSharingViolation, AnotherInstallRunningMessage(limit)};

@@ -51,15 +51,6 @@ class InstallLock {
   std::vector<std::unique_ptr<HeldLock>> locks_;
 };
 
-struct InstallLockResult {
-  InstallLock lock;  // held when `error` is none
-  // Why the install must not start: kErrorSharingViolation when another
-  // install held the lock to the end of the wait, else the system's code
-  // for the lock it refused.
-  Error error;
-  bool ok() const { return !error.failed(); }
-};
-
 // Takes the install lock of `folders` (empty settings are left out; the
 // commands refuse them; two that name one folder take its one lock). While
 // another install holds it, calls progress->OnWaitingForInstall() once,
@@ -67,8 +58,10 @@ struct InstallLockResult {
 // when the wait ends, whichever way. After `limit` it fails with the
 // message that another install is still running; a lock the system refuses
 // for another reason fails at once with that reason (InstallLockFailedMessage)
-// and its code.
-InstallLockResult TakeInstallLock(const FolderSettings& folders, Os& os,
+// and its code. The error's code is kErrorSharingViolation when another
+// install held the lock to the end of the wait, else the system's code for
+// the lock it refused.
+Result<InstallLock> TakeInstallLock(const FolderSettings& folders, Os& os,
                                   ImportProgress* progress = nullptr,
                                   std::chrono::milliseconds limit = kInstallWaitLimit);
 

@@ -50,7 +50,7 @@ CommandResult NotStarted(const Error& error, FailedPart part) {
 
 void PreviewInstall(const InstallRequest& request, Os& os,
                     const std::function<void(const CommandResult&)>& on_outcome) {
-  const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
+  const Result<InstallLock> lock = TakeInstallLock(request.folders, os, request.progress);
   if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   PreviewOs preview(os);
   RunCommands(request, preview, nullptr, on_outcome);
@@ -60,7 +60,7 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
                          const std::function<void(const CommandResult&)>& on_outcome) {
   // Taken before the journal is begun, so that two installs never number
   // their entries alike.
-  const InstallLockResult lock = TakeInstallLock(request.folders, os, request.progress);
+  const Result<InstallLock> lock = TakeInstallLock(request.folders, os, request.progress);
   if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   JournalHeader header;
   header.command = CommandWord(request);

@@ -702,7 +702,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
                    bool dry_run, ImportProgress* progress, int number) {
   UndoResult result;
   // Undo changes record files as an install does: never beside another.
-  const InstallLockResult lock = TakeInstallLock(folders, os, progress);
+  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress);
   if (!lock.ok()) {
     result.status = UndoStatus::kFailed;
     result.message = lock.error.message;

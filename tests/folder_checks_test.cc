@@ -62,7 +62,10 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
         os.CreateFolders(folder);
       }
     }
-    EXPECT_EQ(Utf8(FolderSettingProblem(c.folders, c.setting, os)), Utf8(c.problem));
+    const Error problem = FolderSettingProblem(c.folders, c.setting, os);
+    EXPECT_EQ(problem.failed(), !c.problem.empty());
+    EXPECT_EQ(Utf8(problem.message), Utf8(c.problem));
+    EXPECT_EQ(problem.code, 0);
   }
   EXPECT_NE(Utf8(MissingFolderMessage(FolderSetting::kOrvaneDir, kLocation, u"D:\\Orvane"))
                 .find("第 4 行"),

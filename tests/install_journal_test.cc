@@ -3,6 +3,8 @@
 // tree as it was, byte for byte, also after a failure or a crash midway.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -370,6 +372,41 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, again[0].summary.total)
                 .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 11 条", 0),
             0u);
+}
+
+// The entry's time is the local time of the install, told twice: in its
+// "YYYY-MM-DD HH:MM:SS" field and packed into its file name; read back
+// through the C library's own mktime, it lies between the moments before
+// and after the install.
+TEST_F(InstallJournalTest, EntryTellsTheLocalTimeOfTheInstallInItsFieldAndName) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const std::time_t before = std::time(nullptr);
+  ASSERT_EQ(Install(InstallCommand::kAll)[0].outcome, CommandOutcome::kInstalled);
+  const std::time_t after = std::time(nullptr);
+  const std::vector<JournalEntry> entries = ReadJournal(*os_, folder_.Path("安装记录") + u"\\");
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string time = Utf8(entries[0].time);
+  std::tm fields{};
+  char rest = 0;
+  ASSERT_EQ(std::sscanf(time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &fields.tm_year, &fields.tm_mon,
+                        &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &rest),
+            6)
+      << time;
+  ASSERT_EQ(time.size(), 19u) << time;
+  std::string packed;
+  for (const char c : time) {
+    if (c != '-' && c != ':' && c != ' ') packed.push_back(c);
+  }
+  packed.insert(8, 1, '-');
+  const std::u16string path = entries[0].path;
+  const std::string name = Utf8(path.substr(path.find_last_of(u"\\/") + 1));
+  EXPECT_EQ(name, "000001-" + packed + "-all.txt");
+  fields.tm_year -= 1900;
+  fields.tm_mon -= 1;
+  fields.tm_isdst = -1;
+  const std::time_t told = std::mktime(&fields);
+  EXPECT_GE(told, before - 1) << time;
+  EXPECT_LE(told, after + 1) << time;
 }
 
 TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) {

@@ -61,9 +61,9 @@ class InstallLockTest : public testing::InstallFixture {
 
   // Holds the lock of `folders_` as another install would.
   InstallLock HoldAsAnotherInstall() {
-    InstallLockResult held = TakeInstallLock(folders_, *os_, nullptr, 0ms);
+    Result<InstallLock> held = TakeInstallLock(folders_, *os_, nullptr, 0ms);
     EXPECT_TRUE(held.ok()) << Utf8(held.error.message);
-    return std::move(held.lock);
+    return std::move(held.value);
   }
 
   // The three commands, each reduced to its first outcome.
@@ -144,7 +144,7 @@ TEST_F(InstallLockTest, EverySpellingOfAFolderTakesItsOneLock) {
     spellings.push_back({"other letter case", folder_.Path("äRGER")});
     spellings.push_back({"other letter case and \".\"", folder_.Path("ärger") + u"\\."});
   }
-  InstallLockResult held = TakeInstallLock(plain, *os_, nullptr, 0ms);
+  Result<InstallLock> held = TakeInstallLock(plain, *os_, nullptr, 0ms);
   ASSERT_TRUE(held.ok()) << Utf8(held.error.message);
   for (const auto& [what, spelling] : spellings) {
     SCOPED_TRACE(what);
@@ -179,7 +179,7 @@ TEST_F(InstallLockTest, SettingsThatNameOneFolderTakeOneLockWithoutWaitingForThe
   same.SourceDir = folders_.OrvaneDir + u"\\t0002\\..\\";
   EXPECT_EQ(InstallLockNames(same, *os_).size(), 1u);
   WaitLog log;
-  InstallLockResult taken = TakeInstallLock(same, *os_, &log, 20s);
+  Result<InstallLock> taken = TakeInstallLock(same, *os_, &log, 20s);
   EXPECT_TRUE(taken.ok()) << Utf8(taken.error.message);
   EXPECT_EQ(log.events, "") << "it waited for itself";
   EXPECT_TRUE(InstallIsRunning(folders_, *os_)) << "the Orvane folder's lock is held";
@@ -281,7 +281,7 @@ TEST_F(InstallLockTest, AnInstallThatWaitedInVainChangesNothing) {
 
 TEST_F(InstallLockTest, AFreeLockIsTakenWithoutWaiting) {
   WaitLog log;
-  InstallLockResult taken = TakeInstallLock(folders_, *os_, &log, 0ms);
+  Result<InstallLock> taken = TakeInstallLock(folders_, *os_, &log, 0ms);
   EXPECT_TRUE(taken.ok()) << Utf8(taken.error.message);
   EXPECT_EQ(log.events, "");
   EXPECT_TRUE(InstallIsRunning(folders_, *os_));

@@ -418,7 +418,7 @@ TEST_F(InstallerTest, WaitsForAnotherInstallSayingSoAndCheckTellsOfIt) {
   Tree tree;
   LayOutSources(tree);
   const std::string notice = Utf8(kInstallRunningNotice);
-  InstallLockResult other = TakeInstallLock(tree.settings, *os_, nullptr, std::chrono::seconds(0));
+  Result<InstallLock> other = TakeInstallLock(tree.settings, *os_, nullptr, std::chrono::seconds(0));
   ASSERT_TRUE(other.ok()) << Utf8(other.error.message);
 
   const ProgramRun check = Run(u"check", tree);
@@ -426,7 +426,7 @@ TEST_F(InstallerTest, WaitsForAnotherInstallSayingSoAndCheckTellsOfIt) {
 
   std::thread other_ends([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    other.lock = InstallLock();
+    other.value = InstallLock();
   });
   const ProgramRun all = Run(u"all", tree);
   other_ends.join();
