@@ -21,6 +21,7 @@
 #include "check/explanations.h"
 #include "config/config_texts.h"
 #include "install/install_lock.h"
+#include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/undo.h"
 #include "records/install_summary.h"
@@ -705,7 +706,10 @@ void TForm1::UndoLastInstall() {
                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
     return;
   }
-  const UndoResult result = RunUndo(os_, location_path_, folders_, false);
+  UndoRequest request;
+  request.location_path = location_path_;
+  request.folders = folders_;
+  const UndoResult result = RunLockedUndo(request, os_);
   if (result.status == UndoStatus::kUndone || result.status == UndoStatus::kNothingToUndo) {
     ShowInformationBox(window_, result.message, kUndoCaption);
   } else {

@@ -403,8 +403,13 @@ void Installer::ShowSummary(const InstallSummary& summary) {
 }
 
 int Installer::RunUndoCommand(bool dry_run, int number) {
-  const UndoResult result =
-      RunUndo(os_, location_path_, folders_, dry_run, progress_.get(), number);
+  UndoRequest request;
+  request.location_path = location_path_;
+  request.folders = folders_;
+  request.dry_run = dry_run;
+  request.number = number;
+  request.progress = progress_.get();
+  const UndoResult result = RunLockedUndo(request, os_);
   ClearProgress();
   switch (result.status) {
     case UndoStatus::kUndone:

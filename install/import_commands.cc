@@ -406,12 +406,6 @@ CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
   return result;
 }
 
-CommandResult LockFailure(const Result<InstallLock>& lock) {
-  CommandResult failure = Failure(lock.error.message);
-  failure.error_code = lock.error.code;
-  return At(failure, FailedPart::kNotStarted);
-}
-
 }  // namespace
 
 CommandResult RunOrvaneImport(const FolderSettings& folders,
@@ -445,33 +439,6 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   on_outcome(orvane);
   if (orvane.outcome == CommandOutcome::kFailed) return;
   on_outcome(RunDzhImport(folders, conversions, os, options));
-}
-
-CommandResult RunOrvaneImport(const FolderSettings& folders,
-                              const ConversionSettings& conversions, Os& os,
-                              ImportProgress* progress, std::chrono::milliseconds wait_limit) {
-  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
-  if (!lock.ok()) return LockFailure(lock);
-  return RunOrvaneImport(folders, conversions, os, CommandOptions{progress});
-}
-
-CommandResult RunDzhImport(const FolderSettings& folders, const ConversionSettings& conversions,
-                           Os& os, ImportProgress* progress,
-                           std::chrono::milliseconds wait_limit) {
-  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
-  if (!lock.ok()) return LockFailure(lock);
-  return RunDzhImport(folders, conversions, os, CommandOptions{progress});
-}
-
-void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings& conversions,
-                        Os& os, const std::function<void(const CommandResult&)>& on_outcome,
-                        ImportProgress* progress, std::chrono::milliseconds wait_limit) {
-  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress, wait_limit);
-  if (!lock.ok()) {
-    on_outcome(LockFailure(lock));
-    return;
-  }
-  RunOneClickInstall(folders, conversions, os, on_outcome, CommandOptions{progress});
 }
 
 }  // namespace velmora

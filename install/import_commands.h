@@ -5,13 +5,12 @@
 // box, a memo notice or an error box.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "config/location_file.h"
-#include "install/install_lock.h"
+#include "install/import_progress.h"
 #include "os/os.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
@@ -71,44 +70,28 @@ struct CommandOptions {
   DayConflict conflict = DayConflict::kKeepFirst;
 };
 
-// Each command first takes the install lock of `folders`, waiting up to
-// `wait_limit` while another install holds it (install/install_lock.h), and
-// holds it to its end; when it cannot, it fails with the lock's message
-// having changed nothing.
+// None of the commands takes the install lock: an install runs them
+// through install/install_run.h, which takes it, waiting while another
+// install holds it, and holds it around the journal and the commands.
 
 // Installs the source files whose names begin with a digit into Orvane's
 // signal folders and writes their "DZH_" text copies into SourceDir.
 CommandResult RunOrvaneImport(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
-                              ImportProgress* progress = nullptr,
-                              std::chrono::milliseconds wait_limit = kInstallWaitLimit);
-CommandResult RunOrvaneImport(const FolderSettings& folders,
-                              const ConversionSettings& conversions, Os& os,
-                              const CommandOptions& options);
+                              const CommandOptions& options = {});
 
 // Installs the source files whose names do not begin with a digit into
 // DZH's self-data folders.
 CommandResult RunDzhImport(const FolderSettings& folders,
                            const ConversionSettings& conversions, Os& os,
-                           ImportProgress* progress = nullptr,
-                           std::chrono::milliseconds wait_limit = kInstallWaitLimit);
-CommandResult RunDzhImport(const FolderSettings& folders,
-                           const ConversionSettings& conversions, Os& os,
-                           const CommandOptions& options);
+                           const CommandOptions& options = {});
 
-// The Orvane import, then, unless it failed, the DZH import, under one hold
-// of the install lock. `on_outcome` is called with each command's result as
-// soon as that command ends, so the window shows the first outcome before
-// the second command runs; a lock that cannot be taken is one failed
-// outcome.
+// The Orvane import, then, unless it failed, the DZH import. `on_outcome` is
+// called with each command's result as soon as that command ends, so the
+// window shows the first outcome before the second command runs.
 void RunOneClickInstall(const FolderSettings& folders,
                         const ConversionSettings& conversions, Os& os,
                         const std::function<void(const CommandResult&)>& on_outcome,
-                        ImportProgress* progress = nullptr,
-                        std::chrono::milliseconds wait_limit = kInstallWaitLimit);
-void RunOneClickInstall(const FolderSettings& folders,
-                        const ConversionSettings& conversions, Os& os,
-                        const std::function<void(const CommandResult&)>& on_outcome,
-                        const CommandOptions& options);
+                        const CommandOptions& options = {});
 
 }  // namespace velmora

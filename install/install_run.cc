@@ -50,7 +50,8 @@ CommandResult NotStarted(const Error& error, FailedPart part) {
 
 void PreviewInstall(const InstallRequest& request, Os& os,
                     const std::function<void(const CommandResult&)>& on_outcome) {
-  const Result<InstallLock> lock = TakeInstallLock(request.folders, os, request.progress);
+  const Result<InstallLock> lock =
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
   if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   PreviewOs preview(os);
   RunCommands(request, preview, nullptr, on_outcome);
@@ -60,7 +61,8 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
                          const std::function<void(const CommandResult&)>& on_outcome) {
   // Taken before the journal is begun, so that two installs never number
   // their entries alike.
-  const Result<InstallLock> lock = TakeInstallLock(request.folders, os, request.progress);
+  const Result<InstallLock> lock =
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
   if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   JournalHeader header;
   header.command = CommandWord(request);
@@ -72,6 +74,18 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
   RunCommands(request, os, journal.value.get(), on_outcome);
   // A last line that cannot be written leaves an entry undo still reads.
   journal.value->Finish();
+}
+
+UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
+  const Result<InstallLock> lock =
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
+  if (!lock.ok()) {
+    UndoResult refused;
+    refused.status = UndoStatus::kFailed;
+    refused.message = lock.error.message;
+    return refused;
+  }
+  return RunUndo(os, request.location_path, request.folders, request.dry_run, request.number);
 }
 
 }  // namespace velmora

@@ -1,13 +1,19 @@
-// An install as the window's buttons and velmora-install run it: the
-// install lock taken, the journal begun before anything changes, the
-// command (or both, for one click) run, and the journal completed.
+// The one entry that takes the install lock: an install as the window's
+// buttons and velmora-install run it (the lock taken, the journal begun
+// before anything changes, the command, or both for one click, run, and the
+// journal completed), its dry run, and undo. The commands and RunUndo below
+// it never lock; two installs, or an install and an undo, that share a
+// folder run one after the other.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "config/location_file.h"
 #include "install/import_commands.h"
+#include "install/install_lock.h"
+#include "install/undo.h"
 #include "os/os.h"
 #include "source/conversions.h"
 
@@ -25,6 +31,8 @@ struct InstallRequest {
   ConversionSettings conversions;
   std::u16string location_path;  // the journal lies beside it
   ImportProgress* progress = nullptr;
+  // How long it waits while another install holds the lock.
+  std::chrono::milliseconds wait_limit = kInstallWaitLimit;
 };
 
 // The word the journal and the console installer give the request:
@@ -42,5 +50,20 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
 // the install would give, and nothing on disk changes.
 void PreviewInstall(const InstallRequest& request, Os& os,
                     const std::function<void(const CommandResult&)>& on_outcome);
+
+struct UndoRequest {
+  std::u16string location_path;  // the journal lies beside it
+  FolderSettings folders;
+  bool dry_run = false;
+  int number = 0;  // the install to take back; 0: the most recent (RunUndo)
+  ImportProgress* progress = nullptr;
+  // How long it waits while an install holds the lock.
+  std::chrono::milliseconds wait_limit = kInstallWaitLimit;
+};
+
+// RunUndo under the install lock: it waits for an install that runs
+// (telling `progress`), and when the lock cannot be had it fails with the
+// lock's message, having changed nothing.
+UndoResult RunLockedUndo(const UndoRequest& request, Os& os);
 
 }  // namespace velmora

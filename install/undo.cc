@@ -699,15 +699,8 @@ UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number)
 }
 
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
-                   bool dry_run, ImportProgress* progress, int number) {
+                   bool dry_run, int number) {
   UndoResult result;
-  // Undo changes record files as an install does: never beside another.
-  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress);
-  if (!lock.ok()) {
-    result.status = UndoStatus::kFailed;
-    result.message = lock.error.message;
-    return result;
-  }
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   const Target target = ChooseTarget(entries, number);
   if (target.entry == nullptr) {

@@ -65,10 +65,11 @@ struct UndoPreview {
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number = 0);
 
 // Takes back the install `number` (0: the most recent, as above); with
-// `dry_run` only says what it would do. Takes the install lock first,
-// waiting for an install that runs (telling `progress`).
+// `dry_run` only says what it would do. It changes record files as an
+// install does, so it must never run beside one: the caller holds the
+// install lock (RunLockedUndo in install/install_run.h takes it).
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
-                   bool dry_run, ImportProgress* progress = nullptr, int number = 0);
+                   bool dry_run, int number = 0);
 
 // The installs, newest first, one line each: number, time, command, records
 // added, source files, taken back or not, failed, changed nothing, damaged,

@@ -20,6 +20,7 @@
 #include "check/explanations.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
+#include "install/install_run.h"
 #include "install/install_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
@@ -66,31 +67,36 @@ class InstallLockTest : public testing::InstallFixture {
     return std::move(held.value);
   }
 
-  // The three commands, each reduced to its first outcome.
+  // The three commands through the one entry that locks (install_run),
+  // each reduced to its first outcome.
   struct Command {
     const char* name;
     std::function<CommandResult(InstallLockTest&, ImportProgress*, std::chrono::milliseconds)> run;
   };
   static std::vector<Command> Commands() {
-    return {
-        {"orvane",
-         [](InstallLockTest& t, ImportProgress* p, std::chrono::milliseconds limit) {
-           return RunOrvaneImport(t.folders_, t.conversions_, *t.os_, p, limit);
-         }},
-        {"dzh",
-         [](InstallLockTest& t, ImportProgress* p, std::chrono::milliseconds limit) {
-           return RunDzhImport(t.folders_, t.conversions_, *t.os_, p, limit);
-         }},
-        {"one-click",
-         [](InstallLockTest& t, ImportProgress* p, std::chrono::milliseconds limit) {
-           std::vector<CommandResult> outcomes;
-           RunOneClickInstall(
-               t.folders_, t.conversions_, *t.os_,
-               [&](const CommandResult& result) { outcomes.push_back(result); }, p, limit);
-           EXPECT_EQ(outcomes.size(), outcomes[0].outcome == CommandOutcome::kFailed ? 1u : 2u);
-           return outcomes[0];
-         }},
+    const auto run = [](InstallCommand command) {
+      return [command](InstallLockTest& t, ImportProgress* p, std::chrono::milliseconds limit) {
+        InstallRequest request;
+        request.command = command;
+        request.folders = t.folders_;
+        request.conversions = t.conversions_;
+        request.location_path = t.folder_.Path("股软位置.ini");
+        request.progress = p;
+        request.wait_limit = limit;
+        std::vector<CommandResult> outcomes;
+        RunJournaledInstall(request, *t.os_,
+                            [&](const CommandResult& result) { outcomes.push_back(result); });
+        const size_t expected = command == InstallCommand::kAll &&
+                                        outcomes[0].outcome != CommandOutcome::kFailed
+                                    ? 2u
+                                    : 1u;
+        EXPECT_EQ(outcomes.size(), expected);
+        return outcomes[0];
+      };
     };
+    return {{"orvane", run(InstallCommand::kOrvane)},
+            {"dzh", run(InstallCommand::kDzh)},
+            {"one-click", run(InstallCommand::kAll)}};
   }
 };
 

@@ -21,6 +21,7 @@
 #include "check/explanations.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
+#include "install/install_run.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {
@@ -112,7 +113,17 @@ class LockFolderTest : public testing::InstallFixture {
 
     const auto before = folder_.Snapshot();
     WaitLog log;
-    const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_, &log, 20s);
+    InstallRequest request;
+    request.command = InstallCommand::kOrvane;
+    request.folders = folders_;
+    request.conversions = conversions_;
+    request.location_path = folder_.Path("股软位置.ini");
+    request.progress = &log;
+    request.wait_limit = 20s;
+    std::vector<CommandResult> outcomes;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { outcomes.push_back(r); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    const CommandResult& result = outcomes[0];
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.error_code, code);
     const std::string told = Utf8(result.message);

@@ -71,7 +71,7 @@ std::string Resealed(const std::string& text) {
 class UndoTest : public testing::JournaledInstallFixture {
  protected:
   UndoResult Undo(int number = 0, Os* os = nullptr) {
-    return RunUndo(os ? *os : *os_, LocationPath(), folders_, false, nullptr, number);
+    return RunUndo(os ? *os : *os_, LocationPath(), folders_, false, number);
   }
 
   // The newest entry of the journal, relative to the test folder.
