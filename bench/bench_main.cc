@@ -515,9 +515,9 @@ int Run(bool small, bool keep, const std::string& windows_build) {
   }
   RunDaily(work.path(), bench);
   RunBackfillAndRerun(work.path(), bench);
-  const ShowProgram show_program =
-      windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
-              : ShowProgram{{VELMORA_INSTALL_PROGRAM}, [](const std::string& path) { return path; }};
+  const auto as_it_is = [](const std::string& path) { return path; };
+  const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
+                                           : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
   bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
                                         kRepeats, bench.report.notes);
 
@@ -546,7 +546,9 @@ int Run(bool small, bool keep, const std::string& windows_build) {
 int main(int argc, char** argv) {
   using velmora::bench::kEngineChildFlag;
   using velmora::bench::kLaunchFlag;
-  if (argc > 1 && std::string(argv[1]) == kLaunchFlag) return velmora::bench::LaunchMain(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == kLaunchFlag) {
+    return velmora::bench::LaunchMain(argc, argv);
+  }
   if (argc > 1 && std::string(argv[1]) == kEngineChildFlag) {
     return velmora::bench::EngineChildMain(argc, argv);
   }

@@ -50,7 +50,8 @@ struct ShowFile {
 ShowFile MakeShowFile(const std::string& folder, uint64_t records) {
   const int64_t first = DaysFromCivil(1000, 1, 1);
   const int64_t every_date = DaysFromCivil(9999, 12, 31) - first + 1;
-  const int64_t days = std::max<int64_t>(1, static_cast<int64_t>(records) * every_date / kFullRecords);
+  const int64_t days =
+      std::max<int64_t>(1, static_cast<int64_t>(records) * every_date / kFullRecords);
   const Stock stock{'1', "600000"};
   ShowFile file;
   file.path = folder + "/t0002/signals/signals_user_1/1_600000.dat";
@@ -111,7 +112,8 @@ ListingEnd ReadListingEnd(const std::string& path, size_t last_count) {
   std::vector<char> buffer(size_t{1} << 20);
   std::string tail;
   bool first_chunk = true;
-  while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
+  while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         file.gcount() > 0) {
     const auto got = static_cast<size_t>(file.gcount());
     end.lines += static_cast<uint64_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
     if (first_chunk) {
@@ -180,12 +182,14 @@ ChildRun RunOnce(const std::string& workload, const ShowProgram& program, const 
   } else {
     if (end.lines != file.records + 1 || end.first_line != "record,key,date,value,note") {
       throw BenchError(workload + ": " + WithCommas(end.lines) + " lines beginning \"" +
-                       end.first_line + "\", expected the header and " +
-                       WithCommas(file.records) + " rows");
+                       end.first_line + "\", expected the header and " + WithCommas(file.records) +
+                       " rows");
     }
     // On stderr: the key kind line, the summary, the torn tail.
     const std::vector<std::string> notes = SplitLines(run.output);
-    if (notes.size() != 3) throw BenchError(workload + ": the notes are not 3 lines: " + run.output);
+    if (notes.size() != 3) {
+      throw BenchError(workload + ": the notes are not 3 lines: " + run.output);
+    }
     CheckSummary(workload, file, notes);
   }
   return run;
@@ -199,10 +203,10 @@ std::vector<ShowRow> RunShowBench(const std::string& work, const ShowProgram& pr
   const ShowFile file = MakeShowFile(work, records);
   notes.push_back(
       "show: one Orvane record file of " + WithCommas(file.records) + " records (" +
-      Megabytes(file.size) + " MB): the days rise from " + file.first_day + " to " +
-      file.last_day + ", three or four records a day, every " + std::to_string(kBackEvery) +
-      "th record a day " + std::to_string(kBackDays) + " days back; " +
-      WithCommas(file.repeated_days) + " repeated days, " + WithCommas(file.descents) +
+      Megabytes(file.size) + " MB): the days rise from " + file.first_day + " to " + file.last_day +
+      ", three or four records a day, every " + std::to_string(kBackEvery) + "th record a day " +
+      std::to_string(kBackDays) + " days back; " + WithCommas(file.repeated_days) +
+      " repeated days, " + WithCommas(file.descents) +
       " descents, a torn tail of 3 bytes. Each listing goes to a file and is checked: its line "
       "count, the summary's count, days, repeats, descents and torn tail");
   std::vector<ShowRow> rows;

@@ -54,9 +54,8 @@ void CheckView(const std::u16string& path, const std::string& content) {
   // Reading texts back costs far more than the listing: the first records
   // of many inputs cover the values, small files the texts' paths.
   for (size_t i = 0; i < content.size() / kDayRecordSize && i < 16; ++i) {
-    const float value =
-        DecodeDayRecord(reinterpret_cast<const unsigned char*>(content.data()) + i * kDayRecordSize)
-            .value;
+    const auto* record = reinterpret_cast<const unsigned char*>(content.data()) + i * kDayRecordSize;
+    const float value = DecodeDayRecord(record).value;
     if (!std::isfinite(value)) continue;  // "nan", "inf": no source line gives them
     const Result<float> back = ConvertValue(ShortestValueText(value), ConversionSettings{});
     VELMORA_FUZZ_CHECK(back.ok());

@@ -131,7 +131,8 @@ class RecordReader {
       const Error error = Refill();
       if (error.failed()) return Failed<std::string_view>(error);
     }
-    return Give(buffer_.data() + begin_, std::min<uint64_t>(wanted, (end_ - begin_) / kDayRecordSize));
+    return Give(buffer_.data() + begin_,
+                std::min<uint64_t>(wanted, (end_ - begin_) / kDayRecordSize));
   }
 
  private:
@@ -167,8 +168,8 @@ class RecordReader {
 
   const FileAtHand& file_;
   std::vector<char> buffer_;
-  size_t begin_ = 0;  // the first byte not yet given
-  size_t end_ = 0;    // the end of the bytes read
+  size_t begin_ = 0;     // the first byte not yet given
+  size_t end_ = 0;       // the end of the bytes read
   uint64_t offset_ = 0;  // where the next read begins in the file
   uint64_t given_ = 0;   // records given so far
 };
@@ -218,7 +219,7 @@ struct Descent {
 // before them, an earlier day coming back. Only such a key can repeat one
 // that is not the highest so far, and only those need looking up.
 struct Stretch {
-  uint64_t first;  // the number of its first record
+  uint64_t first;          // the number of its first record
   bool after_any = false;  // a record comes before it
   uint32_t top = 0;        // then the highest key before it
 };
@@ -427,31 +428,33 @@ Error GatherLateKeys(const FileAtHand& file, const Stretch& stretch, uint64_t la
   bool any = stretch.after_any;
   uint32_t top = stretch.top;
   bool complete = false;  // every distinct late key of the stretch is in `keys`
-  Error error = ForEachRecord(file, stretch.first, last, [&](uint64_t, const unsigned char* record) {
-    const uint32_t key = GetFixed32(record);
-    if (any && key < top) {
-      if (complete) return;
-      if (keys.size() == limit) {
-        SortDistinct(keys);
-        // The first pass made the stretch hold at most `limit` distinct late
-        // keys: once that many are gathered, no other comes.
-        complete = keys.size() == limit;
-        if (complete) return;
-      }
-      PushWithin(key, limit, keys);
-    } else {
-      top = key;
-      any = true;
-    }
-  });
+  Error error =
+      ForEachRecord(file, stretch.first, last, [&](uint64_t, const unsigned char* record) {
+        const uint32_t key = GetFixed32(record);
+        if (any && key < top) {
+          if (complete) return;
+          if (keys.size() == limit) {
+            SortDistinct(keys);
+            // The first pass made the stretch hold at most `limit` distinct late
+            // keys: once that many are gathered, no other comes.
+            complete = keys.size() == limit;
+            if (complete) return;
+          }
+          PushWithin(key, limit, keys);
+        } else {
+          top = key;
+          any = true;
+        }
+      });
   if (error.failed()) return error;
   SortDistinct(keys);
   late.Assign(std::move(keys));
   if (stretch.first == 1) return {};
-  return ForEachRecord(file, 1, stretch.first - 1, [&](uint64_t number, const unsigned char* record) {
-    const size_t at = late.Find(GetFixed32(record));
-    if (at != LateKeys::kNone) late.See(at, number);
-  });
+  return ForEachRecord(file, 1, stretch.first - 1,
+                       [&](uint64_t number, const unsigned char* record) {
+                         const size_t at = late.Find(GetFixed32(record));
+                         if (at != LateKeys::kNone) late.See(at, number);
+                       });
 }
 
 // ---- the texts ------------------------------------------------------------
@@ -564,58 +567,77 @@ class Listing {
   }
 
   void WriteRecord(uint64_t number, const DayRecord& record, std::u16string& text) {
-    const uint32_t key = record.key;
+    const uint64_t same_day_as = SameDayAs(number, record.key);
+    const bool earlier = number > 1 && record.key < previous_;
+    previous_ = record.key;
+    if (form_ == ShowForm::kText) {
+      AppendLine(record, same_day_as, earlier, text);
+    } else {
+      AppendRow(number, record, same_day_as, earlier, text);
+    }
+  }
+
+  // The number of the first record with `key`, when one came before record
+  // `number`; else 0. Where the keys rise that is the first record of the
+  // highest key so far; only a late key needs looking up.
+  uint64_t SameDayAs(uint64_t number, uint32_t key) {
     if (number == 1 || key > top_) {
       top_ = key;
       top_first_ = number;
       top_repeated_ = false;
     }
-    uint64_t same_day_as = 0;
+    uint64_t first = 0;
     const size_t at = late_.Find(key);
     if (at != LateKeys::kNone) {
-      same_day_as = late_.First(at);
-      if (same_day_as != 0 && !late_.SeenTwice(at)) NoteRepeatedDay(same_day_as, key);
+      first = late_.First(at);
+      if (first != 0 && !late_.SeenTwice(at)) NoteRepeatedDay(first, key);
       late_.See(at, number);
     } else if (key == top_ && number != top_first_) {
-      same_day_as = top_first_;
-      if (!top_repeated_) NoteRepeatedDay(same_day_as, key);
+      first = top_first_;
+      if (!top_repeated_) NoteRepeatedDay(first, key);
     }
     // Kept for the stretches after this one, where the key may not be late.
     if (key == top_ && number != top_first_) top_repeated_ = true;
-    const bool earlier = number > 1 && key < previous_;
-    previous_ = key;
+    return first;
+  }
 
-    if (form_ == ShowForm::kText) {
-      AppendKeyText(key, kind_, text);
-      text += u' ';
-      AppendShortestValueText(record.value, text);
-      if (same_day_as != 0 || earlier) {
-        text += u"  （";
-        if (same_day_as != 0) {
-          text += u"与第 ";
-          AppendNumber(same_day_as, text);
-          text += u" 条日期重复";
-        }
-        if (earlier) text += same_day_as != 0 ? u"，早于前一条" : u"早于前一条";
-        text += u"）";
-      }
-    } else {
-      AppendNumber(number, text);
-      text += u',';
-      AppendNumber(key, text);
-      text += u',';
-      if (const auto date = DateOfKey(key, kind_)) AppendDateText(*date, text);
-      text += u',';
-      AppendShortestValueText(record.value, text);
-      text += u',';
+  // "2017-08-08 9  （与第 2 条日期重复，早于前一条）"
+  void AppendLine(const DayRecord& record, uint64_t same_day_as, bool earlier,
+                  std::u16string& text) const {
+    AppendKeyText(record.key, kind_, text);
+    text += u' ';
+    AppendShortestValueText(record.value, text);
+    if (same_day_as != 0 || earlier) {
+      text += u"  （";
       if (same_day_as != 0) {
-        text += u"duplicate of ";
+        text += u"与第 ";
         AppendNumber(same_day_as, text);
+        text += u" 条日期重复";
       }
-      if (earlier) {
-        text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
-        AppendNumber(number - 1, text);
-      }
+      if (earlier) text += same_day_as != 0 ? u"，早于前一条" : u"早于前一条";
+      text += u"）";
+    }
+    text += u'\n';
+  }
+
+  // "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2"
+  void AppendRow(uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
+                 std::u16string& text) const {
+    AppendNumber(number, text);
+    text += u',';
+    AppendNumber(record.key, text);
+    text += u',';
+    if (const auto date = DateOfKey(record.key, kind_)) AppendDateText(*date, text);
+    text += u',';
+    AppendShortestValueText(record.value, text);
+    text += u',';
+    if (same_day_as != 0) {
+      text += u"duplicate of ";
+      AppendNumber(same_day_as, text);
+    }
+    if (earlier) {
+      text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
+      AppendNumber(number - 1, text);
     }
     text += u'\n';
   }
@@ -693,27 +715,28 @@ class Listing {
       size_t waiting_count = 0;
       StartDay(days[next], next, out.text());
       bool any_number = false;
-      const Error error = ForEachRecord(
-          file_, days[next].first, file_.records(), [&](uint64_t number, const unsigned char* record) {
-            const uint32_t key = GetFixed32(record);
-            for (size_t d = next; d < days.size(); ++d) {
-              if (days[d].key != key) continue;
-              if (d == next) {
-                if (any_number) out.text() += u"、";
-                any_number = true;
-                AppendNumber(number, out.text());
-                out.Pass();
-              } else if (!dropped[d] && waiting_count < limits_.waiting_numbers) {
-                waiting[d].push_back(number);
-                ++waiting_count;
-              } else if (!dropped[d]) {
-                dropped[d] = true;
-                waiting_count -= waiting[d].size();
-                std::vector<uint64_t>().swap(waiting[d]);
-              }
-              break;
-            }
-          });
+      const Error error =
+          ForEachRecord(file_, days[next].first, file_.records(),
+                        [&](uint64_t number, const unsigned char* record) {
+                          const uint32_t key = GetFixed32(record);
+                          for (size_t d = next; d < days.size(); ++d) {
+                            if (days[d].key != key) continue;
+                            if (d == next) {
+                              if (any_number) out.text() += u"、";
+                              any_number = true;
+                              AppendNumber(number, out.text());
+                              out.Pass();
+                            } else if (!dropped[d] && waiting_count < limits_.waiting_numbers) {
+                              waiting[d].push_back(number);
+                              ++waiting_count;
+                            } else if (!dropped[d]) {
+                              dropped[d] = true;
+                              waiting_count -= waiting[d].size();
+                              std::vector<uint64_t>().swap(waiting[d]);
+                            }
+                            break;
+                          }
+                        });
       if (error.failed()) return error;
       out.text() += u" 条）";
       for (++next; next < days.size() && !dropped[next]; ++next) {
@@ -766,10 +789,10 @@ class Listing {
   // The second pass.
   LateKeys late_;
   uint32_t previous_ = 0;
-  uint32_t top_ = 0;             // the highest key so far
-  uint64_t top_first_ = 0;       // its first record
-  bool top_repeated_ = false;    // a second record has it
-  uint64_t repeated_days_ = 0;   // distinct keys that more than one record has
+  uint32_t top_ = 0;            // the highest key so far
+  uint64_t top_first_ = 0;      // its first record
+  bool top_repeated_ = false;   // a second record has it
+  uint64_t repeated_days_ = 0;  // distinct keys that more than one record has
   std::vector<RepeatedDay> listed_days_;
 };
 

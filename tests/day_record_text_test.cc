@@ -117,6 +117,27 @@ TEST(DateOfKey, ReadsBothKeyKinds) {
   }
 }
 
+// An Orvane key is a day exactly when the imports' date conversion takes
+// its digits as one, leap years and month ends included.
+TEST(DateOfKey, TellsOrvaneDaysByTheImportsCalendar) {
+  for (const int year : {1000, 1582, 1600, 1700, 1900, 2000, 2016, 2017, 2100, 2400, 9999}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 32; ++day) {
+        const auto key = static_cast<uint32_t>(year * 10000 + month * 100 + day);
+        SCOPED_TRACE(key);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
+        const bool a_day = DaysSince1970(Utf8ToUtf16(text), 2026).has_value();
+        const auto date = DateOfKey(key, RecordKeyKind::kOrvaneDate);
+        ASSERT_EQ(date.has_value(), a_day);
+        if (a_day) {
+          EXPECT_EQ(date->year * 10000 + date->month * 100 + date->day, static_cast<int>(key));
+        }
+      }
+    }
+  }
+}
+
 // The DZH key of every day the imports can make reads back as that day.
 TEST(DateOfKey, ReadsBackEveryDzhDayKey) {
   const ConversionSettings settings;

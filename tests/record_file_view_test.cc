@@ -184,7 +184,8 @@ TEST(RecordFileListing, ListsAtMostTenRepeatedDays) {
   for (uint32_t day = 1; day <= 12; ++day) records.push_back({20170800 + day, 2.0f});
   for (const Way way : kWays) {
     SCOPED_TRACE(static_cast<int>(way));
-    const std::string listing = Utf8(Show(way, kUserFile, Records(records), ShowForm::kText).listing);
+    const std::string listing =
+        Utf8(Show(way, kUserFile, Records(records), ShowForm::kText).listing);
     const std::string summary = listing.substr(listing.find("共 24 条记录"));
     EXPECT_NE(summary.find("重复的日期 12 个：2017-08-01（第 1、13 条）、"), std::string::npos)
         << summary;
@@ -260,7 +261,8 @@ TEST(RecordFileListing, EqualsTheWholeFileListing) {
        }},
       {"both kinds, no place", u"copy.dat", 60,
        [](size_t i, std::mt19937& r) { return r() % 2 == 0 ? OrvaneDay(i % 11) : DzhDay(i % 7); }},
-      {"any keys", u"x.dat", 50, [](size_t, std::mt19937& r) { return static_cast<uint32_t>(r() % 9); }},
+      {"any keys", u"x.dat", 50,
+       [](size_t, std::mt19937& r) { return static_cast<uint32_t>(r() % 9); }},
       {"empty", kUserFile, 0, [](size_t, std::mt19937&) { return 0u; }},
   };
   for (const Case& c : cases) {
@@ -316,7 +318,8 @@ TEST(ShowRecordFile, ALaterReadingThatFailsEndsTheListingWithItsError) {
     SCOPED_TRACE(c.name);
     const ShownRecordFile whole = ShowRecordBytes(path, c.bytes, c.form);
     Error error;
-    const ShownRecordFile shown = ShowThroughOs(path, c.bytes, c.form, kLeastLimits, error, c.change);
+    const ShownRecordFile shown =
+        ShowThroughOs(path, c.bytes, c.form, kLeastLimits, error, c.change);
     EXPECT_EQ(Utf8(error.message), "Cannot read file \"" + Utf8(path) + "\". " + Utf8(c.reason));
     EXPECT_FALSE(shown.listing.empty());
     EXPECT_LT(shown.listing.size() + shown.notes.size(), whole.listing.size() + whole.notes.size());
