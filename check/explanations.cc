@@ -9,6 +9,7 @@
 #include "os/os.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {
@@ -132,9 +133,9 @@ std::u16string_view FailedField(const LineFields& fields, FailedPart part) {
 std::u16string FieldLabel(FailedPart part) {
   switch (part) {
     case FailedPart::kMarket:
-      return u"市场代码";
+      return kMarketFieldLabel;
     case FailedPart::kCode:
-      return u"股票代码";
+      return kCodeFieldLabel;
     case FailedPart::kDate:
       return u"日期";
     default:
@@ -409,16 +410,19 @@ constexpr char16_t kLocationLayout[] =
     u"位置文件要有 8 行：第 4 行是 Orvane 的安装文件夹，第 6 行是大智慧的安装文件夹，"
     u"第 8 行是自定义数据文件夹，其余各行是说明文字，可以空着，但不能省去。";
 
-// The first of lines 4, 6 and 8 that a file of `line_count` lines lacks.
-int FirstMissingSettingLine(size_t line_count) {
-  for (const int line : {4, 6, 8}) {
-    if (static_cast<size_t>(line) > line_count) return line;
+// The first setting whose line a file of `line_count` lines lacks.
+FolderSetting FirstMissingSetting(size_t line_count) {
+  for (const FolderSetting setting :
+       {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
+    if (static_cast<size_t>(LocationLineNumber(setting)) > line_count) return setting;
   }
-  return 8;
+  return FolderSetting::kSourceDir;
 }
 
-const char16_t* SettingOfLine(int line) {
-  return line == 4 ? u"Orvane 的安装文件夹" : line == 6 ? u"大智慧的安装文件夹" : u"自定义数据文件夹";
+const char16_t* SettingName(FolderSetting setting) {
+  return setting == FolderSetting::kOrvaneDir ? u"Orvane 的安装文件夹"
+         : setting == FolderSetting::kDzhDir  ? u"大智慧的安装文件夹"
+                                              : u"自定义数据文件夹";
 }
 
 }  // namespace
@@ -431,9 +435,10 @@ std::u16string ExplainLocationFailure(const LocationFile& location, Audience aud
            kLocationLayout;
   } else if (location.settings.origin.found && location.error.code == 0) {
     const size_t lines = location.settings.origin.line_count;
-    const int missing = FirstMissingSettingLine(lines);
+    const FolderSetting missing = FirstMissingSetting(lines);
     text = u"位置文件" + file + u"只有 " + NumberToUtf16(lines) + u" 行，缺少第 " +
-           NumberToUtf16(missing) + u" 行（" + SettingOfLine(missing) + u"）。" + kLocationLayout;
+           NumberToUtf16(LocationLineNumber(missing)) + u" 行（" + SettingName(missing) + u"）。" +
+           kLocationLayout;
   } else {
     text = u"位置文件" + file + u"读不出来";
     text += IsHeld(location.error.code) ? u"：它正被另一个程序打开着，请先在那个程序里关闭它。"

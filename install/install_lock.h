@@ -2,10 +2,10 @@
 //
 // Two installs that run at once into the same folders can read a text copy
 // while the other writes it, race to create one record file, or interleave
-// their appends. So every command that writes (the Orvane import, the DZH
-// import, the one-click install, and whatever else changes the installed
-// files) first takes the install lock of its folder settings and holds it to
-// its end. The lock is one system lock per folder (Os::TryLock, named after
+// their appends. So everything that writes (the Orvane import, the DZH
+// import, the one-click install, correct and undo) runs through the one
+// entry of install/install_run.h, which first takes the install lock of its
+// folder settings and holds it to its end. The lock is one system lock per folder (Os::TryLock, named after
 // the folder's real path, Os::RealFolderPath, as the system compares
 // paths), so two installs that share any of the three folders run one after
 // the other, however each spells it ("X", "X\.", a link to X, other letter
@@ -18,8 +18,8 @@
 // asks InstallIsRunning to say so when an install runs beside it.
 //
 // The lock is not re-entrant: a command that already holds it and takes it
-// again waits for itself until the limit. Work done under a held lock calls
-// the unlocked steps, as RunOneClickInstall does for its two imports.
+// again waits for itself until the limit. So it is taken in that one entry
+// only, and the commands and undo below it never take it.
 #pragma once
 
 #include <chrono>

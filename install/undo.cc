@@ -8,7 +8,6 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "install/install_lock.h"
 #include "install/install_texts.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"

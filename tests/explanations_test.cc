@@ -310,8 +310,11 @@ TEST(ExplainLocationFailureTest, TellsTheLinesTheFileLacks) {
     size_t lines;
     const char* says;
   };
+  // A file that ends on a setting's own line lacks the next setting's.
   for (const Case& c : {Case{3, "只有 3 行，缺少第 4 行（Orvane 的安装文件夹）"},
+                        Case{4, "只有 4 行，缺少第 6 行（大智慧的安装文件夹）"},
                         Case{5, "只有 5 行，缺少第 6 行（大智慧的安装文件夹）"},
+                        Case{6, "只有 6 行，缺少第 8 行（自定义数据文件夹）"},
                         Case{7, "只有 7 行，缺少第 8 行（自定义数据文件夹）"}}) {
     SCOPED_TRACE(c.lines);
     LocationFile location;

@@ -37,6 +37,9 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
   };
   FolderSettings empty_dzh = ReadSettings(8);
   empty_dzh.DzhDir.clear();
+  // The file has line 8: it is there, but empty.
+  FolderSettings empty_last_line = ReadSettings(8);
+  empty_last_line.SourceDir.clear();
   FolderSettings seven_lines = ReadSettings(7);
   seven_lines.SourceDir.clear();
   FolderSettings no_file;
@@ -49,6 +52,8 @@ TEST(FolderSettingProblemTest, NamesTheFileTheLineAndThePath) {
        MissingFolderMessage(FolderSetting::kSourceDir, kLocation, u"E:\\Velmora\\数据\\")},
       {"empty line", empty_dzh, FolderSetting::kDzhDir, true,
        EmptySettingMessage(FolderSetting::kDzhDir, kLocation)},
+      {"empty last line", empty_last_line, FolderSetting::kSourceDir, true,
+       EmptySettingMessage(FolderSetting::kSourceDir, kLocation)},
       {"missing line", seven_lines, FolderSetting::kSourceDir, true,
        MissingSettingLineMessage(FolderSetting::kSourceDir, kLocation, 7)},
       {"no location file", no_file, FolderSetting::kOrvaneDir, true,

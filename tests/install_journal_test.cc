@@ -409,6 +409,38 @@ TEST_F(InstallJournalTest, EntryTellsTheLocalTimeOfTheInstallInItsFieldAndName) 
   EXPECT_LE(told, after + 1) << time;
 }
 
+// Before any record reaches a record file, the journal has told it and is
+// flushed: each record append finds every journal write before it flushed,
+// so that an install that dies at any later call leaves an entry undo reads.
+TEST_F(InstallJournalTest, JournalIsFlushedBeforeEachRecordAppend) {
+  for (const InstallCommand command :
+       {InstallCommand::kOrvane, InstallCommand::kDzh, InstallCommand::kAll}) {
+    SCOPED_TRACE(Utf8(CommandWord(InstallRequest{command})));
+    SourcesForBothPrograms();
+    Source("5more.txt", {"1 600001 20170807 4"});
+    testing::FaultyOs logging(*os_);
+    ASSERT_GE(Install(command, logging).size(), 1u);
+    const std::u16string journal_folder = JournalFolderFor(LocationPath());
+    bool journal_written = false;
+    bool unflushed = false;
+    int appends = 0;
+    for (const testing::LoggedCall& call : logging.call_log()) {
+      const bool in_journal = call.path.rfind(journal_folder, 0) == 0;
+      if (in_journal && call.call == testing::OsCall::kWrite) journal_written = unflushed = true;
+      if (in_journal && call.call == testing::OsCall::kFlush) unflushed = false;
+      if (call.record_file && call.call == testing::OsCall::kWrite) {
+        ++appends;
+        EXPECT_TRUE(journal_written) << "appended before the journal was begun: " << Utf8(call.path);
+        EXPECT_FALSE(unflushed) << "appended before the journal's flush: " << Utf8(call.path);
+      }
+    }
+    EXPECT_GT(appends, 0) << "nothing was appended";
+    // The next command starts on the tree as it was.
+    for (const char* made : {"orvane", "dzh", "src", "安装记录"}) folder_.Remove(made);
+    MakeInstallFolders();
+  }
+}
+
 TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) {
   const std::string record = std::string(kUser5) + "1_600000.dat";
   folder_.MakeFolder(kUser5);

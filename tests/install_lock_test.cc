@@ -293,5 +293,42 @@ TEST_F(InstallLockTest, AFreeLockIsTakenWithoutWaiting) {
   EXPECT_TRUE(InstallIsRunning(folders_, *os_));
 }
 
+// Undo changes record files as an install does and takes the same lock
+// through the one entry that locks: it waits for a running install, and
+// after its wait limit it gives up, having changed nothing.
+TEST_F(InstallLockTest, UndoWaitsForARunningInstall) {
+  ASSERT_EQ(Commands()[0].run(*this, nullptr, 0ms).outcome, CommandOutcome::kInstalled);
+  const std::string record = std::string(testing::kUser5) + "1_600000.dat";
+  ASSERT_TRUE(folder_.Exists(record));
+  UndoRequest request;
+  request.location_path = folder_.Path("股软位置.ini");
+  request.folders = folders_;
+  {
+    InstallLock held = HoldAsAnotherInstall();
+    const auto before = folder_.Snapshot();
+    WaitLog log;
+    request.progress = &log;
+    request.wait_limit = 300ms;
+    const UndoResult refused = RunLockedUndo(request, *os_);
+    EXPECT_EQ(refused.status, UndoStatus::kFailed);
+    EXPECT_EQ(Utf8(refused.message), Utf8(AnotherInstallRunningMessage(300ms)));
+    EXPECT_EQ(log.events, "waiting;over;");
+    EXPECT_EQ(folder_.Snapshot(), before);
+  }
+  InstallLock held = HoldAsAnotherInstall();
+  std::thread first_ends([&] {
+    std::this_thread::sleep_for(300ms);
+    held = InstallLock();
+  });
+  WaitLog log;
+  request.progress = &log;
+  request.wait_limit = 20s;
+  const UndoResult undone = RunLockedUndo(request, *os_);
+  first_ends.join();
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_EQ(log.events, "waiting;over;");
+  EXPECT_FALSE(folder_.Exists(record)) << "the install was not taken back";
+}
+
 }  // namespace
 }  // namespace velmora

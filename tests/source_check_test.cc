@@ -15,6 +15,7 @@
 #include "check/check_texts.h"
 #include "check/check_warnings.h"
 #include "config/config_texts.h"
+#include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
@@ -347,6 +348,46 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
     if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) file.erase(0, 4);
     EXPECT_EQ(Told(problems.front()),
               Told(Utf16ToUtf8(file), last.line_number, last.message));
+  }
+}
+
+// A record file holds a day twice: the install finds the day by its first
+// record, so the check must compare a line with that first value. A file of
+// more than 16 records, with its days out of order, is long enough that a
+// sort which keeps equal days in their order is needed to keep it so.
+TEST(CheckWarningsTest, ARepeatedDayIsComparedWithItsFirstRecordInALongFile) {
+  std::vector<std::pair<uint32_t, float>> stored;
+  // 40 records in two descending runs; the days 2017-08-02 to 2017-08-13
+  // are in both, each with two values.
+  for (uint32_t n = 40; n >= 1; --n) stored.push_back({20170801u + n % 28, static_cast<float>(n)});
+  std::vector<std::pair<uint32_t, float>> first_of_day;
+  for (const auto& record : stored) {
+    if (std::none_of(first_of_day.begin(), first_of_day.end(),
+                     [&](const auto& seen) { return seen.first == record.first; })) {
+      first_of_day.push_back(record);
+    }
+  }
+  ASSERT_GT(stored.size(), 16u);
+  ASSERT_LT(first_of_day.size(), stored.size()) << "no day is repeated";
+  std::vector<std::u16string> told;
+  CheckWarnings warnings([&](const std::u16string&, int, std::u16string message) {
+    told.push_back(std::move(message));
+  });
+  warnings.KeepRecordFile(u"f", Records(stored));
+  for (const auto& [key, kept] : first_of_day) {
+    SCOPED_TRACE(key);
+    const auto later = std::find_if(stored.rbegin(), stored.rend(),
+                                    [key = key](const auto& record) { return record.first == key; });
+    told.clear();
+    // The day's first value: the install would skip the line as present.
+    warnings.LookAtRecord(u"5a.txt", 1, u"f", u"p", RecordKeyKind::kOrvaneDate, key, kept);
+    EXPECT_TRUE(told.empty()) << testing::Utf8(told.empty() ? u"" : told[0]);
+    if (later->second == kept) continue;
+    // Its later value is one the file holds, but not the one the install keeps.
+    warnings.LookAtRecord(u"5a.txt", 1, u"f", u"p", RecordKeyKind::kOrvaneDate, key, later->second);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], DifferentValueWarning(u"p", KeyText(key, RecordKeyKind::kOrvaneDate), kept,
+                                             later->second));
   }
 }
 

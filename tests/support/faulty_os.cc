@@ -241,6 +241,7 @@ const Fault* FaultyOs::Enter(OsCall call, const std::u16string& path, bool recor
                              uint64_t size_at_open) {
   ++counts_[static_cast<size_t>(call)];
   ++total_;
+  call_log_.push_back(LoggedCall{call, path, record_file});
   if (crashed_) return &crash_fault_;
   if (crash_after_ > 0 && total_ == crash_after_) crashed_ = true;  // this call still completes
   for (Rule& rule : rules_) {

@@ -88,6 +88,13 @@ struct FiredFault {
   uint64_t size_at_open = 0;  // a record file's length when this handle opened it
 };
 
+// One counted call, in the order the engine made it.
+struct LoggedCall {
+  OsCall call = OsCall::kOpen;
+  std::u16string path;       // the file or folder of the call
+  bool record_file = false;  // the call concerned a day-record file
+};
+
 // How much of `size` bytes a write lets through before it tears: never a
 // whole number of 8-byte records, never all of it.
 size_t TornPart(size_t size);
@@ -112,6 +119,9 @@ class FaultyOs : public Os {
   int calls(OsCall call) const { return counts_[static_cast<size_t>(call)]; }
   int total_calls() const { return total_; }
   bool crashed() const { return crashed_; }
+  // Every counted call, in order, faulted or not: what a test reads to
+  // check the order of an install's steps.
+  const std::vector<LoggedCall>& call_log() const { return call_log_; }
   // Every fault that struck, in order (a crash is not listed).
   const std::vector<FiredFault>& fired() const { return fired_; }
   // Files opened or created through this layer and not yet destroyed.
@@ -171,6 +181,7 @@ class FaultyOs : public Os {
   bool crashed_ = false;
   Fault crash_fault_;
   std::vector<FiredFault> fired_;
+  std::vector<LoggedCall> call_log_;
   size_t held_at_once_ = 1;
   int open_files_ = 0;
 };
