@@ -415,7 +415,9 @@ TEST_F(InstallJournalTest, EntryTellsTheLocalTimeOfTheInstallInItsFieldAndName) 
 TEST_F(InstallJournalTest, JournalIsFlushedBeforeEachRecordAppend) {
   for (const InstallCommand command :
        {InstallCommand::kOrvane, InstallCommand::kDzh, InstallCommand::kAll}) {
-    SCOPED_TRACE(Utf8(CommandWord(InstallRequest{command})));
+    InstallRequest request;
+    request.command = command;
+    SCOPED_TRACE(Utf8(CommandWord(request)));
     SourcesForBothPrograms();
     Source("5more.txt", {"1 600001 20170807 4"});
     testing::FaultyOs logging(*os_);
