@@ -24,6 +24,7 @@
 #include "install/install_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
+#include "tests/support/wait_log.h"
 
 namespace velmora {
 namespace {
@@ -31,14 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Utf8;
 
-// Records the wait as the window and the console see it.
-class WaitLog : public ImportProgress {
- public:
-  void OnProgress(size_t, size_t, uint64_t) override {}
-  void OnWaitingForInstall() override { events += "waiting;"; }
-  void OnWaitOver() override { events += "over;"; }
-  std::string events;
-};
+using testing::WaitLog;
 
 // The real system, but every lock is refused with `refusal`: a lock folder
 // that cannot be used, as the OS layer words it.

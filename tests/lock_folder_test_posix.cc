@@ -23,6 +23,7 @@
 #include "install/install_lock.h"
 #include "install/install_run.h"
 #include "tests/support/install_fixture.h"
+#include "tests/support/wait_log.h"
 
 namespace velmora {
 namespace {
@@ -69,14 +70,7 @@ bool IsLink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Records whether an install waited.
-class WaitLog : public ImportProgress {
- public:
-  void OnProgress(size_t, size_t, uint64_t) override {}
-  void OnWaitingForInstall() override { events += "waiting;"; }
-  void OnWaitOver() override { events += "over;"; }
-  std::string events;
-};
+using testing::WaitLog;
 
 class LockFolderTest : public testing::InstallFixture {
  protected:
