@@ -308,9 +308,19 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
   return undo;
 }
 
+// The length of a text file, read through without keeping it; 0 when it
+// cannot be read.
 uint64_t FileSize(Os& os, const std::u16string& path) {
-  const Result<std::string> read = ReadWhole(os, path, false);
-  return read.ok() ? read.value.size() : 0;
+  auto opened = os.OpenForReading(path);
+  if (!opened.ok()) return 0;
+  uint64_t size = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const Result<size_t> read = opened.value->Read(buffer, sizeof(buffer));
+    if (!read.ok()) return 0;
+    if (read.value == 0) return size;
+    size += read.value;
+  }
 }
 
 std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
@@ -416,20 +426,31 @@ std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const 
   return stray;
 }
 
-// The later installs not taken back that changed a record file of `entry`.
-std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<JournalEntry>& entries,
+// The installs after `entry` that are not taken back.
+std::vector<const JournalEntry*> LaterInstalls(const std::vector<JournalEntry>& entries,
+                                               const JournalEntry& entry) {
+  const std::set<int> taken = TakenBack(entries);
+  std::vector<const JournalEntry*> later;
+  for (const auto& other : entries) {
+    if (other.number > entry.number && !other.is_undo() && taken.count(other.number) == 0) {
+      later.push_back(&other);
+    }
+  }
+  return later;
+}
+
+// The later installs of `later` that changed a record file of `entry`.
+std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const JournalEntry*>& later,
                                                   const JournalEntry& entry, const Places& places) {
   std::set<std::u16string> touched;
   for (const auto& file : entry.record_files) {
     if (file.changes() || file.created) touched.insert(places.Key(file.path));
   }
-  const std::set<int> taken = TakenBack(entries);
   std::vector<std::u16string> lines;
-  for (const auto& later : entries) {
-    if (later.number <= entry.number || later.is_undo() || taken.count(later.number) != 0) continue;
-    for (const auto& file : later.record_files) {
+  for (const JournalEntry* install : later) {
+    for (const auto& file : install->record_files) {
       if (file.changes() && touched.count(places.Key(file.path)) != 0) {
-        lines.push_back(UndoLaterInstallLine(EntryTitle(later), file.path));
+        lines.push_back(UndoLaterInstallLine(EntryTitle(*install), file.path));
         break;
       }
     }
@@ -437,14 +458,12 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<JournalEntry
   return lines;
 }
 
-// The text copies later installs not taken back wrote again.
-std::set<std::u16string> CopiesWrittenLater(const std::vector<JournalEntry>& entries,
-                                            const JournalEntry& entry, const Places& places) {
-  const std::set<int> taken = TakenBack(entries);
+// The text copies the installs of `later` wrote again.
+std::set<std::u16string> CopiesWrittenLater(const std::vector<const JournalEntry*>& later,
+                                            const Places& places) {
   std::set<std::u16string> copies;
-  for (const auto& later : entries) {
-    if (later.number <= entry.number || later.is_undo() || taken.count(later.number) != 0) continue;
-    for (const auto& copy : later.copies) {
+  for (const JournalEntry* install : later) {
+    for (const auto& copy : install->copies) {
       if (!copy.not_placed) copies.insert(places.Key(copy.path));
     }
   }
@@ -469,7 +488,8 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     plan.refusals = std::move(lines);
     return plan;
   }
-  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(entries, entry, places);
+  const std::vector<const JournalEntry*> later = LaterInstalls(entries, entry);
+  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(later, entry, places);
       !lines.empty()) {
     plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
     plan.refusals = std::move(lines);
@@ -490,7 +510,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
-  const std::set<std::u16string> written_later = CopiesWrittenLater(entries, entry, places);
+  const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
   for (const auto& copy : plan.entry.copies) {
     // A copy the install could not write, or wrote before a later install
     // wrote it again, is not this install's to remove.
