@@ -52,6 +52,11 @@ inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装…";
 inline constexpr char16_t kHistoryMenuText[] = u"安装记录…";
 inline constexpr unsigned kUndoMenuId = 0x0110;
 inline constexpr unsigned kHistoryMenuId = 0x0120;
+// The windows that look back: a stock's records, and the check's report.
+inline constexpr char16_t kStockMenuText[] = u"查看股票…";
+inline constexpr char16_t kCheckMenuText[] = u"检查源文件…";
+inline constexpr unsigned kStockMenuId = 0x0130;
+inline constexpr unsigned kCheckMenuId = 0x0140;
 inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
 inline constexpr char16_t kHistoryCaption[] = u"安装记录";
 
