@@ -60,9 +60,34 @@ class CommandRun {
   InstallCounts& file_counts() { return summary_.files.back().counts; }
 
   void CountLine(size_t files_done, size_t files_total) {
+    ++file_lines_;
     if (++lines_ % kProgressEveryLines == 0 && progress_) {
       progress_->OnProgress(files_done, files_total, lines_);
+      Report(InstallStep::kReadingSourceFile);
     }
+  }
+  // Tells the caller the step of the source file being installed.
+  void Report(InstallStep step) {
+    if (progress_ == nullptr) return;
+    InstallActivity activity;
+    activity.step = step;
+    activity.label = label_;
+    activity.source_file = summary_.files.empty() ? std::u16string() : summary_.files.back().name;
+    activity.file_number = file_index_ + 1;
+    activity.files_total = files_total_;
+    activity.lines_read = file_lines_;
+    activity.records_added = summary_.total.records_added;
+    progress_->OnActivity(activity);
+  }
+  // The source file `index` (from 0) of `total` begins: listed in the
+  // summary, and told to the caller.
+  void BeginFile(const char16_t* label, std::u16string shown_name, size_t index, size_t total) {
+    label_ = label;
+    file_lines_ = 0;
+    file_index_ = index;
+    files_total_ = total;
+    summary_.files.push_back(SourceFileSummary{std::move(shown_name), {}});
+    Report(InstallStep::kReadingSourceFile);
   }
   void FileDone(size_t files_done, size_t files_total) {
     if (progress_) progress_->OnProgress(files_done, files_total, lines_);
@@ -78,6 +103,10 @@ class CommandRun {
   DaysWrittenByCommand written_days_;
   InstallSummary summary_;
   uint64_t lines_ = 0;
+  uint64_t file_lines_ = 0;  // of the source file being installed
+  const char16_t* label_ = u"";
+  size_t file_index_ = 0;
+  size_t files_total_ = 0;
 };
 
 // The names of a command's source files, numbered ones for Orvane and the
@@ -121,7 +150,9 @@ CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
 CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandResult result,
                             const std::u16string& name, TextWriter* copy = nullptr,
                             const std::u16string& copy_path = {}) {
+  if (copy != nullptr) run.Report(InstallStep::kWritingTextCopy);
   const bool copy_ok = copy == nullptr || copy->Close();
+  run.Report(InstallStep::kWritingRecordFiles);
   BeforeAppend before_append;
   bool journal_refused = false;
   if (run.journal() != nullptr) {
@@ -381,7 +412,7 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   for (size_t i = 0; i < files.size(); ++i) {
     // A file that fails before its first line (it cannot be opened) is
     // still listed, with nothing counted; a refused name as it is shown.
-    run.summary().files.push_back(SourceFileSummary{ShownName(files[i]), {}});
+    run.BeginFile(kind.label, ShownName(files[i]), i, files.size());
     // A name that would lead outside the folders, or that is no text, is
     // refused before anything is made for it.
     if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {

@@ -47,6 +47,29 @@ std::u16string SummaryText(std::u16string_view label, const InstallCounts& count
   return text;
 }
 
+std::u16string ActivityText(const InstallActivity& activity) {
+  std::u16string text = activity.label + u"：";
+  const std::u16string file = u"“" + activity.source_file + u"”";
+  switch (activity.step) {
+    case InstallStep::kReadingSourceFile:
+      text += u"正在读取源文件" + file;
+      break;
+    case InstallStep::kWritingTextCopy:
+      text += u"正在写入源文件" + file + u"的文本副本 DZH_" + activity.source_file;
+      break;
+    case InstallStep::kWritingRecordFiles:
+      text += u"正在写入源文件" + file + u"的记录文件";
+      break;
+  }
+  text += u"（第 " + GroupedNumber(activity.file_number) + u" 个，共 " +
+          GroupedNumber(activity.files_total) + u" 个）";
+  if (activity.step == InstallStep::kReadingSourceFile && activity.lines_read > 0) {
+    text += u"，已读 " + GroupedNumber(activity.lines_read) + u" 行";
+  }
+  text += u"；已新增 " + GroupedNumber(activity.records_added) + u" 条记录";
+  return text;
+}
+
 std::u16string JournalNotStartedMessage(std::u16string_view path, const Error& error) {
   return u"无法写入安装记录 \"" + std::u16string(path) + u"\"（" + error.message +
          u"）。没有安装记录就无法撤销，所以安装没有开始，没有改动任何文件";

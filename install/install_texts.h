@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/location_file.h"
+#include "install/import_progress.h"
 #include "os/result.h"
 #include "records/install_summary.h"
 
@@ -45,6 +46,10 @@ inline constexpr char16_t kDzhImportLabel[] = u"大智慧";
 // "Orvane：新增 2,500 条记录（1,000 个文件）；已有日期跳过 12 条，其中 3 条数值不同",
 // saying plainly when nothing new went in.
 std::u16string SummaryText(std::u16string_view label, const InstallCounts& counts);
+
+// What a running command is doing, as one line above the progress bar:
+// "Orvane：正在读取源文件“5abc.txt”（第 1 个，共 3 个），已读 65,536 行；已新增 2,500 条记录".
+std::u16string ActivityText(const InstallActivity& activity);
 
 // The comment at the head of every journal entry, for the person reading it.
 inline constexpr char16_t kJournalExplanation[] =

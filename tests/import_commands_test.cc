@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/config_texts.h"
 #include "install/install_journal.h"
@@ -522,6 +523,55 @@ TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
   EXPECT_EQ(Read("src/DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
   EXPECT_EQ(Read(std::string(kSelfData) + "DZH_5abc/sh600000.dat"),
             Records({{1502064000u, 1.25f}}));
+}
+
+// The steps a command reports while it runs, in order, each naming its
+// source file and the records added by the files before.
+class ActivityLog : public ImportProgress {
+ public:
+  void OnProgress(size_t, size_t, uint64_t) override {}
+  void OnActivity(const InstallActivity& activity) override { steps.push_back(activity); }
+  std::vector<InstallActivity> steps;
+};
+
+TEST_F(InstallTest, CommandsTellEachStepOfEachSourceFile) {
+  Source("5abc.txt", {"1 600000 20170807 1", "1 600001 20170807 2"});
+  Source("6abc.txt", {"1 600000 20170807 3"});
+  const auto list = ListTextFiles(*os_, folders_.SourceDir);
+  ActivityLog log;
+  CommandOptions options;
+  options.progress = &log;
+  ASSERT_EQ(RunOrvaneImport(folders_, conversions_, *os_, options).outcome,
+            CommandOutcome::kInstalled);
+  const InstallStep per_file[] = {InstallStep::kReadingSourceFile, InstallStep::kWritingTextCopy,
+                                  InstallStep::kWritingRecordFiles};
+  ASSERT_EQ(log.steps.size(), 6u);
+  const uint64_t first_adds = list[0] == u"5abc.txt" ? 2 : 1;
+  for (size_t i = 0; i < log.steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const InstallActivity& step = log.steps[i];
+    EXPECT_EQ(step.step, per_file[i % 3]);
+    EXPECT_EQ(step.label, kOrvaneImportLabel);
+    EXPECT_EQ(step.source_file, list[i / 3]);
+    EXPECT_EQ(step.file_number, i / 3 + 1);
+    EXPECT_EQ(step.files_total, 2u);
+    EXPECT_EQ(step.records_added, i < 3 ? 0u : first_adds);
+    EXPECT_EQ(step.lines_read, i % 3 == 0 ? 0u : (list[i / 3] == u"5abc.txt" ? 2u : 1u));
+  }
+  EXPECT_EQ(ActivityText(log.steps[4]),
+            u"Orvane：正在写入源文件“" + list[1] + u"”的文本副本 DZH_" + list[1] +
+                u"（第 2 个，共 2 个）；已新增 " + GroupedNumber(first_adds) + u" 条记录");
+
+  // A DZH source file has no text copy to write.
+  log.steps.clear();
+  folder_.Remove("src");
+  Source("series.txt", {"sh600000 2017-08-07 1"});
+  ASSERT_EQ(RunDzhImport(folders_, conversions_, *os_, options).outcome,
+            CommandOutcome::kInstalled);
+  ASSERT_EQ(log.steps.size(), 2u);
+  EXPECT_EQ(log.steps[1].step, InstallStep::kWritingRecordFiles);
+  EXPECT_EQ(ActivityText(log.steps[0]),
+            u"大智慧：正在读取源文件“series.txt”（第 1 个，共 1 个）；已新增 0 条记录");
 }
 
 // Generated source folders, installed by the engine and by the line-by-line
