@@ -244,7 +244,7 @@ class Installer {
   int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
   bool ShowOutcome(std::u16string_view label, const CommandResult& result);
-  void ShowSummary(const InstallSummary& summary);
+  void ShowSummary(const InstallSummary& summary, bool failed);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
   void Err(std::u16string_view text) { console_.Write(Stream::kErr, std::u16string(text) + u"\n"); }
   void ClearProgress() {
@@ -385,7 +385,7 @@ int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) 
   (dry_run ? PreviewInstall : RunJournaledInstall)(request, os_, [&](const CommandResult& result) {
     const bool orvane = first && command != Command::kDzh;
     ok = ShowOutcome(orvane ? kOrvaneLabel : kDzhLabel, result) && ok;
-    ShowSummary(result.summary);
+    ShowSummary(result.summary, result.outcome == CommandOutcome::kFailed);
     first = false;
     // The DZH import counts its own lines.
     if (progress_) progress_->Restart();
@@ -394,12 +394,24 @@ int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) 
   return ok ? kExitDone : kExitFailed;
 }
 
-// The summary after the outcome line: the command's counts, then each
-// source file's. Nothing for a command that read no source file.
-void Installer::ShowSummary(const InstallSummary& summary) {
+// The summary after the outcome line: the days added, the command's counts
+// and the days skipped by name, then each source file's counts, then the
+// values `correct` overwrote. Nothing for a command that read no source
+// file. After a failure, the source file it stopped in is the last one.
+void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
   if (summary.files.empty()) return;
-  Out(SummaryText(summary.label, summary.total));
-  for (const auto& file : summary.files) Out(u"  " + SummaryText(file.name, file.counts));
+  Out(InstallSummaryText(summary, failed));
+  for (size_t i = 0; i < summary.files.size(); ++i) {
+    const SourceFileSummary& file = summary.files[i];
+    Out(u"  " + SummaryText(file.name, file.counts, failed && i + 1 == summary.files.size()));
+  }
+  for (const NamedDay& day : summary.named.corrected) {
+    Out(u"  " + CorrectedValueLine(day, summary.keys));
+  }
+  const uint64_t named = summary.named.corrected.size();
+  if (summary.total.values_corrected > named) {
+    Out(u"  " + MoreCorrectedText(summary.total.values_corrected - named));
+  }
 }
 
 int Installer::RunUndoCommand(bool dry_run, int number) {

@@ -238,7 +238,7 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
        [](const Tree& t) {
          return Utf8(EmptySettingMessage(FolderSetting::kDzhDir, t.Location())) + "\n";
        },
-       "本次没有安装任何数据"},
+       "改正位置文件后再运行一次即可"},
       {"location file of 3 lines", [](Tree& t) { t.WriteLocation(t.settings, 3); }, u"all", 1, {},
        {installed},
        [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (3)\n"; },
