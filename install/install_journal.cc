@@ -221,6 +221,8 @@ std::u16string ValueText(uint32_t bits) {
 
 }  // namespace
 
+std::u16string LocalTimeText() { return Now().readable; }
+
 std::u16string JournalFolderFor(const std::u16string& location_path) {
   size_t end = location_path.size();
   while (end > 0 && !IsPathSeparator(location_path[end - 1])) --end;

@@ -162,6 +162,10 @@ struct JournalEntry {
   bool changed_something() const;
 };
 
+// The local time now as an entry's time field gives it,
+// "2026-12-23 20:14:30" ("?" when the system cannot tell it).
+std::u16string LocalTimeText();
+
 // Every entry of the journal folder, in number order; an unreadable one is
 // left out.
 std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder);

@@ -145,6 +145,16 @@ std::u16string MoreCorrectedText(uint64_t more) {
   return u"另有 " + GroupedNumber(more) + u" 个数值改正（都记在安装记录里）";
 }
 
+std::u16string DryRunOutcomeText(std::u16string_view label, const InstallCounts& counts) {
+  std::u16string text = u"试运行：" + std::u16string(label) + u" 将会新增 " +
+                        GroupedNumber(counts.records_added) + u" 条记录";
+  if (counts.records_added > 0) text += u"（" + GroupedNumber(counts.files_added_to) + u" 个文件）";
+  if (counts.values_corrected > 0) {
+    text += u"，改正 " + GroupedNumber(counts.values_corrected) + u" 个数值";
+  }
+  return text + u"；没有改动任何文件";
+}
+
 std::u16string ActivityText(const InstallActivity& activity) {
   std::u16string text = activity.label + u"：";
   const std::u16string file = u"“" + activity.source_file + u"”";

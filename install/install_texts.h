@@ -75,6 +75,13 @@ std::u16string CorrectedValueLine(const NamedDay& day, RecordKeyKind keys);
 // After the first kNamedCorrections of them.
 std::u16string MoreCorrectedText(uint64_t more);
 
+// A dry run of an install or `correct`: before its outcomes, and in place of
+// each command's completion text, which it never shows.
+inline constexpr char16_t kDryRunHeading[] =
+    u"试运行：下面是这次会装入和改正的内容，没有改动任何文件";
+// "试运行：Orvane 将会新增 2 条记录（1 个文件），改正 1 个数值；没有改动任何文件"
+std::u16string DryRunOutcomeText(std::u16string_view label, const InstallCounts& counts);
+
 // What a running command is doing, as one line above the progress bar:
 // "Orvane：正在读取源文件“5abc.txt”（第 1 个，共 3 个），已读 65,536 行；已新增 2,500 条记录".
 std::u16string ActivityText(const InstallActivity& activity);
