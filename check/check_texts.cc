@@ -113,6 +113,14 @@ std::u16string StaleCopyFindingText(std::u16string_view name, std::u16string_vie
          u"（已经装入的数据不受影响）";
 }
 
+std::u16string WaitingFilesCountText(size_t files, std::u16string_view source_dir) {
+  return u"待导入的文件 " + NumberToUtf16(files) + u" 个（" + std::u16string(source_dir) + u"）";
+}
+
+std::u16string WaitingFilesHeading(std::u16string_view source_dir) {
+  return u"待导入的文件（" + std::u16string(source_dir) + u"）：";
+}
+
 std::u16string CheckFindingsCountText(uint64_t findings) {
   return u"；文件夹和文件的警告 " + NumberToUtf16(findings) + u" 个（列在最前面，不影响退出码）";
 }

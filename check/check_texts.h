@@ -3,6 +3,7 @@
 // stay exactly as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ std::u16string DoubledExtensionFindingText(std::u16string_view name, std::u16str
                                            std::u16string_view mended);
 // A "DZH_" copy whose numbered source file is gone.
 std::u16string StaleCopyFindingText(std::u16string_view name, std::u16string_view source);
+
+// The waiting source files before each command: their number, or a
+// heading before their names.
+std::u16string WaitingFilesCountText(size_t files, std::u16string_view source_dir);
+std::u16string WaitingFilesHeading(std::u16string_view source_dir);
 
 // After the check's last line when there are folder findings.
 std::u16string CheckFindingsCountText(uint64_t findings);
