@@ -25,6 +25,9 @@ std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
 std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
                                 uint64_t problems);
 
+// Before a problem's explanation, on the line after the problem.
+inline constexpr char16_t kCheckExplanationIndent[] = u"  ";
+
 // Before a warning's message where the check prints it.
 inline constexpr char16_t kCheckWarningPrefix[] = u"警告：";
 

@@ -29,6 +29,7 @@ using testing::kSelfData;
 using testing::kUser5;
 using testing::Lines;
 using testing::Records;
+using testing::Utf8;
 
 // A problem as "FILE:LINE: message", easy to compare and to read in a failure.
 std::string Told(const CheckProblem& problem) {
@@ -70,15 +71,22 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
   };
   const Case cases[] = {
       {"date not an integer, and so not a DZH day either", "5abc.txt", "1 600000 2017x807 1",
-       {u"'2017x807' is not a valid integer value", u"'2017/x8/07' is not a valid date"}},
+       {u"'2017x807' is not a valid integer value", u"'2017x807' is not a valid date"}},
+      {"date with slashes: quoted as written, not as the copy's date reads", "5abc.txt",
+       "1 600000 2024/2/1 1",
+       {u"'2024/2/1' is not a valid integer value", u"'2024/2/1' is not a valid date"}},
+      {"a CSV line whose code lost its zeros", "5abc.txt", "0,1,20240212,0.95",
+       {u"'212,0.95' is not a valid integer value", u"'212,0.95' is not a valid date"}},
+      {"a tab too many before the value: shown as <Tab>", "5abc.txt", "1 600000 20170807\t\t1.18",
+       {u"'<Tab>1.18' is not a valid floating point value"}},
       {"value: one message for both imports", "5abc.txt", "1 600000 20170807 1,5",
        {u"'1,5' is not a valid floating point value"}},
       {"value beyond single precision", "5abc.txt", "1 600000 20170807 1E39",
        {u"Floating point overflow"}},
       {"short date: the key passes, its copy line shifts the DZH fields", "5abc.txt",
-       "1 600000 2017", {u"'2017/-1/7\t' is not a valid date"}},
+       "1 600000 2017", {u"'2017' is not a valid date"}},
       {"eight characters: no date at all", "5abc.txt", "1 600000",
-       {u"'' is not a valid integer value", u"'--\t//-\t' is not a valid date"}},
+       {u"'' is not a valid integer value", u"'' is not a valid date"}},
       {"market digit not a file-name part", "5abc.txt", "/ 600000 20170807 1",
        {CheckUnsafeFileNameMessage(kMarketFieldLabel, u"/")}},
       {"code not a file-name part: told once, not again for its copy", "5abc.txt",
@@ -87,7 +95,9 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
        "1 60\xE0\xB8\x81" "000 20170807 1",
        {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60?000")}},
       {"DZH date that does not exist", "sig.txt", "sh600000\t2017-02-30\t1",
-       {u"'2017/02/30' is not a valid date"}},
+       {u"'2017-02-30' is not a valid date"}},
+      {"DZH date of one-digit month and day: the field as written", "sig.txt",
+       "sh600000\t2024-2-1\t0.95", {u"'2024-2-1<Tab>0' is not a valid date"}},
       {"DZH code not a file-name part", "sig.txt", "sh60*000\t2017-08-07\t1",
        {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60*000")}},
       {"DZH value out of range", "sig.txt", "sh600000\t2017-08-07\t1e400",
@@ -109,6 +119,60 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
     EXPECT_EQ(summary_.problems, c.messages.size());
   }
 }
+
+// After each problem, one line in Chinese: what the window's box would give
+// as the likely cause, or what the field has to look like.
+TEST_F(SourceCheckTest, ExplainsEachProblemInOneChineseLine) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string line;
+    std::vector<std::string> says;  // in the explanation of each problem of the line
+    std::vector<std::string> never;
+  };
+  const Case cases[] = {
+      {"a date with slashes", "5abc.txt", "1 600000 2024/2/1 1",
+       {"日期写成了带“-”或“/”的形式", "yyyymmdd"}, {}},
+      {"Excel dropped the leading zeros of the code", "5abc.txt", "0,1,20240212,0.95",
+       {"前面的 0 丢了"}, {"日期写成了带“-”或“/”的形式"}},
+      {"#N/A", "5abc.txt", "1 000001 20240212 #N/A", {"“#N/A”是电子表格的错误值"}, {}},
+      {"a column too many", "5abc.txt", "1 600000 20170807\t\t1.18",
+       {"数值“<Tab>1.18”里有制表符或空格"}, {}},
+      {"no cause known: the layout", "sig.txt", "sh600000\t2017-02-30\t1",
+       {"大智慧格式的日期在第 10–19 位"}, {"可能的原因"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    Source(c.file, {c.line});
+    std::vector<CheckProblem> problems;
+    CheckSourceFiles(folders_, conversions_, *os_, [&](const CheckProblem& p) {
+      if (p.level == CheckLevel::kProblem) problems.push_back(p);
+    });
+    ASSERT_FALSE(problems.empty());
+    for (const CheckProblem& problem : problems) {
+      const std::string text = Utf8(problem.explanation);
+      for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << text;
+      for (const auto& part : c.never) EXPECT_EQ(text.find(part), std::string::npos) << text;
+      EXPECT_EQ(text.find_first_of("\t\n"), std::string::npos) << text;
+      // The check installs nothing: no word of what went in.
+      EXPECT_EQ(text.find("已安装"), std::string::npos) << text;
+    }
+  }
+  // A record file held open: the same cause and what to do as the box gives.
+  folder_.Remove("src");
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", "");
+  auto held = os_->OpenRecordFile(User5(u"1_600000.dat"));
+  ASSERT_TRUE(held.ok());
+  std::vector<CheckProblem> problems;
+  CheckSourceFiles(folders_, conversions_, *os_,
+                   [&](const CheckProblem& p) { problems.push_back(p); });
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(Utf8(problems[0].explanation).find("请先关闭看盘软件"), std::string::npos)
+      << Utf8(problems[0].explanation);
+}
+
 
 TEST_F(SourceCheckTest, CountsFilesAndLinesAcceptedAndSkipped) {
   Source("5abc.txt", {"1 600000 20170807 1", "", "1 6000", "header line", "1 600000 2017x807 1"});
@@ -160,7 +224,7 @@ TEST_F(SourceCheckTest, TextCopiesOfNumberedFilesAreCheckedThroughTheirNumberedF
   // A copy whose numbered file is gone is installed as it is.
   Source("DZH_9z.txt", {"sh600000\tnot-a-date\t1"});
   EXPECT_EQ(Check(), std::vector<std::string>{
-                         Told("DZH_9z.txt", 1, u"'not-/-d/te' is not a valid date")});
+                         Told("DZH_9z.txt", 1, u"'not-a-date' is not a valid date")});
   EXPECT_EQ(summary_.files, 3u);
   EXPECT_EQ(summary_.accepted_lines, 2u);
 }
@@ -345,9 +409,16 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
     }
     ASSERT_FALSE(problems.empty()) << Utf16ToUtf8(last.message);
     std::u16string file = last.source_file;
-    if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) file.erase(0, 4);
-    EXPECT_EQ(Told(problems.front()),
-              Told(Utf16ToUtf8(file), last.line_number, last.message));
+    std::u16string message = last.message;
+    if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) {
+      file.erase(0, 4);
+      // The check quotes the date as the numbered line has it, not as the copy's reads.
+      if (last.failed_part == FailedPart::kDate) {
+        message = InvalidDateMessage(
+            SplitOrvaneLine(Utf8ToUtf16(c.numbered[static_cast<size_t>(last.line_number) - 1])).date);
+      }
+    }
+    EXPECT_EQ(Told(problems.front()), Told(Utf16ToUtf8(file), last.line_number, message));
   }
 }
 
