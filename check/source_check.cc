@@ -90,6 +90,8 @@ class SourceCheck {
   void CheckDzhLine(const std::u16string& name, int line_number, std::u16string_view line,
                     const DzhFields& written, const std::u16string& series_folder,
                     bool code_refused, LineProblems& problems);
+  void LookAtDay(const std::u16string& name, int line_number, RecordKeyKind kind,
+                 const LinePlan& plan);
   void LookAtRecord(const std::u16string& name, int line_number, const std::u16string& path,
                     RecordKeyKind kind, const LinePlan& plan, LineProblems& problems);
   void LookAtRecordFile(const std::u16string& path, const std::u16string& file_key,
@@ -118,6 +120,7 @@ class SourceCheck {
   CheckSummary summary_;
   uint64_t lines_ = 0;
   std::unordered_set<std::u16string> looked_at_;  // record files, folded like the imports
+  std::u16string day_stock_;  // the record name of a line's day, folded; reused
 };
 
 CheckSummary SourceCheck::Run() {
@@ -232,8 +235,10 @@ void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
     problems.Add(
         {AsWritten(plan.value.error, FailedPart::kValue, true, fields.value), FailedPart::kValue});
   }
-  // The DZH side has the same value field: told once.
+  // The DZH side has the same value field, stock and day: told once.
   if (plan.value_empty) warnings_.LookAtEmptyValue(name, line_number);
+  warnings_.LookAtOrvaneStock(name, line_number, plan);
+  LookAtDay(name, line_number, RecordKeyKind::kOrvaneDate, plan);
 
   // The DZH import reads the line again from the text copy, in its own
   // layout, so a short date shifts the fields it sees. Its date and value
@@ -271,10 +276,22 @@ void SourceCheck::CheckDzhLine(const std::u16string& name, int line_number,
     problems.Add({AsWritten(plan.value.error, FailedPart::kValue, false, written.value),
                   FailedPart::kValue});
   }
-  // A copy line's empty value is its numbered line's, told there.
-  if (plan.value_empty && LeadingDigits(name).empty()) {
-    warnings_.LookAtEmptyValue(name, line_number);
+  // A copy line's empty value, stock and day are its numbered line's, told there.
+  if (LeadingDigits(name).empty()) {
+    if (plan.value_empty) warnings_.LookAtEmptyValue(name, line_number);
+    warnings_.LookAtDzhStock(name, line_number, plan);
+    LookAtDay(name, line_number, RecordKeyKind::kDzhSeconds, plan);
   }
+}
+
+// A day the source file gave before, for the same record file.
+void SourceCheck::LookAtDay(const std::u16string& name, int line_number, RecordKeyKind kind,
+                            const LinePlan& plan) {
+  if (plan.record_name.empty() || !plan.key.ok() || !plan.value.ok()) return;
+  day_stock_.assign(plan.record_name);
+  if (fold_case_) FoldAsciiCase(day_stock_);
+  warnings_.LookAtDay(name, line_number, day_stock_, plan.record_name, kind, plan.key.value,
+                      plan.value.value);
 }
 
 // The record file of one line: looked at once, and the line's day compared

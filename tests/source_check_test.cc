@@ -336,6 +336,81 @@ TEST_F(SourceCheckTest, WarnsAboutDataTheInstallWouldNotTakeAsItStands) {
             Records({{1502064000u, 0.5f}}));
 }
 
+// A stock the programs would not know by its record file's name: a market
+// digit other than 0 and 1, a code of other than six digits. The install
+// still makes the file; the check names the file and line.
+TEST_F(SourceCheckTest, WarnsOfStocksNoProgramKnowsByTheirFileName) {
+  struct Case {
+    const char* file;
+    std::string line;
+    std::vector<std::u16string> warnings;
+  };
+  const Case cases[] = {
+      {"5abc.txt", "2 600000 20170807 1", {OddMarketWarning(u"2", u"2_600000.dat")}},
+      {"5abc.txt", "1 60000a 20170807 1", {OddCodeWarning(u"60000a", u"1_60000a.dat")}},
+      {"5abc.txt", "9 1,2024 20170807 1",
+       {OddMarketWarning(u"9", u"9_1,2024.dat"), OddCodeWarning(u"1,2024", u"9_1,2024.dat")}},
+      {"sig.txt", "sh60000a\t2017-08-07\t1", {OddCodeWarning(u"sh60000a", u"sh60000a.dat")}},
+      {"sig.txt", "SZ000001\t2017-08-07\t1", {}},
+      {"5abc.txt", "0 000001 20170807 1", {}},
+      // Refused as file-name parts: a problem, no warning besides.
+      {"5abc.txt", "1 60:000 20170807 1", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    folder_.Remove("src");
+    Source(c.file, {c.line});
+    Check();
+    std::vector<std::string> expected;
+    for (const auto& warning : c.warnings) expected.push_back(Told(c.file, 1, warning));
+    EXPECT_EQ(warnings_, expected);
+  }
+  EXPECT_NE(Utf8(OddCodeWarning(u"1,2024", u"0_1,2024.dat")).find("不是 6 位数字"),
+            std::string::npos);
+}
+
+// The same stock and day twice in one source file: the install takes the
+// first line's value and skips the others, which the check names with both
+// lines (the sample file has one); across files or stocks a day is no repeat.
+TEST_F(SourceCheckTest, WarnsOfADayGivenTwiceInOneSourceFile) {
+  // The sample file's first stock.
+  Source("5示例指标.txt", {"1 600000 20170801 1.02", "1 600000 20170802 1.10",
+                           "1 600000 20170803 1.18", "1 600000 20170804 1.21",
+                           "1 600000 20170807 1.25", "1 600000 20170807 9.99"});
+  Source("sig.txt", {"sh600000\t2017-08-07\t1", "sz600000\t2017-08-07\t1",
+                     "SH600000\t2017/08/07\t1", "sh600000\t2017-08-08\t1"});
+  Source("7x.txt", {"1 600000 20170807 3", "0 600000 20170807 3", "1 600000 20170808 3"});
+  Source("7y.txt", {"1 600000 20170807 4"});
+  // A repeat of a day while the days rise, and after they came out of order.
+  Source("8r.txt", {"1 600000 20170801 1", "1 600000 20170802 1", "1 600000 20170803 1",
+                    "1 600000 20170802 5"});
+  Source("9o.txt", {"1 600000 20170801 1", "1 600000 20170803 1", "1 600000 20170802 2",
+                    "1 600000 20170803 3", "1 600000 20170801 1"});
+  EXPECT_EQ(Check(), std::vector<std::string>{});
+  std::vector<std::string> repeats;
+  for (const auto& warning : warnings_) {
+    if (warning.find("行是同一只股票的同一日期") != std::string::npos) repeats.push_back(warning);
+  }
+  std::vector<std::string> expected = {Told(
+      "5示例指标.txt", 6, RepeatedDayWarning(5, u"1_600000.dat", u"2017-08-07", 1.25f, 9.99f, false)),
+      Told("8r.txt", 4, RepeatedDayWarning(2, u"1_600000.dat", u"2017-08-02", 1, 5, false)),
+      Told("9o.txt", 4, RepeatedDayWarning(2, u"1_600000.dat", u"2017-08-03", 1, 3, false)),
+      Told("9o.txt", 5, RepeatedDayWarning(1, u"1_600000.dat", u"2017-08-01", 1, 1, true))};
+  // Windows takes SH600000.dat for sh600000.dat.
+  if (os_->PathsIgnoreLetterCase()) {
+    expected.push_back(
+        Told("sig.txt", 3, RepeatedDayWarning(1, u"SH600000.dat", u"2017-08-07", 1, 1, true)));
+  }
+  std::sort(repeats.begin(), repeats.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(repeats, expected);
+
+  // What the warning said is what the install does.
+  RunOrvaneImport(folders_, conversions_, *os_);
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat").substr(4 * 8, 8),
+            Records({{20170807, 1.25f}}));
+}
+
 TEST_F(SourceCheckTest, TellsTheFirstLineWarningsOfAFileAndCountsTheRest) {
   const size_t lines = CheckWarnings::kToldPerFile + 3;
   std::vector<std::string> empty_values;
