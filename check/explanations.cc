@@ -477,15 +477,11 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
 }
 
 std::u16string ExplainCheckProblem(const CommandResult& result, char16_t decimal_separator) {
-  std::u16string text;
   const std::vector<std::u16string> causes = KnownCauses(result, decimal_separator);
-  if (!causes.empty()) {
-    text = u"可能的原因：";
-    for (const std::u16string& cause : causes) text += cause;
-  } else {
-    text = FieldHint(result, FieldsOf(result), decimal_separator);
-  }
-  return text + CopySentence(result);
+  if (causes.empty()) return FieldHint(result, FieldsOf(result), decimal_separator);
+  std::u16string text = u"可能的原因：";
+  for (const std::u16string& cause : causes) text += cause;
+  return text;
 }
 
 }  // namespace velmora
