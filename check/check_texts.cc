@@ -20,7 +20,7 @@ std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t s
 
 std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
                                           std::u16string_view field) {
-  return std::u16string(field_label) + u" \"" + std::u16string(field) +
+  return std::u16string(field_label) + u" \"" + ShownField(field) +
          u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止";
 }
 
