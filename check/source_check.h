@@ -63,7 +63,10 @@ struct CheckSummary {
 // each problem and warning (check/check_warnings.h) in file order and,
 // within a file, in line order, a line's problems before its warnings. An empty
 // folder setting is a problem, as it stops the install; with an empty
-// SourceDir nothing else is looked at. Creates, empties and writes nothing.
+// SourceDir nothing else is looked at. An install folder without its
+// program's own folder, like the source folder's files, is a folder finding
+// (LookAtFolders), told by the report before these. Creates, empties and
+// writes nothing.
 CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               const std::function<void(const CheckProblem&)>& on_problem,
