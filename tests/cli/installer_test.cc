@@ -382,7 +382,10 @@ TEST_F(InstallerTest, CheckWarnsOfInstallFoldersWithoutTheProgramsOwnFolder) {
     const std::string warning = Utf8(kCheckWarningPrefix) + Utf8(UnlikelyInstallFolderWarning(
                                                setting, tree.Location(), tree.settings[setting]));
     EXPECT_TRUE(Contains(run.out, warning)) << run.out;
+    // Told once, as a folder finding, and counted as one.
+    EXPECT_EQ(run.out.find(warning), run.out.rfind(warning)) << run.out;
   }
+  EXPECT_TRUE(Contains(run.out, "发现 0 个问题" + Utf8(CheckFindingsCountText(2)) + "\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "t0002")) << run.out;
   EXPECT_TRUE(Contains(run.out, "发现 0 个问题")) << run.out;
   EXPECT_EQ(Run(u"all", tree).exit_code, 0);  // still allowed
