@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "check/check_report.h"
 #include "check/check_texts.h"
+#include "check/folder_findings.h"
 #include "check/check_warnings.h"
 #include "check/source_check.h"
 #include "config/config_texts.h"
@@ -389,7 +391,10 @@ TEST_F(InstallerTest, CheckWarnsOfInstallFoldersWithoutTheProgramsOwnFolder) {
     const std::string warning = Utf8(kCheckWarningPrefix) + Utf8(UnlikelyInstallFolderWarning(
                                                setting, tree.Location(), tree.settings[setting]));
     EXPECT_TRUE(Contains(run.out, warning)) << run.out;
+    // Told once, as a folder finding, and counted as one.
+    EXPECT_EQ(run.out.find(warning), run.out.rfind(warning)) << run.out;
   }
+  EXPECT_TRUE(Contains(run.out, "发现 0 个问题" + Utf8(CheckFindingsCountText(2)) + "\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "t0002")) << run.out;
   EXPECT_TRUE(Contains(run.out, "发现 0 个问题")) << run.out;
   EXPECT_EQ(Run(u"all", tree).exit_code, 0);  // still allowed
@@ -492,17 +497,17 @@ TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
       {"5abc.txt",
        {
            "5abc.txt:3: '2017x807' is not a valid integer value",
-           "5abc.txt:3: '2017/x8/07' is not a valid date",
+           "5abc.txt:3: '2017x807' is not a valid date",
            "5abc.txt:4: 'abc' is not a valid floating point value",
            "5abc.txt:5: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"60/000")),
-           "5abc.txt:6: '2017/-1/7\t' is not a valid date",
+           "5abc.txt:6: '2017' is not a valid date",
            "5abc.txt:7: Cannot open file \"" + Utf8(held_path) + "\". " + held_text,
            "5abc.txt:8: " + Utf8(CheckBrokenRecordFileMessage(user5 + u"1_600004.dat", 5)),
        }},
       {"sig.txt",
        {
            "sig.txt:1: " + Utf8(CheckBrokenRecordFileMessage(sig_path, 12)),
-           "sig.txt:2: '2017/13/07' is not a valid date",
+           "sig.txt:2: '2017-13-07' is not a valid date",
            "sig.txt:3: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60|000")),
        }},
       {"DZH_5abc.txt", {}},
@@ -543,6 +548,98 @@ TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
   EXPECT_EQ(tree.data.Snapshot(), before);
   EXPECT_FALSE(tree.data.Exists("orvane/t0002/signals"));
   EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
+}
+
+// check in Chinese: after each problem line, one line with what the box of
+// the install stopping there says of it; what it quotes has no raw tab and
+// no separator the line did not have.
+TEST_F(InstallerTest, CheckExplainsEachProblemOnTheNextLineAsTheInstallWould) {
+  struct Case {
+    const char* name;
+    std::string line;  // of 5abc.txt
+    std::vector<std::string> problems;
+    const char* cause;  // in the explanation
+  };
+  const Case cases[] = {
+      {"Excel dropped the code's zeros", "0,1,20240212,0.95",
+       {"5abc.txt:1: '212,0.95' is not a valid integer value",
+        "5abc.txt:1: '212,0.95' is not a valid date"},
+       "前面的 0 丢了"},
+      {"a date with slashes", "1 600000 2024/2/1 1",
+       {"5abc.txt:1: '2024/2/1' is not a valid integer value",
+        "5abc.txt:1: '2024/2/1' is not a valid date"},
+       "日期写成了带“-”或“/”的形式"},
+      {"a column too many", "1 600000 20170807\t\t1.18",
+       {"5abc.txt:1: '<Tab>1.18' is not a valid floating point value"}, "里有制表符或空格"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("5abc.txt", {c.line});
+    const ProgramRun check = Run(u"check", tree);
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.out.find('\t'), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("//"), std::string::npos) << check.out;
+    const std::vector<std::string> out = SplitLines(check.out);
+    std::vector<std::string> problems;
+    std::vector<std::string> explanations;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i].rfind("5abc.txt:", 0) != 0 || Contains(out[i], "警告：")) continue;
+      problems.push_back(out[i]);
+      ASSERT_LT(i + 1, out.size());
+      explanations.push_back(out[i + 1]);
+    }
+    EXPECT_EQ(problems, c.problems) << check.out;
+    // The install stops at the first: its box explains it in the same words.
+    const ProgramRun install = Run(u"orvane", tree);
+    const std::vector<std::string> err = SplitLines(install.err);
+    ASSERT_EQ(err.size(), 2u) << install.err;
+    for (const std::string& explanation : explanations) {
+      ASSERT_EQ(explanation.rfind("  可能的原因：", 0), 0u) << explanation;
+      EXPECT_TRUE(Contains(explanation, c.cause)) << explanation;
+      EXPECT_TRUE(Contains(err[1], explanation.substr(2))) << explanation << "\n" << err[1];
+    }
+  }
+}
+
+// Every file of the source folder accounted for before the lines: the
+// folder findings come first, each a warning, and are counted after the
+// summary; what check prints is the report the window shows, byte for byte.
+TEST_F(InstallerTest, CheckListsTheFolderFindingsFirstAndIsTheWindowsReport) {
+  Tree tree;
+  tree.data.Remove("orvane/t0002");
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 2017x807 1"});
+  tree.Source("DZH_5示例指标.txt", {"sh600000\t2017-08-07\t1"});
+  tree.Source("1600000.txt", {"1 600000 20170807 1"});
+  tree.Source("sh600000.txt", {"sh600000\t2017-08-07\t1"});
+  tree.Source("主力.txt.txt", {"sh600000\t2017-08-07\t1"});
+  tree.data.WriteFile("src/6逗号.csv", "1,600000,20170807,1\r\n");
+  const auto before = tree.data.Snapshot();
+
+  const ProgramRun run = Run(u"check", tree);
+  EXPECT_EQ(run.exit_code, 1) << "the bad date is a problem: " << run.out;
+  EXPECT_EQ(run.err, "");
+  const LocationFile location = ReadLocationFileAt(*os_, tree.Location());
+  ASSERT_EQ(location.status, LocationStatus::kRead);
+  const std::vector<FolderFinding> findings = LookAtFolders(location.settings, *os_);
+  ASSERT_EQ(findings.size(), 6u);
+  const std::vector<std::string> out = SplitLines(run.out);
+  ASSERT_GE(out.size(), 1 + findings.size() + 2) << run.out;
+  EXPECT_EQ(out[0], "待导入的文件 5 个（" + Utf8(tree.settings.SourceDir) + "）");
+  for (size_t i = 0; i < findings.size(); ++i) {
+    EXPECT_EQ(out[1 + i], Utf8(kCheckWarningPrefix) + Utf8(findings[i].text));
+  }
+  EXPECT_EQ(findings[0].kind, FindingKind::kProgramFolderMissing);
+  EXPECT_TRUE(Contains(out[1], "第 4 行") && Contains(out[1], "t0002")) << out[1];
+  EXPECT_EQ(out[1 + findings.size()].rfind("5abc.txt:2: ", 0), 0u) << run.out;
+  EXPECT_EQ(out.back(),
+            "检查完毕：源文件 5 个，接受 6 行，跳过 0 行（不足8个字符或第3个字符不是数字），"
+            "发现 2 个问题" + Utf8(CheckFindingsCountText(6)));
+  EXPECT_EQ(tree.data.Snapshot(), before);
+
+  ConversionSettings conversions = conversions_;
+  conversions.decimal_separator = os_->DecimalSeparator();
+  EXPECT_EQ(run.out, Utf8(CheckReportText(location.settings, conversions, *os_)));
 }
 
 // show on what an install wrote: an Orvane file as text, the DZH file of
