@@ -144,6 +144,7 @@ struct DayRecordFiles::File {
   std::unique_ptr<RecordFile> open;    // held from the first look to the append
   uint64_t size = 0;                   // length when first looked at
   bool created = false;                // made by this command at its first line
+  bool append_begun = false;           // its append was tried (it may have failed)
   // The encoded new records, one per day, in line order. While the days
   // came in rising order, as they mostly do, this is also their order by
   // key and `sorted` stays empty; from the first day out of order on,
@@ -477,6 +478,7 @@ Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend
     if (refused.failed()) return refused;
   }
   for (Work& work : works) {
+    work.file->append_begun = true;
     const Error error = Apply(work);
     if (error.failed()) {
       if (failed_path != nullptr) *failed_path = work.plan.path;
@@ -506,20 +508,27 @@ void DayRecordFiles::RememberWritten(const Work& work) {
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
                    const Result<uint32_t>& key, const Result<float>& value, bool value_empty) {
   DayRecordFiles::File* file = files.Find(name);
+  // A record file is made only for a record: a line whose key or value does
+  // not convert leaves a missing file missing (an empty file would stay
+  // behind as an empty series in the charting program).
+  const bool has_record = key.ok() && value.ok();
   if (file == nullptr) {
     const std::u16string path = files.PathOf(name);
     const std::u16string folder = files.PathOf(u"");
     if (!IsInsideFolder(folder, path)) return Error{0, OutsideFolderMessage(path, folder)};
-    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
+    const MissingRecordFile missing =
+        has_record ? MissingRecordFile::kCreate : MissingRecordFile::kLeave;
+    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, missing);
     if (opened.error.code == kErrorTooManyOpenFiles && files.held() > 0) {
       // The system lets fewer files be open than it said (under Wine the
       // prefix's server has its own limit): what is held is closed, to be
       // opened again for its append, and this file is opened once more.
       const Error closed = files.CloseHeld();
       if (closed.failed()) return closed;
-      opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
+      opened = OpenRecordFileAsInstall(os, path, missing);
     }
     if (!opened.ok()) return opened.error;
+    if (opened.value.file == nullptr) return !key.ok() ? key.error : value.error;
     if (opened.value.look.broken()) {
       return Error{0, BrokenRecordFileMessage(path, opened.value.look.length)};
     }
@@ -549,8 +558,17 @@ Error DayRecordFiles::Finish(std::u16string* failed_path, const BeforeAppend& be
     }
   }
   const Error append_error = AppendPlanned(works, before_append, failed_path);
+  // A file made at its first line that a failure kept from its append is
+  // still empty (nothing of this command wrote to it): it goes again, once
+  // closed, rather than stay behind as an empty series. One whose append
+  // failed is left to the append's own account of it.
+  std::vector<std::u16string> unused_new_files;
+  for (const auto& file : files_) {
+    if (file->created && !file->append_begun) unused_new_files.push_back(file->path);
+  }
   works.clear();   // closes what the plans still hold
   files_.clear();  // and what is still held here
+  for (const std::u16string& path : unused_new_files) os_.RemoveFile(path);
   index_.clear();
   last_file_ = nullptr;
   held_ = 0;

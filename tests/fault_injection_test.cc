@@ -229,7 +229,10 @@ class FaultInjection : public ::testing::Test {
       ExpectNothingLost(before, after, clean, "case/src/");
       EXPECT_EQ(faulty.open_files(), 0);
       ExpectEveryFileClosed(after);
-      if (!faulty.crashed()) ExpectFailureTold(outcomes, faulty.fired(), after, clean);
+      if (!faulty.crashed()) {
+        ExpectFailureTold(outcomes, faulty.fired(), after, clean);
+        ExpectNoEmptyNewRecordFile(before, after, faulty.fired());
+      }
 
       const std::vector<CommandResult> again = import.run(Folders(), conversions_, *real_);
       for (const CommandResult& outcome : again) {
@@ -241,6 +244,19 @@ class FaultInjection : public ::testing::Test {
       Restore(again_tree, before);
     }
     FAIL() << "the faults never stopped striking";
+  }
+
+  // A record file the import made and then could not fill is gone again,
+  // unless a fault struck that very file (its own append failed).
+  static void ExpectNoEmptyNewRecordFile(const Tree& before, const Tree& after,
+                                         const std::vector<FiredFault>& fired) {
+    for (const auto& [path, bytes] : after) {
+      if (!EndsWith(path, ".dat") || !bytes.empty() || before.count(path) != 0) continue;
+      const bool struck_here = std::any_of(fired.begin(), fired.end(), [&](const FiredFault& f) {
+        return RelativeRecordPath(f.path) == path;
+      });
+      EXPECT_TRUE(struck_here) << path << " was made and left empty";
+    }
   }
 
   // Nothing is still held: each file opens again without sharing.

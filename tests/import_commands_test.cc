@@ -231,11 +231,55 @@ TEST_F(InstallTest, FailureMidwayKeepsEarlierRecordsAndCopyLinesOnly) {
   EXPECT_EQ(result.line_number, 3);
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), Records({{20170807, 1.0f}}));
   EXPECT_EQ(Read(std::string(kUser5) + "0_000001.dat"), Records({{20170807, 2.0f}}));
-  // The failing line's record file was created before its value was read.
-  EXPECT_EQ(Read(std::string(kUser5) + "1_600002.dat"), "");
+  // The failing line's record file is not made: it would stay behind empty.
+  EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "1_600002.dat"));
   EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "1_600003.dat"));
   EXPECT_EQ(Read("src/DZH_5abc.txt"),
             Lines({"sh600000\t2017-08-07\t1", "sz000001\t2017-08-07\t2", "sh600002\t2017-08-07\tx1"}));
+}
+
+// A line whose date or value does not convert makes no record file: an
+// empty one would stay behind for good as an empty series. Once the line is
+// mended, the next install makes the file with its record.
+TEST_F(InstallTest, ALineThatFailsLeavesNoRecordFile) {
+  const std::string user7 = "orvane/t0002/signals/signals_user_7/";
+  const struct {
+    const char* source_name;
+    std::vector<std::string> lines;  // the last one fails
+    std::string left_out;            // the failing line's record file
+    std::string mended;              // the last line mended
+    std::string mended_file;         // its record file
+  } cases[] = {
+      {"7abc.txt", {"1 600000 20240205 1", "0 000001 20240205 #N/A"}, user7 + "0_000001.dat",
+       "0 000001 20240205 2", user7 + "0_000001.dat"},
+      // Excel dropped the code's leading zeros and wrote commas.
+      {"5abc.txt", {"0,1,20240212,0.95"}, std::string(kUser5) + "0_1,2024.dat",
+       "0 000001 20240212 0.95", std::string(kUser5) + "0_000001.dat"},
+      {"资金流向.txt", {"sh600000\t2024-02-30\t1"},
+       std::string(kSelfData) + "资金流向/sh600000.dat", "sh600000\t2024-02-28\t1",
+       std::string(kSelfData) + "资金流向/sh600000.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source_name);
+    folder_.Remove("src");
+    Source(c.source_name, c.lines);
+    const bool numbered = std::isdigit(static_cast<unsigned char>(c.source_name[0])) != 0;
+    const CommandResult failed = numbered ? Orvane() : Dzh();
+    ASSERT_EQ(failed.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(failed.line_number, static_cast<int>(c.lines.size()));
+    EXPECT_FALSE(folder_.Exists(c.left_out));
+    if (c.lines.size() > 1) {
+      EXPECT_EQ(Read(user7 + "1_600000.dat"), Records({{20240205, 1.0f}}));
+    }
+
+    std::vector<std::string> mended = c.lines;
+    mended.back() = c.mended;
+    Source(c.source_name, mended);
+    const CommandResult again = numbered ? Orvane() : Dzh();
+    EXPECT_EQ(again.outcome, CommandOutcome::kInstalled) << Utf8(again.message);
+    EXPECT_EQ(Read(c.mended_file).size(), 8u);
+    EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "0_1,2024.dat"));
+  }
 }
 
 TEST_F(InstallTest, BadFieldsFailWithTheirMessages) {

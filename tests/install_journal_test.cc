@@ -204,7 +204,7 @@ TEST_F(InstallJournalTest, AnInstallThatCannotBeJournaledDoesNotStart) {
 TEST_F(InstallJournalTest, UndoTakesBackAnInstallThatFailedMidway) {
   folder_.MakeFolder(kUser5);
   folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20170101u, 9.0f}}));
-  // The record file created for the failing line stays empty; undo removes it too.
+  // The failing line's record file is not made at all.
   Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2", "1 600001 20170808 x"});
   const Tree before = Files();
   const std::vector<CommandResult> results = Install(InstallCommand::kAll);
@@ -212,7 +212,7 @@ TEST_F(InstallJournalTest, UndoTakesBackAnInstallThatFailedMidway) {
   ASSERT_EQ(results[0].outcome, CommandOutcome::kFailed);
   EXPECT_EQ(results[0].line_number, 3);
   EXPECT_EQ(results[0].summary.total.records_added, 2u);  // the lines before the failure
-  EXPECT_TRUE(folder_.Exists(std::string(kUser5) + "1_600001.dat"));
+  EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "1_600001.dat"));
 
   const UndoResult undone = Undo();
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);

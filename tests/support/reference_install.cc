@@ -26,6 +26,12 @@ bool AppendOne(Os& os, const std::u16string& path, const Result<uint32_t>& key,
                std::u16string_view value_text, const ConversionSettings& conversions,
                std::u16string& error) {
   const bool exists = os.FileExists(path);
+  // A record file is made only for a record.
+  const Result<float> converted = ConvertValue(value_text, conversions);
+  if (!exists && (!key.ok() || !converted.ok())) {
+    error = !key.ok() ? key.error.message : converted.error.message;
+    return false;
+  }
   auto opened = exists ? os.OpenRecordFile(path) : os.CreateRecordFile(path);
   if (!opened.ok()) {
     error = FileError(exists ? FileVerb::kOpen : FileVerb::kCreate, path, opened.error).message;
