@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -414,6 +415,59 @@ TEST_F(EveningTest, FailedLineLeavesNoEmptyRecordFile) {
     EXPECT_EQ(ReadBytes(case_.OrvaneRecordFile(L"7", L"1_600000.dat")).value_or("").size(), 8u);
     ExpectCleanExit();
   }
+}
+
+// During an install the lower memo's last line says what is being done:
+// the program, the step, the source file and the records so far; the
+// window keeps answering, and the memo is as before once the box comes.
+TEST_F(EveningTest, LowerMemoSaysWhatTheInstallIsDoing) {
+  WriteStandardLocationFile();
+  std::string source;
+  char line[64];
+  for (int stock = 0; stock < 400; ++stock) {
+    for (int day = 1; day <= 28 * 24; ++day) {
+      std::snprintf(line, sizeof(line), "1 %06d %04d%02d%02d %d.5\r\n", 600000 + stock,
+                    2000 + (day - 1) / (28 * 12), ((day - 1) / 28) % 12 + 1, (day - 1) % 28 + 1,
+                    day % 100);
+      source += line;
+    }
+  }
+  WriteSource(L"5long.txt", source);
+  ASSERT_TRUE(StartVelmora());
+  const std::wstring listing = Memo2();
+  ASSERT_TRUE(process_->Click(kButton1Id));
+  std::vector<std::wstring> activity;  // each new last line seen
+  std::optional<MessageBoxInfo> box;
+  int unanswered = 0;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (!box && GetTickCount64() < deadline) {
+    DWORD elapsed = 0;
+    if (!process_->Answers(200, &elapsed)) ++unanswered;
+    const std::wstring memo = Memo2();
+    if (memo != listing) {
+      const std::vector<std::wstring> lines = MemoLines(memo);
+      if (!lines.empty() && (activity.empty() || activity.back() != lines.back())) {
+        activity.push_back(lines.back());
+      }
+    }
+    box = process_->WaitForMessageBox(0);
+    if (!box) Sleep(10);
+  }
+  ASSERT_TRUE(box) << "no completion box";
+  EXPECT_EQ(unanswered, 0);
+  std::string seen;
+  for (const std::wstring& text : activity) seen += Narrow(text) + "\n";
+  std::printf("%zu activity lines seen:\n%s", activity.size(), seen.c_str());
+  ASSERT_FALSE(activity.empty()) << "the memo never said what was being done";
+  const bool reading = std::any_of(activity.begin(), activity.end(), [](const std::wstring& text) {
+    return text.rfind(L"Orvane：正在读取源文件“5long.txt”（第 1 个，共 1 个）", 0) == 0 &&
+           Contains(text, L"已新增");
+  });
+  EXPECT_TRUE(reading) << seen;
+  EXPECT_EQ(Narrow(Memo2()), Narrow(listing)) << "the memo was not given back before the box";
+  EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
+  ASSERT_TRUE(process_->PressOk(*box));
+  ExpectCleanExit();
 }
 
 }  // namespace
