@@ -565,7 +565,8 @@ std::u16string TForm1::FileFindingsMemoText() const {
 
 std::u16string TForm1::SummaryWithFileFindings(const std::u16string& summary) const {
   if (file_findings_.empty()) return summary;
-  return summary + (summary.empty() ? u"" : u"\n") + FileFindingsCountLine(FilesNamed(file_findings_));
+  const std::u16string count = FileFindingsCountLine(FilesNamed(file_findings_));
+  return summary.empty() ? count : summary + u"\n" + count;
 }
 
 bool TForm1::ConfirmProgramFolders(InstallCommand command,
@@ -833,10 +834,13 @@ void TForm1::ShowOutcome(const CommandResult& result) {
                                                result.summary.label, result.summary.total))),
           kInstalledCaption);
       break;
-    case CommandOutcome::kNoSourceFiles:
-      // The notice stays as it is; a file that was not read comes after it.
-      SetText(memo2_, result.message + (file_findings_.empty() ? u"" : u"\r\n" + FileFindingsMemoText()));
+    case CommandOutcome::kNoSourceFiles: {
+      // The notice stays as it is; the notes on the files (one not read,
+      // say) come after it.
+      const std::u16string notes = FileFindingsMemoText();
+      SetText(memo2_, notes.empty() ? result.message : result.message + u"\r\n" + notes);
       break;
+    }
     case CommandOutcome::kFailed:
       // Owned by this window, whose command failed, also when the user is
       // in another program when it ends.
