@@ -59,7 +59,7 @@ constexpr Place kProgressBarPlace{8, 455, 281, 8};
 // The lower memo's activity line changes at most this often, so that a
 // long install's reports never keep the window from answering.
 constexpr ULONGLONG kActivityEveryMs = 150;
-constexpr UINT_PTR kActivityTimerId = 1;
+constexpr UINT_PTR kActivityTimerId = 0x4163;  // apart from any other timer of the window
 
 constexpr wchar_t kFontFace[] = L"Tahoma";
 constexpr int kWindowFontHeight = 11;   // 8 points
