@@ -1,11 +1,13 @@
 #include "check/explanations.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/config_texts.h"
 #include "os/os.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
@@ -322,6 +324,8 @@ std::u16string InstalledSentence(const CommandResult& result) {
   const std::u16string others = u"排在它前面的源文件已安装，后面的源文件未安装。";
   switch (result.failed_part) {
     case FailedPart::kSetting:
+      // A folder setting's message says so itself.
+      if (result.message.find(kNothingImportedText) != std::u16string::npos) return {};
       return u"本次没有安装任何数据。";
     case FailedPart::kNotStarted:
       return u"本次没有安装任何数据，也没有改动任何文件。";
@@ -339,6 +343,23 @@ std::u16string InstalledSentence(const CommandResult& result) {
   }
   if (result.line_number > 0) return u"此前各行的数据已安装；从本行起未安装。" + others;
   return u"这个源文件的数据都未安装；" + others;
+}
+
+// The source files the command did not come to, by name: the first few,
+// then how many more.
+std::u16string NotInstalledSentence(const CommandResult& result) {
+  const std::vector<std::u16string>& names = result.not_installed;
+  if (names.empty()) return {};
+  std::u16string text = u"未安装的源文件：";
+  const size_t named = std::min(names.size(), kNamedNotInstalledFiles);
+  for (size_t i = 0; i < named; ++i) {
+    if (i > 0) text += u"、";
+    text += names[i];
+  }
+  if (names.size() > named) {
+    text += u"，另有 " + NumberToUtf16(names.size() - named) + u" 个";
+  }
+  return text + u"。";
 }
 
 // The "DZH_" copy of a numbered file is rewritten by every install: the
@@ -471,6 +492,7 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
   const LineFields fields = FieldsOf(result);
   std::u16string text = WhereSentence(result, fields);
   text += InstalledSentence(result);
+  text += NotInstalledSentence(result);
   const std::vector<std::u16string> causes = KnownCauses(result, decimal_separator);
   if (!causes.empty()) {
     text += u"可能的原因：";

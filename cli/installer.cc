@@ -17,6 +17,7 @@
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
+#include "install/install_journal.h"
 #include "install/install_lock.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
@@ -59,6 +60,17 @@ struct Parsed {
 
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+
+// The program's name and its arguments as one line, an argument that is
+// empty or holds a blank in double quotes.
+std::u16string CommandLineText(const std::vector<std::u16string>& args) {
+  std::u16string text = kProgramName;
+  for (const std::u16string& arg : args) {
+    const bool quote = arg.empty() || arg.find_first_of(u" \t") != std::u16string::npos;
+    text += u" " + (quote ? Quoted(arg) : arg);
+  }
+  return text;
+}
 
 std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"orvane") return Command::kOrvane;
@@ -232,7 +244,8 @@ class ConsoleProgress : public ImportProgress {
 
 class Installer {
  public:
-  Installer(Os& os, Console& console) : os_(os), console_(console) {}
+  Installer(Os& os, Console& console, std::u16string command_line)
+      : os_(os), console_(console), command_line_(std::move(command_line)) {}
 
   int Run(const Invocation& invocation);
 
@@ -244,8 +257,8 @@ class Installer {
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
   int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
-  bool ShowOutcome(std::u16string_view label, const CommandResult& result);
-  void ShowSummary(const InstallSummary& summary);
+  bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
+  void ShowSummary(const InstallSummary& summary, bool failed);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
   void Err(std::u16string_view text) { console_.Write(Stream::kErr, std::u16string(text) + u"\n"); }
   void ClearProgress() {
@@ -254,6 +267,7 @@ class Installer {
 
   Os& os_;
   Console& console_;
+  const std::u16string command_line_;  // "velmora-install all --location …"
   FolderSettings folders_;
   std::u16string location_path_;
   ConversionSettings conversions_;
@@ -270,6 +284,9 @@ int Installer::Run(const Invocation& invocation) {
     return kExitDone;
   }
   if (invocation.command == Command::kShow) return RunShow(invocation);
+  // A scheduled task appends run after run to one log: each begins with
+  // its time and its command.
+  Out(LocalTimeText() + u" " + command_line_);
   if (!ReadLocation(invocation.location)) return kExitFailed;
   conversions_ = CurrentConversions(os_);
   progress_ = std::make_unique<ConsoleProgress>(
@@ -361,11 +378,11 @@ int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) 
   request.progress = progress_.get();
   bool ok = true;
   bool first = true;
-  if (dry_run) Out(u"试运行：下面是这次会装入和改正的内容，没有改动任何文件");
+  if (dry_run) Out(kDryRunHeading);
   (dry_run ? PreviewInstall : RunJournaledInstall)(request, os_, [&](const CommandResult& result) {
     const bool orvane = first && command != Command::kDzh;
-    ok = ShowOutcome(orvane ? kOrvaneLabel : kDzhLabel, result) && ok;
-    ShowSummary(result.summary);
+    ok = ShowOutcome(orvane ? kOrvaneLabel : kDzhLabel, result, dry_run) && ok;
+    ShowSummary(result.summary, result.outcome == CommandOutcome::kFailed);
     first = false;
     // The DZH import counts its own lines.
     if (progress_) progress_->Restart();
@@ -374,12 +391,24 @@ int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) 
   return ok ? kExitDone : kExitFailed;
 }
 
-// The summary after the outcome line: the command's counts, then each
-// source file's. Nothing for a command that read no source file.
-void Installer::ShowSummary(const InstallSummary& summary) {
+// The summary after the outcome line: the days added, the command's counts
+// and the days skipped by name, then each source file's counts, then the
+// values `correct` overwrote. Nothing for a command that read no source
+// file. After a failure, the source file it stopped in is the last one.
+void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
   if (summary.files.empty()) return;
-  Out(SummaryText(summary.label, summary.total));
-  for (const auto& file : summary.files) Out(u"  " + SummaryText(file.name, file.counts));
+  Out(InstallSummaryText(summary, failed));
+  for (size_t i = 0; i < summary.files.size(); ++i) {
+    const SourceFileSummary& file = summary.files[i];
+    Out(u"  " + SummaryText(file.name, file.counts, failed && i + 1 == summary.files.size()));
+  }
+  for (const NamedDay& day : summary.named.corrected) {
+    Out(u"  " + CorrectedValueLine(day, summary.keys));
+  }
+  const uint64_t named = summary.named.corrected.size();
+  if (summary.total.values_corrected > named) {
+    Out(u"  " + MoreCorrectedText(summary.total.values_corrected - named));
+  }
 }
 
 int Installer::RunUndoCommand(bool dry_run, int number) {
@@ -411,12 +440,18 @@ int Installer::RunHistory() {
   return kExitDone;
 }
 
-// Prints one command's outcome; false when it failed.
-bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& result) {
+// Prints one command's outcome; false when it failed. A dry run says what
+// it would install, never that it installed.
+bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& result,
+                            bool dry_run) {
   ClearProgress();
   switch (result.outcome) {
     case CommandOutcome::kInstalled:
-      Out(std::u16string(label) + u": " + kInstalledText);
+      if (dry_run) {
+        Out(DryRunOutcomeText(label, result.summary.total));
+      } else {
+        Out(std::u16string(label) + u": " + kInstalledText);
+      }
       return true;
     case CommandOutcome::kNoSourceFiles:
       Out(std::u16string(label) + u": " + result.message);
@@ -478,7 +513,7 @@ int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& conso
                   std::u16string(kProgramName) + u": " + parsed.error + u"\n" + UsageText());
     return kExitUsage;
   }
-  return Installer(os, console).Run(*parsed.invocation);
+  return Installer(os, console, CommandLineText(args)).Run(*parsed.invocation);
 }
 
 }  // namespace velmora::cli

@@ -15,7 +15,7 @@ std::u16string InQuotes(std::u16string_view text) {
   return u"\"" + std::u16string(text) + u"\"";
 }
 
-constexpr char16_t kNothingInstalled[] = u"。本次没有导入任何数据";
+const std::u16string kNothingInstalled = std::u16string(u"。") + kNothingImportedText;
 
 }  // namespace
 

@@ -23,6 +23,10 @@ inline constexpr char16_t kLocationMissingCaption[] =
 // the 0-based index of the line that is missing.
 std::u16string IndexOutOfBoundsMessage(int index);
 
+// The last sentence of each message about a folder setting that keeps an
+// install from starting; the explanation after it does not say it again.
+inline constexpr char16_t kNothingImportedText[] = u"本次没有导入任何数据";
+
 // The refusal of an empty folder setting, naming the location file's line.
 // `location_file` is the file the settings were read from, as it is named
 // to the user.

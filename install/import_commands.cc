@@ -173,6 +173,8 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
   run.file_counts() = records.counts();
   run.file_counts().lines_gated = gated;
   run.summary().total.Add(run.file_counts());
+  AddDayTallies(records.days_added(), run.summary().days_added);
+  run.summary().named.Add(records.named(), run.summary().files.back().name);
   if (error.failed()) {
     CommandResult failure =
         Failure(std::move(error.message), std::move(result.source_file), result.line_number);
@@ -391,6 +393,15 @@ CommandResult CheckSettings(const FolderSettings& folders, Os& os,
   return CommandResult{};
 }
 
+// A failure at `files[failed]`, naming the files after it as not installed.
+CommandResult NamingLaterFiles(CommandResult failure, const std::vector<std::u16string>& files,
+                               size_t failed) {
+  for (size_t later = failed + 1; later < files.size(); ++later) {
+    failure.not_installed.push_back(ShownName(files[later]));
+  }
+  return failure;
+}
+
 CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   CommandResult settings =
       CheckSettings(run.folders(), run.os(), {kind.install_dir, FolderSetting::kSourceDir});
@@ -416,10 +427,10 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
     // A name that would lead outside the folders, or that is no text, is
     // refused before anything is made for it.
     if (std::u16string refusal = SourceNameRefusal(files[i]); !refusal.empty()) {
-      return NameFailure(std::move(refusal), files[i]);
+      return NamingLaterFiles(NameFailure(std::move(refusal), files[i]), files, i);
     }
     CommandResult result = kind.install(run, files[i], i, files.size());
-    if (result.outcome == CommandOutcome::kFailed) return result;
+    if (result.outcome == CommandOutcome::kFailed) return NamingLaterFiles(result, files, i);
     run.FileDone(i + 1, files.size());
   }
   return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
@@ -430,6 +441,7 @@ CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
   CommandResult result = RunImport(run, kind);
   result.summary = run.summary();
   result.summary.label = kind.label;
+  result.summary.keys = kind.keys;
   if (run.journal() != nullptr && result.outcome != CommandOutcome::kNoSourceFiles) {
     run.journal()->EndCommand(kind.label, result.outcome == CommandOutcome::kFailed,
                               result.message, result.summary);
@@ -466,7 +478,14 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
     on_outcome(settings);
     return;
   }
-  const CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
+  CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
+  if (orvane.outcome == CommandOutcome::kFailed && !orvane.source_file.empty()) {
+    // Nor does the DZH import run: its source files, the text copies
+    // written so far among them, are not installed either.
+    for (const auto& name : SelectFiles(ListTextFiles(os, folders.SourceDir), false)) {
+      orvane.not_installed.push_back(ShownName(name));
+    }
+  }
   on_outcome(orvane);
   if (orvane.outcome == CommandOutcome::kFailed) return;
   on_outcome(RunDzhImport(folders, conversions, os, options));

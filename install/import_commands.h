@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/location_file.h"
 #include "install/import_progress.h"
@@ -58,7 +59,14 @@ struct CommandResult {
   std::u16string path = {};  // the file an OS error is about
   int error_code = 0;   // the Windows error code of an OS error, else 0
   InstallSummary summary = {};  // what went in, also before a failure
+  // kFailed: the source files the command (and, in the one-click install,
+  // the DZH import after it) did not come to, as ShownName gives them, in
+  // list order; the failing file itself is not among them.
+  std::vector<std::u16string> not_installed = {};
 };
+
+// How many of `not_installed` a failure's explanation names.
+inline constexpr size_t kNamedNotInstalledFiles = 5;
 
 // How a command is recorded and what it does with a day already present.
 // Without a journal nothing is recorded (tests that look only at the files).

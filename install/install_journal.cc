@@ -37,6 +37,7 @@ constexpr char16_t kDifferentLabel[] = u"数值不同";
 constexpr char16_t kOutcomeLabel[] = u"结果";
 constexpr char16_t kAddedLabel[] = u"新增记录";
 constexpr char16_t kCorrectedLabel[] = u"改正数值";
+constexpr char16_t kDaysAddedLabel[] = u"新增日期";
 constexpr char16_t kEndLabel[] = u"结束";
 constexpr char16_t kFormatLabel[] = u"格式";
 constexpr char16_t kCheckLabel[] = u"校验";
@@ -117,10 +118,17 @@ std::u16string Unescaped(std::u16string_view field) {
   return text;
 }
 
-std::u16string Line(std::u16string_view label, std::initializer_list<std::u16string> fields) {
+template <typename Fields>
+std::u16string LineOf(std::u16string_view label, const Fields& fields) {
   std::u16string line(label);
   for (const auto& field : fields) line += u"\t" + Escaped(field);
   return line + u"\n";
+}
+std::u16string Line(std::u16string_view label, std::initializer_list<std::u16string> fields) {
+  return LineOf(label, fields);
+}
+std::u16string Line(std::u16string_view label, const std::vector<std::u16string>& fields) {
+  return LineOf(label, fields);
 }
 
 // A comment line for people: its text on one line.
@@ -212,6 +220,8 @@ std::u16string ValueText(uint32_t bits) {
 }
 
 }  // namespace
+
+std::u16string LocalTimeText() { return Now().readable; }
 
 std::u16string JournalFolderFor(const std::u16string& location_path) {
   size_t end = location_path.size();
@@ -354,6 +364,20 @@ void InstallJournal::EndCommand(std::u16string_view label, bool failed,
   if (summary.total.values_corrected > 0) {
     text += Line(kCorrectedLabel, {Number(summary.total.values_corrected)});
   }
+  if (!summary.days_added.empty()) {
+    // The import, how many days, the first and the last, and, for a few
+    // days, each with its number of records ("2024-02-05=50").
+    const std::vector<DayTally>& days = summary.days_added;
+    std::vector<std::u16string> fields{std::u16string(label), Number(days.size()),
+                                       KeyText(days.front().key, keys_),
+                                       KeyText(days.back().key, keys_)};
+    if (days.size() <= kDaysNamedOneByOne) {
+      for (const DayTally& day : days) {
+        fields.push_back(KeyText(day.key, keys_) + u"=" + Number(day.records));
+      }
+    }
+    text += Line(kDaysAddedLabel, fields);
+  }
   text += CommentLine(u"# ", SummaryText(label, summary.total));
   for (const auto& file : summary.files) {
     text += CommentLine(u"#   ", SummaryText(file.name, file.counts));
@@ -459,6 +483,19 @@ class EntryParser {
       entry_.records_added += ParseNumber(field(1));
     } else if (label == kCorrectedLabel) {
       entry_.values_corrected += ParseNumber(field(1));
+    } else if (label == kDaysAddedLabel && fields.size() >= 5) {
+      JournaledDays days;
+      days.label = field(1);
+      days.dates = ParseNumber(field(2));
+      days.first = field(3);
+      days.last = field(4);
+      for (size_t i = 5; i < fields.size(); ++i) {
+        const size_t equals = fields[i].rfind(u'=');
+        if (equals == std::u16string::npos) continue;
+        days.each.push_back(JournaledDay{fields[i].substr(0, equals),
+                                         ParseNumber(fields[i].substr(equals + 1))});
+      }
+      entry_.days_added.push_back(std::move(days));
     } else if (label == kEndLabel) {
       entry_.finished = true;
     }

@@ -120,6 +120,19 @@ struct JournaledCopy {
   bool not_placed = false;  // the install could not write it: the old copy stayed
 };
 
+// The days of the records one command of an install added.
+struct JournaledDay {
+  std::u16string date;  // as KeyText gives it: "2024-02-05"
+  uint64_t records = 0;
+};
+struct JournaledDays {
+  std::u16string label;  // the import: "Orvane" or "大智慧"
+  uint64_t dates = 0;    // how many days
+  std::u16string first;  // the first and the last day
+  std::u16string last;
+  std::vector<JournaledDay> each;  // every day, when there are at most kDaysNamedOneByOne
+};
+
 // An entry read back.
 struct JournalEntry {
   int number = 0;
@@ -139,6 +152,7 @@ struct JournalEntry {
   std::vector<JournaledRecordFile> record_files;
   uint64_t records_added = 0;
   uint64_t values_corrected = 0;
+  std::vector<JournaledDays> days_added;  // per command that added records
   bool failed = false;    // a command ended in a failure
   bool finished = false;  // the last line is there
   bool is_undo() const { return undoes != 0; }
@@ -147,6 +161,10 @@ struct JournalEntry {
   // change to take back.
   bool changed_something() const;
 };
+
+// The local time now as an entry's time field gives it,
+// "2026-12-23 20:14:30" ("?" when the system cannot tell it).
+std::u16string LocalTimeText();
 
 // Every entry of the journal folder, in number order; an unreadable one is
 // left out.

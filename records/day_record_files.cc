@@ -152,9 +152,12 @@ struct DayRecordFiles::File {
   std::string pending;
   std::vector<PendingDay> sorted;
   std::vector<uint32_t> empty_keys;    // sorted keys whose value field was empty
-  std::vector<SkippedValue> skipped_different;  // among this source file's own lines
-  uint64_t days_present = 0;                   // the same, counted
-  uint64_t days_different = 0;
+  // Days the source file gave the stock again: for the journal, those with
+  // another value; for the summary, the first few by name; and counted.
+  std::vector<SkippedValue> skipped_different;
+  std::vector<NamedDay> repeated_named;
+  uint64_t days_repeated = 0;
+  uint64_t days_repeated_different = 0;
   File* next = nullptr;                // the file of the line after this one's, last time
 
   size_t pending_count() const { return pending.size() / kDayRecordSize; }
@@ -196,6 +199,7 @@ struct DayRecordFiles::Work {
   RecordFilePlan plan;
   std::string fresh;  // the bytes to append
   InstallCounts counts;
+  NamedDays named;
 };
 
 const std::vector<uint32_t>* DaysWrittenByCommand::Find(const std::u16string& file_key) const {
@@ -301,7 +305,7 @@ void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty)
       const size_t at = file.LowerBound(day.key);
       const PendingDay found = file.PendingAt(at);
       if (found.key == day.key) {
-        SkipPresentDay(file, found.bits, day);
+        SkipRepeatedDay(file, found.bits, day);
         return;
       }
       file.sorted.reserve(count + 1);
@@ -312,7 +316,7 @@ void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty)
     const auto by_key = [](const PendingDay& a, uint32_t key) { return a.key < key; };
     const auto at = std::lower_bound(file.sorted.begin(), file.sorted.end(), day.key, by_key);
     if (at != file.sorted.end() && at->key == day.key) {
-      SkipPresentDay(file, at->bits, day);
+      SkipRepeatedDay(file, at->bits, day);
       return;
     }
     file.sorted.insert(at, day);
@@ -324,10 +328,14 @@ void DayRecordFiles::Keep(File& file, const DayRecord& record, bool value_empty)
   AppendEncodedDayRecord(record, file.pending);
 }
 
-void DayRecordFiles::SkipPresentDay(File& file, uint32_t kept_bits, const PendingDay& day) {
-  ++file.days_present;
+void DayRecordFiles::SkipRepeatedDay(File& file, uint32_t kept_bits, const PendingDay& day) {
+  ++file.days_repeated;
+  if (named_repeated_ < kNamedSkippedDays) {
+    ++named_repeated_;
+    file.repeated_named.push_back(NamedDay{{}, file.path, day.key, kept_bits, day.bits});
+  }
   if (kept_bits == day.bits) return;
-  ++file.days_different;
+  ++file.days_repeated_different;
   ListDifferent(file.skipped_different, SkippedValue{day.key, kept_bits, day.bits});
 }
 
@@ -345,8 +353,9 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
   work.plan.created = file.created;
   work.plan.old_size = file.size;
   work.plan.skipped_different = std::move(file.skipped_different);
-  work.counts.days_present = file.days_present;
-  work.counts.days_different = file.days_different;
+  work.named.repeated = std::move(file.repeated_named);
+  work.counts.days_repeated = file.days_repeated;
+  work.counts.days_repeated_different = file.days_repeated_different;
   if (file.open != nullptr) {
     work.open = std::move(file.open);
     --held_;
@@ -388,11 +397,19 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
         work.plan.overwrites.push_back(
             ValueOverwrite{held.offset, pending.key, held.bits, pending.bits});
         ++work.counts.values_corrected;
+        if (work.named.corrected.size() < kNamedCorrections) {
+          work.named.corrected.push_back(
+              NamedDay{{}, file.path, pending.key, held.bits, pending.bits});
+        }
       } else {
         ++work.counts.days_present;
         ++work.counts.days_different;
         ListDifferent(work.plan.skipped_different,
                       SkippedValue{pending.key, held.bits, pending.bits});
+        if (work.named.different.size() < kNamedSkippedDays) {
+          work.named.different.push_back(
+              NamedDay{{}, file.path, pending.key, held.bits, pending.bits});
+        }
       }
     });
     // The new records go in line order.
@@ -486,8 +503,24 @@ Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend
     }
     if (written_days_ != nullptr) RememberWritten(work);
     counts_.Add(work.counts);
+    named_.Add(work.named);
+    CountAddedDays(work.fresh);
   }
   return Error{};
+}
+
+void DayRecordFiles::CountAddedDays(const std::string& fresh) {
+  if (fresh.empty()) return;
+  key_buffer_.clear();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(fresh.data());
+  for (size_t at = 0; at < fresh.size(); at += kDayRecordSize) {
+    key_buffer_.push_back(GetFixed32(bytes + at));
+  }
+  // In line order, which mostly rises already.
+  if (!std::is_sorted(key_buffer_.begin(), key_buffer_.end())) {
+    std::sort(key_buffer_.begin(), key_buffer_.end());
+  }
+  CountDays(key_buffer_, days_added_);
 }
 
 std::u16string DayRecordFiles::WrittenKey(const File& file) {
@@ -548,7 +581,7 @@ Error DayRecordFiles::Finish(std::u16string* failed_path, const BeforeAppend& be
   Error plan_error;
   for (const auto& file : files_) {
     // A file made here is planned (and journaled) even if it gets no record.
-    if (file->pending.empty() && !file->created && file->days_present == 0) continue;
+    if (file->pending.empty() && !file->created && file->days_repeated == 0) continue;
     works.emplace_back();
     plan_error = Plan(*file, works.back());
     if (plan_error.failed()) {

@@ -127,8 +127,11 @@ class DayRecordFiles {
   Error Finish(std::u16string* failed_path = nullptr, const BeforeAppend& before_append = {});
 
   // What the finished files took, summed over every Finish so far (the
-  // line gate's count is the caller's).
+  // line gate's count is the caller's); the days of the records appended;
+  // the first days skipped or corrected, by name (without the source file).
   const InstallCounts& counts() const { return counts_; }
+  const std::vector<DayTally>& days_added() const { return days_added_; }
+  const NamedDays& named() const { return named_; }
 
  private:
   struct PendingDay;
@@ -136,8 +139,11 @@ class DayRecordFiles {
 
   const std::u16string& FoldedName(std::u16string_view name);
   void Follow(File* file);
-  // Counts a day `file` already has pending, kept with `kept_bits`.
-  void SkipPresentDay(File& file, uint32_t kept_bits, const PendingDay& day);
+  // Counts a day `file` already has pending from an earlier line, kept
+  // with `kept_bits`.
+  void SkipRepeatedDay(File& file, uint32_t kept_bits, const PendingDay& day);
+  // Tallies the days of records appended.
+  void CountAddedDays(const std::string& fresh);
   // Adds `skipped` to `list` while fewer than kListedDifferentDays are listed.
   void ListDifferent(std::vector<SkippedValue>& list, const SkippedValue& skipped);
   Error Plan(File& file, Work& work);
@@ -154,6 +160,10 @@ class DayRecordFiles {
   DaysWrittenByCommand* const written_days_;
   const bool fold_case_;
   InstallCounts counts_;
+  std::vector<DayTally> days_added_;
+  NamedDays named_;
+  std::vector<uint32_t> key_buffer_;  // CountAddedDays' buffer
+  size_t named_repeated_ = 0;         // repeated days named so far
   size_t listed_different_ = 0;  // skipped days with another value kept for the journal
   std::unordered_map<std::u16string, size_t> index_;  // folded name -> files_
   std::vector<std::unique_ptr<File>> files_;          // in order of first use

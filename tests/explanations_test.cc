@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "config/config_texts.h"
 #include "source/line_layouts.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
@@ -143,6 +145,33 @@ TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
   }
 }
 
+// After the sentence on what was installed, the source files not installed
+// by name: the first five, then how many more; none named, no sentence.
+TEST(ExplainFailureTest, NamesTheSourceFilesNotInstalled) {
+  const struct {
+    std::vector<std::u16string> not_installed;
+    const char* named;  // the sentence, or "" for none
+  } cases[] = {
+      {{}, ""},
+      {{u"6b.txt"}, "未安装的源文件：6b.txt。"},
+      {{u"6b.txt", u"7c.txt", u"8d.txt", u"sig.txt", u"DZH_5a.txt"},
+       "未安装的源文件：6b.txt、7c.txt、8d.txt、sig.txt、DZH_5a.txt。"},
+      {{u"6b.txt", u"7c.txt", u"8d.txt", u"sig.txt", u"DZH_5a.txt", u"DZH_6b.txt", u"x.txt"},
+       "未安装的源文件：6b.txt、7c.txt、8d.txt、sig.txt、DZH_5a.txt，另有 2 个。"},
+  };
+  const std::string installed = "排在它前面的源文件已安装，后面的源文件未安装。";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    CommandResult result = Failed(u"5abc.txt", 3, FailedPart::kValue, u"1 600000 20170807 abc");
+    result.not_installed = c.not_installed;
+    const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
+    const size_t at = text.find(installed);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.compare(at + installed.size(), std::strlen(c.named), c.named), 0) << text;
+    EXPECT_EQ(text.find("未安装的源文件") == std::string::npos, c.not_installed.empty()) << text;
+  }
+}
+
 TEST(ExplainFailureTest, TellsWhereWhatWasInstalledAndWhatToDo) {
   const std::string at_line = Utf8(ExplainFailure(
       Failed(u"5abc.txt", 3, FailedPart::kValue, u"1 600000 20170807\tabc"), u'.', Audience::kWindow));
@@ -187,6 +216,15 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
     EXPECT_NE(text.find("本次没有安装任何数据"), std::string::npos) << text;
     EXPECT_EQ(text.find("出错的是源文件"), std::string::npos) << text;
   }
+
+  // A folder setting's own message says that nothing was installed: the
+  // explanation after it does not say it again.
+  CommandResult empty_setting = setting;
+  empty_setting.message = EmptySettingMessage(FolderSetting::kOrvaneDir, u"D:\\股软位置.ini");
+  const std::string after_message =
+      Utf8(ExplainFailure(empty_setting, u'.', Audience::kConsole));
+  EXPECT_EQ(after_message.find("本次没有"), std::string::npos) << after_message;
+  EXPECT_NE(after_message.find("改正位置文件后再运行一次即可"), std::string::npos) << after_message;
 
   // An install that waited in vain for another one did nothing to mend.
   CommandResult held = Failed(u"", 0, FailedPart::kNotStarted, u"");

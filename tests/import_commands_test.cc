@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -337,6 +338,49 @@ TEST_F(InstallTest, FolderThatCannotBeCreatedFailsAtTheFirstRecord) {
   EXPECT_EQ(Read("src/DZH_5abc.txt"), Lines({"sh600000\t2017-08-07\t1"}));
 }
 
+// A failure names the source files it did not come to, in list order: the
+// later ones of its import and, when the Orvane half of the one-click
+// install fails, every file of the DZH half, the copies written so far too.
+TEST_F(InstallTest, FailureNamesTheSourceFilesNotInstalled) {
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  Source("6abc.txt", {"1 600000 20170807 1"});
+  Source("7abc.txt", {"1 600000 20170807 1"});
+  Source("sig.txt", {"sh600000 2017-08-07 1"});
+  Source("alpha.txt", {"sh600000 2017-08-07 1"});
+  const std::vector<std::u16string> list = ListTextFiles(*os_, folders_.SourceDir);
+  // The numbered file listed second fails.
+  std::vector<std::u16string> numbered, others;
+  for (const auto& name : list) (LeadingDigits(name).empty() ? others : numbered).push_back(name);
+  ASSERT_EQ(numbered.size(), 3u);
+  Source(Utf8(numbered[1]), {"1 600000 2017080X 1"});
+
+  const auto outcomes = OneClick();
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
+  std::vector<std::u16string> expected{numbered[2]};
+  // The DZH half lists the folder again: the copy of the first file is there now.
+  for (const auto& name : ListTextFiles(*os_, folders_.SourceDir)) {
+    if (LeadingDigits(name).empty()) expected.push_back(name);
+  }
+  EXPECT_EQ(expected.size(), 5u);  // sig, alpha, DZH_ of the first two
+  EXPECT_EQ(outcomes[0].not_installed, expected);
+
+  // The DZH import alone names its later files.
+  folder_.Remove("src");
+  Source("alpha.txt", {"sh600000 2017-02-30 1"});
+  Source("beta.txt", {"sh600000 2017-08-07 1"});
+  Source("gamma.txt", {"sh600000 2017-08-07 1"});
+  const std::vector<std::u16string> dzh_list = ListTextFiles(*os_, folders_.SourceDir);
+  const auto failing = std::find(dzh_list.begin(), dzh_list.end(), u"alpha.txt");
+  const CommandResult dzh = Dzh();
+  ASSERT_EQ(dzh.outcome, CommandOutcome::kFailed);
+  EXPECT_EQ(dzh.not_installed, std::vector<std::u16string>(failing + 1, dzh_list.end()));
+
+  // A folder setting stops everything before any file: nothing to name.
+  folders_.DzhDir.clear();
+  EXPECT_TRUE(OneClick()[0].not_installed.empty());
+}
+
 TEST_F(InstallTest, OneClickDoesNotRunDzhAfterAnOrvaneFailure) {
   Source("5abc.txt", {"1 600000 2017080X 1"});
   Source("plain.txt", {"sh600001 2017-08-09 3"});
@@ -567,6 +611,113 @@ TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
   EXPECT_EQ(Read("src/DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
   EXPECT_EQ(Read(std::string(kSelfData) + "DZH_5abc/sh600000.dat"),
             Records({{1502064000u, 1.25f}}));
+}
+
+// The summary names the days of the records added: one date with its
+// number of stocks, a few one by one, many by the first and the last; over
+// several source files it counts record files, not stocks.
+TEST_F(InstallTest, SummaryNamesTheDaysAdded) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::vector<std::string>>> sources;
+    std::u16string orvane;  // DaysAddedText of the Orvane half
+    std::u16string dzh;     // of the DZH half
+  } cases[] = {
+      {"one date",
+       {{"5abc.txt", {"1 600000 20240205 1", "1 600001 20240205 2", "0 000001 20240205 3"}}},
+       u"Orvane：新增 2024-02-05 的记录（3 只股票）",
+       u"大智慧：新增 2024-02-05 的记录（3 只股票）"},
+      {"a few dates",
+       {{"5abc.txt", {"1 600000 20240206 1", "1 600001 20240206 2", "1 600000 20240205 3"}}},
+       u"Orvane：新增 2 个日期的记录：2024-02-05（1 只股票）、2024-02-06（2 只股票）",
+       u"大智慧：新增 2 个日期的记录：2024-02-05（1 只股票）、2024-02-06（2 只股票）"},
+      {"many dates over two files",
+       {{"5abc.txt",
+         {"1 600000 20240301 1", "1 600000 20240302 1", "1 600000 20240303 1",
+          "1 600000 20240304 1", "1 600000 20240305 1"}},
+        {"6abc.txt", {"1 600000 20240229 1", "1 600000 20240306 1"}}},
+       u"Orvane：新增 7 个日期的记录，从 2024-02-29 到 2024-03-06",
+       u"大智慧：新增 7 个日期的记录，从 2024-02-29 到 2024-03-06"},
+      {"two files, one date",
+       {{"5abc.txt", {"1 600000 20240205 1"}}, {"6abc.txt", {"1 600000 20240205 1"}}},
+       u"Orvane：新增 2024-02-05 的记录（2 个文件）", u"大智慧：新增 2024-02-05 的记录（2 个文件）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* top : {"src", "orvane", "dzh"}) folder_.Remove(top);
+    MakeInstallFolders();
+    for (const auto& [name, lines] : c.sources) Source(name, lines);
+    const auto outcomes = OneClick();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(DaysAddedText(outcomes[0].summary), c.orvane);
+    EXPECT_EQ(DaysAddedText(outcomes[1].summary), c.dzh);
+    // Before the counts, which stay as they were.
+    EXPECT_EQ(InstallSummaryText(outcomes[0].summary),
+              c.orvane + u"\n" + SummaryText(kOrvaneImportLabel, outcomes[0].summary.total));
+  }
+  // Nothing new: no days to name.
+  const auto again = OneClick();
+  EXPECT_EQ(DaysAddedText(again[0].summary), u"");
+  EXPECT_EQ(InstallSummaryText(again[0].summary),
+            SummaryText(kOrvaneImportLabel, again[0].summary.total));
+}
+
+// A day skipped because the record file holds it with another value is
+// named by source file, stock and date; a day given twice in one source
+// file is counted and named as such, not as a day already there. The first
+// three of each, then how many more.
+TEST_F(InstallTest, SummaryNamesTheDaysSkippedWithAnotherValue) {
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", Records({{20240205, 0.99f}}));
+  Source("5abc.txt", {"1 600000 20240205 999", "1 600001 20240205 1", "1 600001 20240205 2",
+                      "1 600001 20240206 3", "1 600001 20240206 3"});
+  CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, result.summary.total),
+            u"Orvane：新增 2 条记录（1 个文件）；已有日期跳过 1 条，其中 1 条数值不同；"
+            u"同一源文件里重复的日期跳过 2 条，其中 1 条数值不同");
+  EXPECT_EQ(InstallSummaryText(result.summary),
+            u"Orvane：新增 2 个日期的记录：2024-02-05（1 只股票）、2024-02-06（1 只股票）\n" +
+                SummaryText(kOrvaneImportLabel, result.summary.total) +
+                u"\nOrvane：已有日期中数值不同、没有装入的：“5abc.txt”的 1_600000 在 2024-02-05"
+                u"（保留记录文件已有的 0.99，跳过 999）"
+                u"\nOrvane：同一源文件里重复的日期：“5abc.txt”的 1_600001 在 2024-02-05"
+                u"（保留前面一行的 1，跳过 2）、“5abc.txt”的 1_600001 在 2024-02-06"
+                u"（保留前面一行的 3，跳过 3）");
+
+  // Five stocks held with another value: three named, two more counted.
+  folder_.Remove("src");
+  std::vector<std::string> lines;
+  for (int stock = 0; stock < 5; ++stock) {
+    const std::string code = "60000" + std::to_string(stock);
+    folder_.WriteFile(std::string(kUser5) + "1_" + code + ".dat", Records({{20240301, 1.0f}}));
+    lines.push_back("1 " + code + " 20240301 2");
+  }
+  Source("5abc.txt", lines);
+  result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  const std::u16string different = DifferentDaysText(result.summary);
+  const std::u16string more = u"；另有 2 条";
+  ASSERT_GT(different.size(), more.size());
+  EXPECT_EQ(different.substr(different.size() - more.size()), more) << Utf8(different);
+  EXPECT_EQ(result.summary.named.different.size(), kNamedSkippedDays);
+  EXPECT_EQ(result.summary.named.different[0].source_file, u"5abc.txt");
+  EXPECT_EQ(RepeatedDaysText(result.summary), u"");
+}
+
+// A command that failed and put nothing new in never says that every day
+// was there already.
+TEST_F(InstallTest, FailedCommandWithNothingNewSaysSoItself) {
+  Source("5abc.txt", {"1 600000 20240205 1"});
+  ASSERT_EQ(Orvane().outcome, CommandOutcome::kInstalled);
+  Source("5abc.txt", {"1 600000 20240205 1", "1 600000 2024020X 1"});
+  const CommandResult failed = Orvane();
+  ASSERT_EQ(failed.outcome, CommandOutcome::kFailed);
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, failed.summary.total, true),
+            u"Orvane：出错前没有新增记录；已有日期跳过 1 条，其中 0 条数值不同");
+  EXPECT_EQ(InstallSummaryText(failed.summary, true),
+            SummaryText(kOrvaneImportLabel, failed.summary.total, true));
+  EXPECT_EQ(SummaryText(kOrvaneImportLabel, failed.summary.total),
+            u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 1 条，其中 0 条数值不同");
 }
 
 // The steps a command reports while it runs, in order, each naming its

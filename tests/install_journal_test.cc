@@ -339,17 +339,20 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   const InstallCounts& total = summary.total;
   const Expected expected[] = {
       {"added", first.records_added, 4},      {"files", first.files_added_to, 3},
-      {"present", first.days_present, 6},     {"different", first.days_different, 4},
+      {"present", first.days_present, 4},     {"different", first.days_different, 2},
+      {"repeated", first.days_repeated, 2},   {"repeated different", first.days_repeated_different, 2},
       {"empty", first.empty_as_zero, 1},      {"gated", first.lines_gated, 2},
-      {"total added", total.records_added, 4}, {"total present", total.days_present, 7},
-      {"total different", total.days_different, 5}, {"corrected", total.values_corrected, 0},
+      {"total added", total.records_added, 4}, {"total present", total.days_present, 5},
+      {"total different", total.days_different, 3}, {"corrected", total.values_corrected, 0},
+      {"total repeated", total.days_repeated, 2},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.what);
     EXPECT_EQ(e.actual, e.expected);
   }
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, total),
-            u"Orvane：新增 4 条记录（3 个文件）；已有日期跳过 7 条，其中 5 条数值不同；"
+            u"Orvane：新增 4 条记录（3 个文件）；已有日期跳过 5 条，其中 3 条数值不同；"
+            u"同一源文件里重复的日期跳过 2 条，其中 2 条数值不同；"
             u"空值按 0 安装 1 条；跳过 2 行（不足8个字符或第3个字符不是数字）");
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, InstallCounts{}),
             u"Orvane：没有新增记录，没有可安装的行");
@@ -370,7 +373,7 @@ TEST_F(InstallJournalTest, SummaryCountsWhatWentInAndWhatWasSkipped) {
   const std::vector<CommandResult> again = Install(InstallCommand::kOrvane);
   EXPECT_EQ(again[0].summary.total.records_added, 0u);
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, again[0].summary.total)
-                .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 11 条", 0),
+                .rfind(u"Orvane：没有新增记录，所有日期都已有数据；已有日期跳过 9 条", 0),
             0u);
 }
 
@@ -477,6 +480,33 @@ TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) 
             Records({{20170801u, 1.0f}, {20170802u, 0.99f}, {20170803u, 3.0f}}));
   EXPECT_NE(Utf8(SummaryText(u"Orvane", results[0].summary.total)).find("改正数值 1 条"),
             std::string::npos);
+  // Each corrected value is named: in the result, and in the journal under
+  // its record file, old → new.
+  const NamedDays& named = results[0].summary.named;
+  ASSERT_EQ(named.corrected.size(), 1u);
+  const std::u16string record_path =
+      folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat";
+  EXPECT_EQ(CorrectedValueLine(named.corrected[0], results[0].summary.keys),
+            u"改正 " + record_path + u" 2017-08-02：999 → 0.99");
+  const std::vector<JournalEntry> entries = ReadJournal(*os_, folder_.Path("安装记录") + u"\\");
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string journal = folder_.ReadFile(
+      "安装记录/" + Utf8(entries[0].path.substr(entries[0].path.find_last_of(u"\\/") + 1)));
+  const size_t file_line = journal.find("\t" + Utf8(record_path) + "\n");
+  const size_t overwrite_line = journal.find("改写\t8\t2017-08-02\t");
+  ASSERT_NE(overwrite_line, std::string::npos) << journal;
+  EXPECT_LT(file_line, overwrite_line) << journal;
+  EXPECT_NE(journal.find("\t999 → 0.99\n", overwrite_line), std::string::npos) << journal;
+  // The day added, read back from the journal.
+  ASSERT_EQ(entries[0].days_added.size(), 1u);
+  const JournaledDays& days = entries[0].days_added[0];
+  EXPECT_EQ(days.label, u"Orvane");
+  EXPECT_EQ(days.dates, 1u);
+  EXPECT_EQ(days.first, u"2017-08-03");
+  EXPECT_EQ(days.last, u"2017-08-03");
+  ASSERT_EQ(days.each.size(), 1u);
+  EXPECT_EQ(days.each[0].date, u"2017-08-03");
+  EXPECT_EQ(days.each[0].records, 1u);
 
   const UndoResult undone = Undo();
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
+#include "install/install_journal.h"
 #include "install/install_texts.h"
 #include "os/os.h"
 #include "records/day_records.h"
@@ -126,6 +129,12 @@ class InstallerTest : public ::testing::Test {
   ConversionSettings conversions_;
   TestFolder scratch_;
 };
+
+// What a run prints after its first line, the time and the command.
+std::string AfterRunLine(const std::string& out) {
+  const size_t end = out.find('\n');
+  return end == std::string::npos ? std::string() : out.substr(end + 1);
+}
 
 // One of each: both layouts, a day given twice, a record already present,
 // a stale text copy, a line the gate skips, two user folders.
@@ -240,7 +249,7 @@ TEST_F(InstallerTest, ExitCodesAndMessages) {
        [](const Tree& t) {
          return Utf8(EmptySettingMessage(FolderSetting::kDzhDir, t.Location())) + "\n";
        },
-       "本次没有安装任何数据"},
+       "改正位置文件后再运行一次即可"},
       {"location file of 3 lines", [](Tree& t) { t.WriteLocation(t.settings, 3); }, u"all", 1, {},
        {installed},
        [](const Tree& t) { return Utf8(t.Location()) + ": List index out of bounds (3)\n"; },
@@ -722,13 +731,13 @@ TEST_F(InstallerTest, WaitingFilesAreCountedAndListedOnlyWhenVerbose) {
 
   const ProgramRun quiet = Run(u"check", tree);
   EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
-  const std::vector<std::string> lines = SplitLines(quiet.out);
+  const std::vector<std::string> lines = SplitLines(AfterRunLine(quiet.out));
   ASSERT_EQ(lines.size(), 2u) << quiet.out;
   EXPECT_EQ(lines[0], count);
 
   const ProgramRun verbose = Run({u"check", u"--verbose", u"--location", tree.Location()});
   EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
-  std::vector<std::string> listed = SplitLines(verbose.out);
+  std::vector<std::string> listed = SplitLines(AfterRunLine(verbose.out));
   ASSERT_EQ(listed.size(), 4u) << verbose.out;
   EXPECT_EQ(listed[0], "待导入的文件（" + Utf8(tree.settings.SourceDir) + "）：");
   std::sort(listed.begin() + 1, listed.begin() + 3);  // the folder's own order is not fixed
@@ -791,8 +800,84 @@ TEST_F(InstallerTest, UndoAndHistoryTakeBackWhatTheInstallSaid) {
 
   const ProgramRun nothing = Run(u"undo", tree);
   EXPECT_EQ(nothing.exit_code, 0);
-  EXPECT_EQ(nothing.out, "没有可以撤销的安装\n");
+  EXPECT_EQ(AfterRunLine(nothing.out), "没有可以撤销的安装\n");
   EXPECT_TRUE(Contains(Run(u"history", tree).out, "已撤销"));
+}
+
+// Every run that reads the location file begins its output with its local
+// time and its command, so that a scheduled task's log tells each run;
+// show, --help and --version print only what they always did.
+TEST_F(InstallerTest, EachRunBeginsWithItsTimeAndCommand) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const std::u16string location = tree.Location();
+  const bool quoted = location.find(u' ') != std::u16string::npos;
+  const std::string shown_location = quoted ? "\"" + Utf8(location) + "\"" : Utf8(location);
+  const std::regex time_line(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (.*)$)");
+  for (const char16_t* command : {u"all", u"check", u"history", u"undo"}) {
+    SCOPED_TRACE(Utf8(command));
+    const std::string before = Utf8(LocalTimeText());
+    const ProgramRun run = Run(command, tree);
+    const std::string after = Utf8(LocalTimeText());
+    const std::vector<std::string> out = SplitLines(run.out);
+    ASSERT_FALSE(out.empty());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(out[0], match, time_line)) << run.out;
+    EXPECT_LE(before, match[1].str());
+    EXPECT_GE(after, match[1].str());
+    EXPECT_EQ(match[2].str(), "velmora-install " + Utf8(command) + " --location " + shown_location);
+  }
+  // A failed location is still told after the line.
+  const ProgramRun missing = Run({u"all", u"--location", tree.config.Path("nowhere.ini")});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(SplitLines(missing.out).size(), 1u) << missing.out;
+  EXPECT_EQ(Run({u"--version"}).out, std::string("velmora-install ") + VELMORA_VERSION + "\n");
+}
+
+// A dry run of `correct` says what it would do, in the future, and never
+// that data was installed; `correct` names each value it overwrites (the
+// first 100, then how many more), and after a failure that installed
+// nothing new the console never says every day was there already.
+TEST_F(InstallerTest, CorrectNamesEachValueAndADryRunSaysWhatItWould) {
+  Tree tree;
+  std::vector<std::string> lines;
+  for (int stock = 0; stock < 102; ++stock) {
+    char code[8];
+    std::snprintf(code, sizeof code, "6%05d", stock);
+    tree.data.WriteFile(std::string(kUser5) + "1_" + code + ".dat", Records({{20170807, 12.5f}}));
+    lines.push_back(std::string("1 ") + code + " 20170807 1.25");
+  }
+  tree.Source("5abc.txt", lines);
+  const auto before = tree.data.Snapshot();
+
+  const ProgramRun dry = Run({u"correct", u"orvane", u"--dry-run", u"--location", tree.Location()});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_FALSE(Contains(dry.out, Utf8(kInstalledText))) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, Utf8(kDryRunHeading) + "\n")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "\n试运行：Orvane 将会新增 0 条记录，改正 102 个数值；没有改动任何文件\n"))
+      << dry.out;
+  EXPECT_EQ(tree.data.Snapshot(), before);
+
+  const ProgramRun correct = Run({u"correct", u"orvane", u"--location", tree.Location()});
+  EXPECT_EQ(correct.exit_code, 0) << correct.err;
+  EXPECT_TRUE(Contains(correct.out, "Orvane: " + Utf8(kInstalledText))) << correct.out;
+  const std::string first = "  改正 " + Utf8(tree.settings.OrvaneDir) +
+                            "\\t0002\\signals\\signals_user_5\\1_600000.dat 2017-08-07：12.5 → 1.25\n";
+  EXPECT_TRUE(Contains(correct.out, first)) << correct.out;
+  const std::vector<std::string> out = SplitLines(correct.out);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                          [](const std::string& line) { return line.rfind("  改正 ", 0) == 0; }),
+            100);
+  EXPECT_EQ(out.back(), "  另有 2 个数值改正（都记在安装记录里）") << correct.out;
+
+  // Now a line that fails after days already there: nothing new, and said so.
+  lines.push_back("1 600000 2017080X 1");
+  tree.Source("5abc.txt", lines);
+  const ProgramRun failed = Run(u"orvane", tree);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_FALSE(Contains(failed.out, "所有日期都已有数据")) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "Orvane：出错前没有新增记录；已有日期跳过 102 条")) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "  5abc.txt：出错前没有新增记录")) << failed.out;
 }
 
 TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {

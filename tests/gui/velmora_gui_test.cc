@@ -701,7 +701,9 @@ TEST_F(VelmoraGuiTest, OrvaneFolderWithATypoStopsTheInstallNamingLine4) {
   for (const std::wstring& part : {std::wstring(L"第 4 行"), Path(L"Orvan"), std::wstring(L"可能是写错了")}) {
     EXPECT_NE(message.find(part), std::wstring::npos) << Narrow(box->text);
   }
-  EXPECT_NE(Explanation(box->text).find(L"本次没有安装任何数据"), std::wstring::npos);
+  // Said once, by the message itself.
+  EXPECT_NE(message.find(L"本次没有导入任何数据"), std::wstring::npos) << Narrow(box->text);
+  EXPECT_EQ(Explanation(box->text).find(L"本次没有"), std::wstring::npos) << Narrow(box->text);
   ASSERT_TRUE(process_->PressOk(*box));
   ExpectNoFurtherBox();  // neither a completion box nor the DZH step
   EXPECT_FALSE(FileExists(SourceDir() + L"DZH_5abc.txt"));
