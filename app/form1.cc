@@ -830,8 +830,8 @@ void TForm1::ShowOutcome(const CommandResult& result) {
     case CommandOutcome::kInstalled:
       ShowInformationBox(
           window_,
-          InstalledBoxText(kInstalledText, SummaryWithFileFindings(SummaryText(
-                                               result.summary.label, result.summary.total))),
+          InstalledBoxText(kInstalledText,
+                           SummaryWithFileFindings(InstallSummaryText(result.summary))),
           kInstalledCaption);
       break;
     case CommandOutcome::kNoSourceFiles: {

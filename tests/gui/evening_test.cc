@@ -343,10 +343,11 @@ TEST_F(EveningTest, CompletionBoxNamesTheDateThatWentIn) {
     std::optional<MessageBoxInfo> box = NextBox("completion");
     ASSERT_TRUE(box);
     EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
-    const std::wstring summary = AfterFirstParagraph(box->text);
-    EXPECT_EQ(summary.rfind(label, 0), 0u) << Narrow(box->text);
-    EXPECT_TRUE(Contains(summary, L"2024-02-05")) << Narrow(box->text);
-    EXPECT_TRUE(Contains(summary, L"新增 3 条记录")) << Narrow(box->text);
+    // The day first, with how many stocks got it; then the counts.
+    const std::vector<std::wstring> summary = Lines(AfterFirstParagraph(box->text), L"\n");
+    ASSERT_EQ(summary.size(), 2u) << Narrow(box->text);
+    EXPECT_EQ(Narrow(summary[0]), Narrow(label + std::wstring(L"新增 2024-02-05 的记录（3 只股票）")));
+    EXPECT_EQ(Narrow(summary[1]), Narrow(label + std::wstring(L"新增 3 条记录（3 个文件）")));
     ASSERT_TRUE(process_->PressOk(*box));
   }
   ExpectNoFurtherBox();

@@ -33,9 +33,12 @@ constexpr wchar_t kWaitingForInstallText[] = L"另一个安装正在进行，等
 constexpr wchar_t kClosingNote[] = L"正在完成本次安装，安装结束后窗口自动关闭……";
 // The longest the window may take to answer while an install runs.
 constexpr UINT kAnswerWithinMs = 200;
-// The completion box's second paragraph for one record into one file.
-constexpr wchar_t kOneOrvaneRecord[] = L"\n\nOrvane：新增 1 条记录（1 个文件）";
-constexpr wchar_t kOneDzhRecord[] = L"\n\n大智慧：新增 1 条记录（1 个文件）";
+// The completion box's second paragraph for one record of 2017-08-07 into
+// one file: the day that went in, then the counts.
+constexpr wchar_t kOneOrvaneRecord[] =
+    L"\n\nOrvane：新增 2017-08-07 的记录（1 只股票）\nOrvane：新增 1 条记录（1 个文件）";
+constexpr wchar_t kOneDzhRecord[] =
+    L"\n\n大智慧：新增 2017-08-07 的记录（1 只股票）\n大智慧：新增 1 条记录（1 个文件）";
 
 
 std::wstring Widen(const char* text) {
@@ -1101,9 +1104,13 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
   // The items are chosen as the system menu chooses them: a WM_SYSCOMMAND
   // with their ids (another process cannot open this window's menu).
   ASSERT_TRUE(process_->Click(kButton3Id));
-  ExpectBox(std::wstring(kInstalledText) + L"\n\nOrvane：新增 2 条记录（1 个文件）",
+  ExpectBox(std::wstring(kInstalledText) +
+                L"\n\nOrvane：新增 2 个日期的记录：2017-08-07（1 只股票）、2017-08-08（1 只股票）"
+                L"\nOrvane：新增 2 条记录（1 个文件）",
             kInstalledCaption, BoxIcon::kInformation, main);
-  ExpectBox(std::wstring(kInstalledText) + L"\n\n大智慧：新增 2 条记录（1 个文件）",
+  ExpectBox(std::wstring(kInstalledText) +
+                L"\n\n大智慧：新增 2 个日期的记录：2017-08-07（1 只股票）、2017-08-08（1 只股票）"
+                L"\n大智慧：新增 2 条记录（1 个文件）",
             kInstalledCaption, BoxIcon::kInformation, main);
   ASSERT_TRUE(FileExists(OrvaneRecordFile(L"5", L"1_600000.dat")));
 
