@@ -7,6 +7,7 @@
 #include <exception>
 #include <iterator>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,11 @@ constexpr Place kButton3Place{122, 470, 57, 25};
 // In the free band between Memo2 (down to 448) and the buttons (from 470).
 constexpr Place kProgressBarPlace{8, 455, 281, 8};
 
+// The lower memo's activity line changes at most this often, so that a
+// long install's reports never keep the window from answering.
+constexpr ULONGLONG kActivityEveryMs = 150;
+constexpr UINT_PTR kActivityTimerId = 0x4163;  // apart from any other timer of the window
+
 constexpr wchar_t kFontFace[] = L"Tahoma";
 constexpr int kWindowFontHeight = 11;   // 8 points
 constexpr int kButtonFontHeight = 13;   // Button1 and Button2
@@ -76,6 +82,49 @@ std::u16string MemoText(const std::vector<std::u16string>& lines) {
     text += u"\r\n";
   }
   return text;
+}
+
+// The findings about the source folder's files, in the order found; the
+// folder settings are asked about before an install instead.
+std::vector<FolderFinding> FileFindingsOf(const std::vector<FolderFinding>& findings) {
+  std::vector<FolderFinding> files;
+  for (const FolderFinding& finding : findings) {
+    if (finding.kind != FindingKind::kProgramFolderMissing) files.push_back(finding);
+  }
+  return files;
+}
+
+bool SameFindings(const std::vector<FolderFinding>& a, const std::vector<FolderFinding>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].file != b[i].file || a[i].text != b[i].text) return false;
+  }
+  return true;
+}
+
+// How many files the findings name (a file may have more than one).
+size_t FilesNamed(const std::vector<FolderFinding>& findings) {
+  std::set<std::u16string> files;
+  for (const FolderFinding& finding : findings) files.insert(finding.file);
+  return files.size();
+}
+
+// Whether `command` installs into the folder of location-file line
+// `setting_line`: the Orvane import into line 4's, the DZH import into
+// line 6's, the one-click install into both.
+bool CommandInstallsInto(InstallCommand command, int setting_line) {
+  const FolderSetting setting =
+      setting_line == LocationLineNumber(FolderSetting::kOrvaneDir) ? FolderSetting::kOrvaneDir
+                                                                    : FolderSetting::kDzhDir;
+  switch (command) {
+    case InstallCommand::kOrvane:
+      return setting == FolderSetting::kOrvaneDir;
+    case InstallCommand::kDzh:
+      return setting == FolderSetting::kDzhDir;
+    case InstallCommand::kAll:
+      break;
+  }
+  return true;
 }
 
 void SetText(HWND control, const std::u16string& text) {
@@ -241,7 +290,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
+    case WM_TIMER:
+      if (wparam == kActivityTimerId) OnActivityTimer();
+      return 0;
     default:
+      if (message == ActivityMailbox::Message()) {
+        OnActivityReported();
+        return 0;
+      }
       if (message == TaskbarProgress::ButtonCreatedMessage()) {
         taskbar_.Connect(window_);
         return 0;
@@ -482,7 +538,9 @@ void TForm1::ShowLocationLines(const LocationFile& location) {
   SetText(memo1_, MemoText(location.lines));
 }
 
-void TForm1::ShowWaitingFiles() {
+void TForm1::ShowWaitingFiles() { ShowWaitingFiles(LookAtFolders(folders_, os_)); }
+
+void TForm1::ShowWaitingFiles(const std::vector<FolderFinding>& findings) {
   // An empty SourceDir would list the root of the current drive; it lists
   // nothing, as the imports refuse an empty folder setting too.
   std::vector<std::u16string> names;
@@ -491,7 +549,52 @@ void TForm1::ShowWaitingFiles() {
   // in a name would split it in two.
   for (std::u16string& name : names) name = ShownName(name);
   if (names.empty()) names = {kNoWaitingFilesRule, kNoWaitingFilesNotice};
-  SetText(memo2_, MemoText(names));
+  file_findings_ = FileFindingsOf(findings);
+  SetText(memo2_, MemoText(names) + FileFindingsMemoText());
+}
+
+// After the names (or a notice), a blank line, then the notes on the files
+// that will not install as their names suggest, each naming its file and
+// what to do.
+std::u16string TForm1::FileFindingsMemoText() const {
+  if (file_findings_.empty()) return {};
+  std::vector<std::u16string> lines = {u"", FileFindingsHeading(FilesNamed(file_findings_))};
+  for (const FolderFinding& finding : file_findings_) lines.push_back(finding.text);
+  return MemoText(lines);
+}
+
+std::u16string TForm1::SummaryWithFileFindings(const std::u16string& summary) const {
+  if (file_findings_.empty()) return summary;
+  const std::u16string count = FileFindingsCountLine(FilesNamed(file_findings_));
+  return summary.empty() ? count : summary + u"\n" + count;
+}
+
+bool TForm1::ConfirmProgramFolders(InstallCommand command,
+                                   const std::vector<FolderFinding>& findings) {
+  std::vector<std::u16string> asked;
+  for (const FolderFinding& finding : findings) {
+    if (finding.kind == FindingKind::kProgramFolderMissing &&
+        CommandInstallsInto(command, finding.setting_line)) {
+      asked.push_back(finding.text);
+    }
+  }
+  if (asked.empty()) return true;
+  const std::u16string question = ProgramFolderQuestion(asked);
+  const std::u16string caption = kProgramFolderCaption;
+  asking_ = true;
+  const int answer = MessageBoxW(window_, WideText(question), WideText(caption),
+                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  asking_ = false;
+  // The window may have gone meanwhile (closed while the box was up).
+  return answer == IDYES && window_;
+}
+
+void TForm1::KeepFileFindings(const std::vector<FolderFinding>& findings) {
+  const std::vector<FolderFinding> now = FileFindingsOf(findings);
+  if (SameFindings(now, file_findings_)) return;
+  // The memo's notes are what the completion box points to: bring them up
+  // to date (and the waiting files with them).
+  ShowWaitingFiles(findings);
 }
 
 void TForm1::FormClose() {
@@ -570,16 +673,75 @@ void TForm1::Button3Click() { StartJournaledInstall(InstallCommand::kAll, 2); }
 // request; the OS layer keeps no state, and this thread does not use it
 // while the install runs.
 void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
+  if (asking_) return;
+  // Before anything is written: what the folder listings tell. It opens no
+  // file, so it is quick enough for the window's own thread.
+  const std::vector<FolderFinding> findings = LookAtFolders(folders_, os_);
+  if (!ConfirmProgramFolders(command, findings)) return;
+  KeepFileFindings(findings);
   InstallRequest request;
   request.command = command;
   request.folders = folders_;
   request.conversions = CurrentConversions();
   request.location_path = location_path_;
-  StartInstall(commands, [request, &os = os_](ImportProgress& progress,
-                                              const InstallWorker::OutcomeSink& show) mutable {
-    request.progress = &progress;
+  StartInstall(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window_](
+                             ImportProgress& progress,
+                             const InstallWorker::OutcomeSink& show) mutable {
+    ActivityForwarding forwarding(progress, mailbox, window);
+    request.progress = &forwarding;
     RunJournaledInstall(request, os, show);
   });
+}
+
+void TForm1::OnActivityReported() {
+  std::optional<InstallActivity> activity = activity_mailbox_.Take();
+  if (!activity || !Installing()) return;
+  activity_waiting_ = std::move(activity);
+  if (activity_timer_) return;  // the timer shows it
+  const ULONGLONG since = GetTickCount64() - activity_shown_at_;
+  if (since >= kActivityEveryMs) {
+    ShowActivity(*activity_waiting_);
+    return;
+  }
+  activity_timer_ =
+      SetTimer(window_, kActivityTimerId, static_cast<UINT>(kActivityEveryMs - since), nullptr) != 0;
+  if (!activity_timer_) ShowActivity(*activity_waiting_);
+}
+
+void TForm1::OnActivityTimer() {
+  KillTimer(window_, kActivityTimerId);
+  activity_timer_ = false;
+  if (activity_waiting_ && Installing()) ShowActivity(*activity_waiting_);
+}
+
+void TForm1::ShowActivity(const InstallActivity& activity) {
+  activity_waiting_.reset();
+  activity_shown_at_ = GetTickCount64();
+  // Once the window has been closed, the closing note is the memo's last word.
+  if (closing_) return;
+  if (!showing_activity_) {
+    memo2_before_activity_ = WindowText(memo2_);
+    showing_activity_ = true;
+  }
+  std::u16string text = memo2_before_activity_;
+  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, u"\r\n") != 0)) {
+    text += u"\r\n";
+  }
+  SetText(memo2_, text + ActivityText(activity) + u"\r\n");
+  const int length = GetWindowTextLengthW(memo2_);
+  SendMessageW(memo2_, EM_SETSEL, length, length);
+  SendMessageW(memo2_, EM_SCROLLCARET, 0, 0);
+}
+
+void TForm1::EndActivity() {
+  if (activity_timer_) KillTimer(window_, kActivityTimerId);
+  activity_timer_ = false;
+  activity_waiting_.reset();
+  activity_mailbox_.Take();  // a report of the command that has ended
+  if (!showing_activity_) return;
+  showing_activity_ = false;
+  SetText(memo2_, memo2_before_activity_);
+  if (closing_) ShowClosingNote();
 }
 
 void TForm1::StartInstall(int commands, InstallWorker::Install install) {
@@ -615,6 +777,7 @@ void TForm1::OnInstallEvents() {
 }
 
 void TForm1::OnCommandEnded(const CommandResult& result) {
+  EndActivity();
   ShowProgress(meter_.CommandEnded());
   if (GetForegroundWindow() != window_) {
     FLASHWINFO flash{sizeof(flash), window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
@@ -629,6 +792,7 @@ void TForm1::OnCommandEnded(const CommandResult& result) {
 
 void TForm1::OnInstallEnded() {
   worker_.Finish();
+  EndActivity();
   ShowInstallControls(false);
   if (closing_) DestroyWindow(window_);
 }
@@ -664,14 +828,19 @@ void TForm1::ShowProgress(int position) {
 void TForm1::ShowOutcome(const CommandResult& result) {
   switch (result.outcome) {
     case CommandOutcome::kInstalled:
-      ShowInformationBox(window_,
-                         InstalledBoxText(kInstalledText,
-                                          SummaryText(result.summary.label, result.summary.total)),
-                         kInstalledCaption);
+      ShowInformationBox(
+          window_,
+          InstalledBoxText(kInstalledText,
+                           SummaryWithFileFindings(InstallSummaryText(result.summary))),
+          kInstalledCaption);
       break;
-    case CommandOutcome::kNoSourceFiles:
-      SetText(memo2_, result.message);
+    case CommandOutcome::kNoSourceFiles: {
+      // The notice stays as it is; the notes on the files (one not read,
+      // say) come after it.
+      const std::u16string notes = FileFindingsMemoText();
+      SetText(memo2_, notes.empty() ? result.message : result.message + u"\r\n" + notes);
       break;
+    }
     case CommandOutcome::kFailed:
       // Owned by this window, whose command failed, also when the user is
       // in another program when it ends.

@@ -9,11 +9,17 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity_mailbox.h"
 #include "app/background_picture.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
+#include "check/folder_findings.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_run.h"
@@ -82,6 +88,28 @@ class TForm1 {
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
 
+  // The look before an install (check/folder_findings.h). Asks about each
+  // setting of the command's programs that lacks its program's own folder;
+  // false when the user answers no (nothing is to be written then).
+  bool ConfirmProgramFolders(InstallCommand command, const std::vector<FolderFinding>& findings);
+  // Keeps the findings about the source folder's files, for the lower memo
+  // and the completion box; shows the waiting files again if they changed.
+  void KeepFileFindings(const std::vector<FolderFinding>& findings);
+  void ShowWaitingFiles(const std::vector<FolderFinding>& findings);
+  // The notes after the waiting files (or after a notice); empty when none.
+  std::u16string FileFindingsMemoText() const;
+  // The completion box's summary, with the count of files the notes name.
+  std::u16string SummaryWithFileFindings(const std::u16string& summary) const;
+
+  // What the install is doing, as the lower memo's last line: taken from
+  // the mailbox when told, shown at most every kActivityEveryMs (a timer
+  // shows the newest report once the time has come), taken away when a
+  // command ends.
+  void OnActivityReported();
+  void OnActivityTimer();
+  void ShowActivity(const InstallActivity& activity);
+  void EndActivity();
+
   HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
                      DWORD ex_style);
   void CreateControls();
@@ -111,10 +139,19 @@ class TForm1 {
   FolderSettings folders_;  // from the location file, set once by FormCreate
   std::u16string location_path_;  // the journal lies beside it
   char16_t decimal_separator_ = u'.';
+  // Before worker_: an ending worker may still put a report into it.
+  ActivityMailbox activity_mailbox_;
+  std::optional<InstallActivity> activity_waiting_;  // taken, not yet shown
+  bool activity_timer_ = false;
+  bool showing_activity_ = false;
+  ULONGLONG activity_shown_at_ = 0;       // GetTickCount64 of the last line shown
+  std::u16string memo2_before_activity_;  // put back when the command ends
   InstallWorker worker_;
   ProgressMeter meter_;
   TaskbarProgress taskbar_;
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
+  std::vector<FolderFinding> file_findings_;  // as the lower memo lists them
+  bool asking_ = false;  // the look's question is up: a click meanwhile starts nothing
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
 };

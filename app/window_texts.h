@@ -1,8 +1,15 @@
 // The fixed texts only the window shows: its lower memo with no file
-// waiting, the note when it is closed during an install, and the reason it
-// gives Windows for holding off a shutdown. The texts are the system's own
-// and stay exactly as they are.
+// waiting, the note when it is closed during an install, the reason it
+// gives Windows for holding off a shutdown, and what the look before an
+// install adds: its question, the lower memo's notes and the completion
+// box's count. The system's own texts stay exactly as they are; what is new
+// comes after them.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -18,5 +25,20 @@ inline constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装�
 // Shown by Windows when it is shut down or the user logs off during an
 // install.
 inline constexpr char16_t kShutdownBlockReason[] = u"正在安装数据，请等安装结束后再关机。";
+
+// The question before an install into a folder setting without its
+// program's own folder (t0002, userdata): yes installs there all the same,
+// no (the default) writes nothing.
+inline constexpr char16_t kProgramFolderCaption[] = u"安装前检查";
+// The question: the look's finding for each such setting (naming the line,
+// the path, what is missing and what to do), then whether to install there
+// all the same.
+std::u16string ProgramFolderQuestion(const std::vector<std::u16string>& findings);
+
+// The lower memo's notes after the waiting files: a heading naming how many
+// files will not install as their names suggest, then one line per finding.
+std::u16string FileFindingsHeading(size_t files);
+// The completion box's line after the summary, when there are such files.
+std::u16string FileFindingsCountLine(size_t files);
 
 }  // namespace velmora

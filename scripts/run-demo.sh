@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens the real Velmora window on a demo: builds Velmora.exe, prepares demo/
 # (the program, a 股软位置.ini pointing at demo/source with two sample source
-# files, and empty demo/Orvane and demo/DZH install folders), and starts the
+# files, and demo/Orvane and demo/DZH install folders that hold only their
+# programs' own empty folders, t0002 and userdata), and starts the
 # program under Wine as a Chinese Windows would run it. Click the buttons and
 # watch the record files appear under demo/Orvane and demo/DZH.
 # With no DISPLAY it runs on a private Xvfb screen instead: a driver clicks
@@ -28,7 +29,9 @@ use_wine_prefix "$prefix"
 # The demo folder, made afresh: the location file in the ANSI code page
 # (GBK) with CR LF, as a user's editor on a Chinese Windows saves it.
 rm -rf "$demo"
-mkdir -p "$demo/source" "$demo/Orvane" "$demo/DZH"
+# The programs' own folders, as their installs have them: without them the
+# window asks before installing.
+mkdir -p "$demo/source" "$demo/Orvane/t0002" "$demo/DZH/userdata"
 cp "$build/app/Velmora.exe" "$demo/"
 cp "$root/app/samples/"*.txt "$demo/source/"
 printf '%s\r\n' \

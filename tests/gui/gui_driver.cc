@@ -290,6 +290,14 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   return names;
 }
 
+bool CaseFolder::Reset() const {
+  if (!RemoveTree(root_)) return false;
+  for (const wchar_t* sub : {L"Orvane\\t0002", L"DZH\\userdata", L"source"}) {
+    if (!MakeFolders(Path(sub))) return false;
+  }
+  return true;
+}
+
 const char* BoxIconName(BoxIcon icon) {
   switch (icon) {
     case BoxIcon::kNone: return "none";
@@ -373,7 +381,11 @@ std::optional<MessageBoxInfo> VelmoraProcess::WaitForMessageBox(DWORD timeout_ms
 }
 
 bool VelmoraProcess::PressOk(const MessageBoxInfo& box, DWORD timeout_ms) {
-  if (!PostMessageW(box.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0)) return false;
+  return PressButton(box, IDOK, timeout_ms);
+}
+
+bool VelmoraProcess::PressButton(const MessageBoxInfo& box, int button_id, DWORD timeout_ms) {
+  if (!PostMessageW(box.box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED), 0)) return false;
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   do {
     if (!IsWindow(box.box) || !IsWindowVisible(box.box)) return true;

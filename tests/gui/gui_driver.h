@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::gui {
@@ -39,6 +40,28 @@ std::string Utf8Bytes(const std::wstring& text);
 // Names of the entries of a folder (files and folders, "." and ".." left
 // out), sorted.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+// A test's case folder, laid out as a trader's machine has it: the two
+// programs' install folders, each holding only its own empty folder (t0002,
+// userdata), and an empty source folder.
+class CaseFolder {
+ public:
+  explicit CaseFolder(std::wstring root = {}) : root_(std::move(root)) {}
+  // Removes whatever is there and lays the folder out afresh.
+  bool Reset() const;
+  const std::wstring& root() const { return root_; }
+  std::wstring Path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
+  std::wstring OrvaneDir() const { return Path(L"Orvane"); }
+  std::wstring DzhDir() const { return Path(L"DZH"); }
+  std::wstring SourceDir() const { return Path(L"source\\"); }
+  // A record file of Orvane's signals_user_`user` folder.
+  std::wstring OrvaneRecordFile(const std::wstring& user, const std::wstring& name) const {
+    return OrvaneDir() + L"\\t0002\\signals\\signals_user_" + user + L"\\" + name;
+  }
+
+ private:
+  std::wstring root_;
+};
 
 // The icon a message box shows, told apart by its pixels.
 enum class BoxIcon { kNone, kError, kInformation, kWarning, kQuestion, kUnrecognised };
@@ -74,6 +97,8 @@ class VelmoraProcess {
   std::optional<MessageBoxInfo> WaitForMessageBox(DWORD timeout_ms = 10000);
   // Presses the box's OK button and waits until the box is gone.
   bool PressOk(const MessageBoxInfo& box, DWORD timeout_ms = 5000);
+  // The same with the box's button `button_id` (IDYES, IDNO, ...).
+  bool PressButton(const MessageBoxInfo& box, int button_id, DWORD timeout_ms = 5000);
 
   // Clicks a control of the main window by its id, as a mouse click would;
   // posted, since the click handler's own box holds up the program's thread.

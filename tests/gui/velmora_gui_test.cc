@@ -33,9 +33,12 @@ constexpr wchar_t kWaitingForInstallText[] = L"另一个安装正在进行，等
 constexpr wchar_t kClosingNote[] = L"正在完成本次安装，安装结束后窗口自动关闭……";
 // The longest the window may take to answer while an install runs.
 constexpr UINT kAnswerWithinMs = 200;
-// The completion box's second paragraph for one record into one file.
-constexpr wchar_t kOneOrvaneRecord[] = L"\n\nOrvane：新增 1 条记录（1 个文件）";
-constexpr wchar_t kOneDzhRecord[] = L"\n\n大智慧：新增 1 条记录（1 个文件）";
+// The completion box's second paragraph for one record of 2017-08-07 into
+// one file: the day that went in, then the counts.
+constexpr wchar_t kOneOrvaneRecord[] =
+    L"\n\nOrvane：新增 2017-08-07 的记录（1 只股票）\nOrvane：新增 1 条记录（1 个文件）";
+constexpr wchar_t kOneDzhRecord[] =
+    L"\n\n大智慧：新增 2017-08-07 的记录（1 只股票）\n大智慧：新增 1 条记录（1 个文件）";
 
 
 std::wstring Widen(const char* text) {
@@ -207,24 +210,21 @@ class VelmoraGuiTest : public ::testing::Test {
     ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
     ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = paths_.work_root + L"\\" + Widen(info->name());
+    case_ = CaseFolder(paths_.work_root + L"\\" + Widen(info->name()));
+    folder_ = case_.root();
     ResetCaseFolder();
   }
 
-  // An empty case folder with the three empty folders of an install.
-  void ResetCaseFolder() {
-    ASSERT_TRUE(RemoveTree(folder_)) << Narrow(folder_);
-    for (const wchar_t* sub : {L"Orvane", L"DZH", L"source"}) {
-      ASSERT_TRUE(MakeFolders(Path(sub))) << Narrow(Path(sub));
-    }
-  }
+  // An empty case folder with the three folders of an install (the two
+  // programs' folders holding their own empty t0002 and userdata).
+  void ResetCaseFolder() { ASSERT_TRUE(case_.Reset()) << Narrow(folder_); }
 
-  std::wstring Path(const std::wstring& relative) const { return folder_ + L"\\" + relative; }
-  std::wstring OrvaneDir() const { return Path(L"Orvane"); }
-  std::wstring DzhDir() const { return Path(L"DZH"); }
-  std::wstring SourceDir() const { return Path(L"source\\"); }
+  std::wstring Path(const std::wstring& relative) const { return case_.Path(relative); }
+  std::wstring OrvaneDir() const { return case_.OrvaneDir(); }
+  std::wstring DzhDir() const { return case_.DzhDir(); }
+  std::wstring SourceDir() const { return case_.SourceDir(); }
   std::wstring OrvaneRecordFile(const std::wstring& user, const std::wstring& name) const {
-    return OrvaneDir() + L"\\t0002\\signals\\signals_user_" + user + L"\\" + name;
+    return case_.OrvaneRecordFile(user, name);
   }
 
   // 股软位置.ini as a user writes it: labels on the free lines, the folders
@@ -512,6 +512,7 @@ class VelmoraGuiTest : public ::testing::Test {
   }
 
   DriverPaths paths_;
+  CaseFolder case_;
   std::wstring folder_;
   std::unique_ptr<VelmoraProcess> process_;
 };
@@ -712,7 +713,7 @@ TEST_F(VelmoraGuiTest, OrvaneFolderWithATypoStopsTheInstallNamingLine4) {
   const std::vector<std::wstring> entries = FolderEntries(folder_);
   EXPECT_EQ(std::find(entries.begin(), entries.end(), L"Orvan"), entries.end())
       << "the mistyped folder was created";
-  EXPECT_TRUE(FolderEntries(OrvaneDir()).empty()) << "something was written into Orvane";
+  EXPECT_TRUE(FolderEntries(OrvaneDir() + L"\\t0002").empty()) << "something was written into Orvane";
   ExpectCleanExit();
 }
 
@@ -750,9 +751,12 @@ TEST_F(VelmoraGuiTest, WaitingFilesAreListedByNameAndNothingElse) {
   const std::wstring listing = Memo(kMemo2Id);
   ASSERT_GE(listing.size(), 2u);
   EXPECT_EQ(listing.substr(listing.size() - 2), L"\r\n");
+  // The names, up to the blank line before the notes on the files that
+  // are not read (notes.csv).
   std::vector<std::wstring> names;
   for (size_t start = 0; start < listing.size();) {
     const size_t end = listing.find(L"\r\n", start);
+    if (end == start) break;
     names.push_back(listing.substr(start, end - start));
     start = end == std::wstring::npos ? listing.size() : end + 2;
   }
@@ -878,7 +882,7 @@ TEST_F(VelmoraGuiTest, LongInstallKeepsTheWindowAnswering) {
   // Shown before the DZH import starts: the Orvane part is all there, the
   // DZH part not begun.
   ExpectWholeFiles(OrvaneFiles(expected), kLongFiles);
-  EXPECT_EQ(FolderEntries(DzhDir()), std::vector<std::wstring>{})
+  EXPECT_EQ(FolderEntries(DzhDir() + L"\\userdata"), std::vector<std::wstring>{})
       << "the DZH import ran before the first box was closed";
   ASSERT_TRUE(process_->PressOk(*box));
 
@@ -957,7 +961,7 @@ TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
       ExpectWholeFiles(expected, kLongFiles);
     } else {
       ExpectWholeFiles(OrvaneFiles(expected), c.bad_last_value ? kLongFiles - 1 : kLongFiles);
-      EXPECT_EQ(FolderEntries(DzhDir()), std::vector<std::wstring>{});
+      EXPECT_EQ(FolderEntries(DzhDir() + L"\\userdata"), std::vector<std::wstring>{});
     }
   }
 }
@@ -1100,9 +1104,13 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
   // The items are chosen as the system menu chooses them: a WM_SYSCOMMAND
   // with their ids (another process cannot open this window's menu).
   ASSERT_TRUE(process_->Click(kButton3Id));
-  ExpectBox(std::wstring(kInstalledText) + L"\n\nOrvane：新增 2 条记录（1 个文件）",
+  ExpectBox(std::wstring(kInstalledText) +
+                L"\n\nOrvane：新增 2 个日期的记录：2017-08-07（1 只股票）、2017-08-08（1 只股票）"
+                L"\nOrvane：新增 2 条记录（1 个文件）",
             kInstalledCaption, BoxIcon::kInformation, main);
-  ExpectBox(std::wstring(kInstalledText) + L"\n\n大智慧：新增 2 条记录（1 个文件）",
+  ExpectBox(std::wstring(kInstalledText) +
+                L"\n\n大智慧：新增 2 个日期的记录：2017-08-07（1 只股票）、2017-08-08（1 只股票）"
+                L"\n大智慧：新增 2 条记录（1 个文件）",
             kInstalledCaption, BoxIcon::kInformation, main);
   ASSERT_TRUE(FileExists(OrvaneRecordFile(L"5", L"1_600000.dat")));
 
