@@ -63,8 +63,8 @@ bool HistoryWindow::OnCreate() {
                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                      WS_EX_CLIENTEDGE);
   details_ = AddControl(kHistoryDetailsId, WC_EDITW, kHistoryReadingText,
-                        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                            ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                        // Long paths wrap, so that all of each line is in view.
+                        WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                         WS_EX_CLIENTEDGE);
   undo_button_ = AddButton(kHistoryUndoButtonId, kUndoThisInstallButtonText);
   copy_button_ = AddButton(kHistoryCopyButtonId, kCopyButtonText);

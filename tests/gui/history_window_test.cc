@@ -318,6 +318,71 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   ExpectCleanExit();
 }
 
+// The width `text` takes in the windows' font (Tahoma, 11 px at 96 dpi)
+// at `dpi`, measured here as the window measures it.
+int TextWidth(const std::wstring& text, int dpi) {
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontW(-MulDiv(11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return extent.cx;
+}
+
+// At 100, 150 and 200 %: the window scales, and no heading, cell or button
+// text is cut off.
+TEST_F(HistoryWindowTest, NothingIsCutOffAtAnyScale) {
+  WriteSource(L"5abc.txt", "1 600000 20240205 1.5\r\n1 600000 20240206 1.5\r\n");
+  for (const int dpi : {96, 144, 192}) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+    SystemDpiSetting setting(static_cast<DWORD>(dpi));
+    ASSERT_TRUE(setting.ok());
+    Start();
+    InstallOrvane();
+    HWND history = OpenHistory();
+    ASSERT_TRUE(history);
+    RECT client{};
+    GetClientRect(history, &client);
+    EXPECT_GE(client.right, MulDiv(460, dpi, 96)) << "the window did not scale";
+    const std::vector<std::vector<std::wstring>> rows = ListRows(history, 1);
+    HWND list = GetDlgItem(history, kHistoryListId);
+    const wchar_t* headings[] = {L"编号", L"时间", L"按钮或命令", L"新增日期",
+                                 L"新增记录", L"记录文件", L"状态"};
+    for (int column = 0; column < 7; ++column) {
+      const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+      int needed = TextWidth(headings[column], dpi);
+      for (const auto& row : rows) {
+        if (static_cast<size_t>(column) < row.size()) {
+          needed = std::max(needed, TextWidth(row[column], dpi));
+        }
+      }
+      // The list's own margins around a cell's text: 6 px each side at 96 dpi.
+      EXPECT_GE(width, needed + MulDiv(12, dpi, 96)) << Narrow(headings[column]);
+    }
+    for (const int id : {kHistoryUndoButtonId, kHistoryCopyButtonId, kHistoryCloseButtonId}) {
+      HWND button = GetDlgItem(history, id);
+      const std::wstring text = WindowTextOf(button).value_or(L"");
+      RECT rect{};
+      GetClientRect(button, &rect);
+      EXPECT_GE(rect.right, TextWidth(text, dpi) + MulDiv(8, dpi, 96)) << Narrow(text);
+      EXPECT_GE(rect.bottom, MulDiv(11, dpi, 96) + MulDiv(6, dpi, 96)) << Narrow(text);
+    }
+    if (!paths_.screenshot_folder.empty() && dpi != 96) {
+      EXPECT_TRUE(SaveWindowScreenshot(
+          history, paths_.screenshot_folder + L"\\history-" + std::to_wstring(dpi * 100 / 96) +
+                       L".bmp"));
+    }
+    ExpectCleanExit();
+    ASSERT_TRUE(RemoveTree(Path(L"安装记录")));
+    ASSERT_TRUE(RemoveTree(Path(L"Orvane\\t0002\\signals")));
+  }
+}
+
 // The slowest answers of a watch, for the failure message and the log.
 std::string Slowest(const std::vector<AnswerWatch::Ping>& pings, ULONGLONG start) {
   std::vector<AnswerWatch::Ping> sorted = pings;
