@@ -318,6 +318,45 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   ExpectCleanExit();
 }
 
+// The window is used with the keyboard alone: Tab goes from the list to
+// the details and the buttons and round again, Enter presses the focused
+// button (复制 puts the list on the clipboard), Esc closes the window.
+TEST_F(HistoryWindowTest, KeyboardReachesEveryControl) {
+  WriteSource(L"5abc.txt", "1 600000 20240205 1.5\r\n");
+  Start();
+  InstallOrvane();
+  HWND history = OpenHistory();
+  ASSERT_TRUE(history);
+  ListRows(history, 1);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  CloseClipboard();
+  const auto focus_id = [&] { return GetDlgCtrlID(process_->FocusWindow()); };
+  const auto press = [&](WPARAM key) {
+    PostMessageW(process_->FocusWindow(), WM_KEYDOWN, key, 0);
+    Sleep(150);
+  };
+  SetForegroundWindow(history);
+  PostMessageW(GetDlgItem(history, kHistoryCopyButtonId), WM_KEYDOWN, VK_TAB, 0);
+  Sleep(150);
+  ASSERT_EQ(focus_id(), kHistoryCloseButtonId) << "Tab from 复制";
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryListId) << "Tab from 关闭 goes round";
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryDetailsId);
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryUndoButtonId);
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryCopyButtonId);
+  press(VK_RETURN);
+  EXPECT_NE(Narrow(ClipboardText()).find("Orvane\t2024-02-05\t1\t1"), std::string::npos)
+      << Narrow(ClipboardText());
+  press(VK_ESCAPE);
+  for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
+  EXPECT_FALSE(IsWindow(history)) << "Esc did not close the window";
+  ExpectCleanExit();
+}
+
 // The width `text` takes in the windows' font (Tahoma, 11 px at 96 dpi)
 // at `dpi`, measured here as the window measures it.
 int TextWidth(const std::wstring& text, int dpi) {
