@@ -82,6 +82,34 @@ std::wstring ClipboardText() {
   return text;
 }
 
+// Velmora.exe's windows managed by the window manager as Wine makes them by
+// default (the test prefix turns that off for every program): a box that
+// is closed then waits for the window manager, none here, to confirm it
+// has gone, up to 2 s. Put back when done.
+class ManagedWindowsUnderWine {
+ public:
+  ManagedWindowsUnderWine() {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Velmora.exe\\X11 Driver",
+                        0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    RegSetValueExW(key_, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Y"),
+                   2 * sizeof(wchar_t));
+  }
+  ~ManagedWindowsUnderWine() {
+    if (!key_) return;
+    RegDeleteValueW(key_, L"Managed");
+    RegCloseKey(key_);
+  }
+  ManagedWindowsUnderWine(const ManagedWindowsUnderWine&) = delete;
+  ManagedWindowsUnderWine& operator=(const ManagedWindowsUnderWine&) = delete;
+  bool ok() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 class HistoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -452,8 +480,11 @@ void ExpectAnswering(const std::vector<AnswerWatch::Ping>& pings, ULONGLONG star
 
 // A one-click backfill of 200 stocks × 500 days, both its completion boxes
 // and then its undo: the main window answers within 200 ms throughout,
-// also right after each box is closed, and the undo gives back the tree.
+// also right after each box is closed (its windows managed, as Wine makes
+// them by default), and the undo gives back the tree.
 TEST_F(HistoryWindowTest, MainWindowAnswersThroughABackfillItsBoxesAndItsUndo) {
+  ManagedWindowsUnderWine managed;
+  ASSERT_TRUE(managed.ok());
   std::string lines;
   char line[64];
   for (int stock = 0; stock < 200; ++stock) {
