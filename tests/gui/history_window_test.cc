@@ -336,7 +336,7 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   EXPECT_EQ(Installed(), installed);
 
   if (!paths_.screenshot_folder.empty()) {
-    ChooseRow(history, 1);
+    ChooseRow(history, 2);  // the fourth install, with its day and record file
     EXPECT_TRUE(SaveWindowScreenshot(history, paths_.screenshot_folder + L"\\history.bmp"));
   }
   // Esc closes it; the main window stays.
