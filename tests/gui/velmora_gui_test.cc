@@ -161,48 +161,6 @@ class DecimalSeparatorSetting {
   std::wstring previous_;
 };
 
-// Sets the system DPI that Wine gives every process started afterwards, and
-// puts the previous setting back when done.
-class SystemDpiSetting {
- public:
-  explicit SystemDpiSetting(DWORD dpi) {
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                        L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
-                        0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
-                        nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD size = sizeof(previous_);
-    had_value_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
-                                  reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
-    Set(dpi);
-  }
-  ~SystemDpiSetting() {
-    if (!key_) return;
-    if (had_value_) {
-      Set(previous_);
-    } else {
-      RegDeleteValueW(key_, L"LogPixels");
-    }
-    RegCloseKey(key_);
-  }
-  SystemDpiSetting(const SystemDpiSetting&) = delete;
-  SystemDpiSetting& operator=(const SystemDpiSetting&) = delete;
-
-  bool ok() const { return key_ != nullptr; }
-
- private:
-  void Set(DWORD dpi) {
-    RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                   sizeof(dpi));
-  }
-
-  HKEY key_ = nullptr;
-  bool had_value_ = false;
-  DWORD previous_ = 96;
-};
-
 class VelmoraGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1114,14 +1072,17 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
             kInstalledCaption, BoxIcon::kInformation, main);
   ASSERT_TRUE(FileExists(OrvaneRecordFile(L"5", L"1_600000.dat")));
 
+  // The installs are listed in a window of their own (its tests are in
+  // history_window_test.cc); it goes again with 关闭.
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kHistoryMenuId, 0));
   {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
-    ASSERT_TRUE(box) << "no history box";
-    EXPECT_EQ(Narrow(box->caption), "安装记录");
-    EXPECT_NE(Narrow(box->text).find("all  新增 4 条记录  源文件：5abc.txt"), std::string::npos)
-        << Narrow(box->text);
-    ASSERT_TRUE(process_->PressOk(*box));
+    HWND history = process_->WaitForOwnWindow(L"安装记录");
+    ASSERT_TRUE(history) << "no history window";
+    EXPECT_EQ(GetWindow(history, GW_OWNER), main);
+    ASSERT_TRUE(WaitUntilIdle()) << "the history was not read";
+    ASSERT_TRUE(PostMessageW(GetDlgItem(history, kHistoryCloseButtonId), BM_CLICK, 0, 0));
+    for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
+    ASSERT_FALSE(IsWindow(history)) << "关闭 did not close the history window";
   }
 
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kUndoMenuId, 0));
