@@ -55,18 +55,11 @@ constexpr Place kButton3Place{122, 470, 57, 25};
 // In the free band between Memo2 (down to 448) and the buttons (from 470).
 constexpr Place kProgressBarPlace{8, 455, 281, 8};
 
-constexpr wchar_t kFontFace[] = L"Tahoma";
-constexpr int kWindowFontHeight = 11;   // 8 points
+constexpr int kWindowFontHeight = kUiFontHeight;
 constexpr int kButtonFontHeight = 13;   // Button1 and Button2
 constexpr int kButton3FontHeight = 11;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
-
-UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
-  return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
-                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
-}
 
 // Lines as a memo holds them: each one ended by CR LF.
 std::u16string MemoText(const std::vector<std::u16string>& lines) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/tool_window.h"
 #include "app/window_claim.h"
 #include "config/location_file.h"
 #include "os/os.h"
@@ -37,6 +38,7 @@ int RunMessageLoop(velmora::TForm1& form) {
     if (got == 0) return static_cast<int>(message.wParam);
     if (got == -1) return 1;
     if (form.PreTranslateMessage(message)) continue;
+    if (velmora::PreTranslateToolWindowMessage(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

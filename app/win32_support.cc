@@ -23,6 +23,12 @@ std::u16string WindowText(HWND window) {
   return text;
 }
 
+UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
+  return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
+                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kUiFontFace));
+}
+
 UINT DpiForWindow(HWND window) {
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   const auto get_dpi_for_window =

@@ -58,6 +58,13 @@ std::u16string WindowText(HWND window);
 // v at 96 dpi, scaled to `dpi`.
 inline int ScaleForDpi(int v, UINT dpi) { return MulDiv(v, static_cast<int>(dpi), 96); }
 
+// The window font of every Velmora window: Tahoma, 11 pixels high at 96 dpi
+// (8 points).
+inline constexpr wchar_t kUiFontFace[] = L"Tahoma";
+inline constexpr int kUiFontHeight = 11;
+// Tahoma `height_at_96` pixels high at 96 dpi, scaled to `dpi`.
+UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi);
+
 // The DPI of the monitor the window is on (GetDpiForWindow where the system
 // has it), else the screen's logical DPI.
 UINT DpiForWindow(HWND window);
