@@ -192,7 +192,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId) {
+      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
+          (wparam & 0xFFF0) == kStockMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -274,6 +275,8 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
+  const std::u16string stock = kStockMenuText;
+  AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(stock));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -721,7 +724,9 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 void TForm1::OnSystemCommand(WPARAM item) {
   // Undo changes record files: not while this window's own install runs.
   if (Busy()) return;
-  if (item == kUndoMenuId) {
+  if (item == kStockMenuId) {
+    ReportingErrors([this] { ShowStockWindow(); });
+  } else if (item == kUndoMenuId) {
     ReportingErrors([this] { UndoLastInstall(); });
   } else {
     ReportingErrors([this] { ShowInstallHistory(); });
@@ -747,6 +752,13 @@ void TForm1::ShowInstallHistory() {
       [this, lines] {
         ShowInformationBox(window_, HistoryBoxText(*lines, kShownInstalls), kHistoryCaption);
       });
+}
+
+void TForm1::ShowStockWindow() {
+  if (!stock_window_) {
+    stock_window_ = std::make_unique<StockWindow>(instance_, os_, *this, folders_, location_path_);
+  }
+  stock_window_->Open(window_);
 }
 
 }  // namespace velmora

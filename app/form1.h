@@ -17,6 +17,7 @@
 #include "app/background_picture.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
+#include "app/stock_window.h"
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
@@ -91,6 +92,7 @@ class TForm1 : public BackgroundJobs {
   void RunJobDone();
   void UndoLastInstall();
   void ShowInstallHistory();
+  void ShowStockWindow();
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
@@ -129,6 +131,7 @@ class TForm1 : public BackgroundJobs {
   TaskbarProgress taskbar_;
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
   std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
+  std::unique_ptr<StockWindow> stock_window_;  // made when first opened
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
 };

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "base/text_helpers.h"
+#include "base/unicode.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
+#include "records/lookup_texts.h"
 #include "records/record_file_view.h"
 
 namespace velmora {
@@ -98,6 +100,24 @@ RecordRows RecordRowsOfBytes(const std::u16string& path, std::string_view bytes)
     if (!row.date) row.key_text = KeyText(row.key, kind);
   }
   return table;
+}
+
+std::u16string RecordRowsText(const RecordRows& table,
+                              const std::function<bool(uint64_t number)>& installed) {
+  std::u16string text;
+  for (const char16_t* heading : kRecordColumnHeadings) {
+    if (!text.empty()) text += u'\t';
+    text += heading;
+  }
+  text += u'\n';
+  for (const RecordRow& row : table.rows) {
+    AppendNumber(row.number, text);
+    text += u'\t' + row.key_text + u'\t' + row.value_text + u'\t' +
+            RecordNoteText(row.same_day_as, row.earlier) + u'\t';
+    if (installed(row.number)) text += kNewestInstallMark;
+    text += u'\n';
+  }
+  return text;
 }
 
 Result<RecordRows> ReadRecordRows(Os& os, const std::u16string& path) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,5 +42,11 @@ Result<RecordRows> ReadRecordRows(Os& os, const std::u16string& path);
 
 // The rows of a file at `path` that holds `bytes`. Pure.
 RecordRows RecordRowsOfBytes(const std::u16string& path, std::string_view bytes);
+
+// The table as text for the clipboard, tab-separated, a line per record
+// after a line of headings: number, day, value, the marks, and the mark of
+// the records `installed` says the newest install put in.
+std::u16string RecordRowsText(const RecordRows& table,
+                              const std::function<bool(uint64_t number)>& installed);
 
 }  // namespace velmora
