@@ -1,9 +1,16 @@
 #include "check/check_texts.h"
 
 #include "base/unicode.h"
+#include "config/config_texts.h"
 #include "records/day_record_text.h"
 
 namespace velmora {
+namespace {
+
+// A file or folder name as the findings quote it.
+std::u16string Named(std::u16string_view name) { return u"“" + std::u16string(name) + u"”"; }
+
+}  // namespace
 
 std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size) {
   return u"记录文件 \"" + std::u16string(path) + u"\" 的长度为 " + NumberToUtf16(size) +
@@ -52,6 +59,70 @@ std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind) {
 
 std::u16string CheckWarningsCountText(uint64_t warnings) {
   return u"，另有 " + NumberToUtf16(warnings) + u" 个警告（不影响退出码）";
+}
+
+std::u16string ProgramFolderFindingText(std::u16string warning, FolderSetting setting,
+                                        std::u16string_view made, std::u16string_view parent) {
+  const bool orvane = setting == FolderSetting::kOrvaneDir;
+  const std::u16string line = NumberToUtf16(LocationLineNumber(setting));
+  const std::u16string own = orvane ? kOrvaneOwnFolder : kDzhOwnFolder;
+  std::u16string text = std::move(warning) + u"：安装会新建 \"" + std::u16string(made) + u"\"，" +
+                        (orvane ? u"Orvane" : u"大智慧") + u"不会读那里。";
+  if (!parent.empty()) {
+    return text + u"第 " + line + u" 行写的是 " + own + u" 文件夹本身，请改为它上一级的文件夹 \"" +
+           std::u16string(parent) + u"\"";
+  }
+  return text + u"请把第 " + line + u" 行改为里面有 " + own + u" 文件夹的那个文件夹";
+}
+
+std::u16string NotReadFindingText(std::u16string_view name, bool spreadsheet) {
+  const std::u16string not_read = Named(name) + u"不是 .txt 文件，不会安装：";
+  if (spreadsheet) {
+    return not_read +
+           u"请在 Excel 里打开它，“文件”→“另存为”，保存类型选“文本文件(制表符分隔)(*.txt)”，"
+           u"保存到数据文件夹";
+  }
+  return not_read + u"自定义数据要保存为 .txt 文本文件；不是数据的文件请移出数据文件夹";
+}
+
+std::u16string OddNumberFindingText(std::u16string_view name, std::u16string_view user_folder) {
+  return Named(name) + u"会装入 Orvane 的 " + std::u16string(user_folder) +
+         u"：文件名开头的数字是 Orvane 的指标编号，应是 1 到 999、不以 0 开头的数"
+         u"（例如 5资金流向.txt 装入 signals_user_5）。请把文件改名，以一个没有用过的指标编号开头";
+}
+
+std::u16string StockCodeNameFindingText(std::u16string_view name, std::u16string_view made,
+                                        bool numbered) {
+  return Named(name) + u"的名字像一只股票的代码，但它会" +
+         (numbered ? u"装入 Orvane 的 " + std::u16string(made)
+                   : u"装成大智慧里名为" + Named(made) + u"的一项数据") +
+         u"：一个数据文件是一个指标，每行一只股票一天。请把各只股票的数据放进同一个文件，"
+         u"用指标的名字命名（例如 资金流向.txt，或装入 Orvane 的 5资金流向.txt）";
+}
+
+std::u16string DoubledExtensionFindingText(std::u16string_view name, std::u16string_view series,
+                                           std::u16string_view mended) {
+  return Named(name) + u"的名字多了一个扩展名，会装成大智慧里名为" + Named(series) +
+         u"的一项数据：请把文件改名为" + Named(mended) +
+         u"（资源管理器不显示扩展名时，改名容易多写一个 .txt）";
+}
+
+std::u16string StaleCopyFindingText(std::u16string_view name, std::u16string_view source) {
+  return Named(name) + u"是" + Named(source) + u"的大智慧副本，但" + Named(source) +
+         u"已不在数据文件夹里：每次安装大智慧都会再装一次这个副本。不再需要时请删除它"
+         u"（已经装入的数据不受影响）";
+}
+
+std::u16string WaitingFilesCountText(size_t files, std::u16string_view source_dir) {
+  return u"待导入的文件 " + NumberToUtf16(files) + u" 个（" + std::u16string(source_dir) + u"）";
+}
+
+std::u16string WaitingFilesHeading(std::u16string_view source_dir) {
+  return u"待导入的文件（" + std::u16string(source_dir) + u"）：";
+}
+
+std::u16string CheckFindingsCountText(uint64_t findings) {
+  return u"；文件夹和文件的警告 " + NumberToUtf16(findings) + u" 个（列在最前面，不影响退出码）";
 }
 
 }  // namespace velmora

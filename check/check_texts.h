@@ -3,10 +3,13 @@
 // stay exactly as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config/location_file.h"
 
 namespace velmora {
 
@@ -47,5 +50,37 @@ std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind);
 
 // After the check's last line when there are warnings.
 std::u16string CheckWarningsCountText(uint64_t warnings);
+
+// The folder findings (check/folder_findings.h), one line each.
+
+// An install folder without its program's own folder: `warning` is the
+// location file's warning of it, `made` the folder the install would make,
+// `parent` the folder above when the line names the program's own folder
+// itself (…\Orvane\t0002), else empty.
+std::u16string ProgramFolderFindingText(std::u16string warning, FolderSetting setting,
+                                        std::u16string_view made, std::u16string_view parent);
+// A file that is no .txt file; `spreadsheet` for .csv, .xls, .xlsx.
+std::u16string NotReadFindingText(std::u16string_view name, bool spreadsheet);
+// A numbered name whose number is no user folder number (1 to 999, no
+// leading 0): it installs into `user_folder` all the same.
+std::u16string OddNumberFindingText(std::u16string_view name, std::u16string_view user_folder);
+// A name like one stock's code; `made` is the user folder (`numbered`) or
+// the DZH series the file becomes.
+std::u16string StockCodeNameFindingText(std::u16string_view name, std::u16string_view made,
+                                        bool numbered);
+// A name ending in two extensions: it becomes the DZH series `series`;
+// `mended` is the name meant.
+std::u16string DoubledExtensionFindingText(std::u16string_view name, std::u16string_view series,
+                                           std::u16string_view mended);
+// A "DZH_" copy whose numbered source file is gone.
+std::u16string StaleCopyFindingText(std::u16string_view name, std::u16string_view source);
+
+// The waiting source files before each command: their number, or a
+// heading before their names.
+std::u16string WaitingFilesCountText(size_t files, std::u16string_view source_dir);
+std::u16string WaitingFilesHeading(std::u16string_view source_dir);
+
+// After the check's last line when there are folder findings.
+std::u16string CheckFindingsCountText(uint64_t findings);
 
 }  // namespace velmora

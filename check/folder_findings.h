@@ -20,9 +20,11 @@ enum class FindingKind {
   kProgramFolderMissing,
   // A file the install does not read (not *.txt: .csv, .xls, .xlsx, others).
   kNotRead,
-  // A numbered name whose number is not a plausible signals_user_N.
+  // A numbered name whose number is not a plausible signals_user_N: one of
+  // 1 to 999 without a leading 0 (1600000.txt, 007a.txt).
   kOddNumber,
-  // A DZH name that looks like one stock's code (sh600000.txt, 600000.txt).
+  // A name that looks like one stock's code (sh600000.txt, SZ000001.txt,
+  // 600000.txt, 1_600000.txt): a series or user folder of its own.
   kStockCodeName,
   // A doubled extension: 主力.txt.txt would become the series "主力.txt".
   kDoubledExtension,
@@ -42,7 +44,10 @@ struct FolderFinding {
 };
 
 // The findings for `folders`, folder settings first, then the source
-// folder's files in name order. Reads only folder listings; opens no file.
+// folder's files in name order (a file may have more than one). Reads only
+// folder listings; opens no file. A name the install refuses is left to the
+// check, which tells it as a problem; a staged "DZH_….part" a stopped
+// install left is its own and not told.
 std::vector<FolderFinding> LookAtFolders(const FolderSettings& folders, Os& os);
 
 }  // namespace velmora

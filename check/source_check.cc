@@ -89,27 +89,19 @@ class SourceCheck {
 };
 
 CheckSummary SourceCheck::Run() {
-  // The folder settings as the install checks them before it writes.
+  // The folder settings as the install checks them before it writes. A
+  // usable install folder without its program's own folder is a folder
+  // finding (check/folder_findings.h), told apart.
   bool source_usable = true;
-  uint64_t setting_warnings = 0;
   for (const FolderSetting setting :
        {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
     Error problem = FolderSettingProblem(folders_, setting, os_);
     if (problem.failed()) {
       Report({}, 0, std::move(problem.message));
       if (setting == FolderSetting::kSourceDir) source_usable = false;
-      continue;
-    }
-    std::u16string warning = FolderSettingWarning(folders_, setting, os_);
-    if (!warning.empty()) {
-      ++setting_warnings;
-      on_problem_(CheckProblem{{}, 0, std::move(warning), CheckLevel::kWarning});
     }
   }
-  if (!source_usable) {
-    summary_.warnings = setting_warnings;
-    return summary_;
-  }
+  if (!source_usable) return summary_;
 
   const std::vector<std::u16string> list = ListTextFiles(os_, folders_.SourceDir);
   summary_.files = list.size();
@@ -136,7 +128,7 @@ CheckSummary SourceCheck::Run() {
     }
     if (progress_) progress_->OnProgress(i + 1, list.size(), lines_);
   }
-  summary_.warnings = warnings_.count() + setting_warnings;
+  summary_.warnings = warnings_.count();
   return summary_;
 }
 

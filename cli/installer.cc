@@ -10,6 +10,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "check/check_report.h"
 #include "check/check_texts.h"
 #include "check/explanations.h"
 #include "check/source_check.h"
@@ -240,7 +241,7 @@ class Installer {
  private:
   bool ReadLocation(const std::optional<std::u16string>& path);
   void ListSourceFiles(bool by_name);
-  int RunCheck();
+  int RunCheck(bool verbose);
   int RunShow(const Invocation& invocation);
   int RunShowStock(const Invocation& invocation, const StockCode& code);
   Error ShowOneFile(const std::u16string& path, bool csv);
@@ -283,8 +284,9 @@ int Installer::Run(const Invocation& invocation) {
     case Command::kHistory: return RunHistory();
     default: break;
   }
+  // The check's report lists the waiting files itself.
+  if (invocation.command == Command::kCheck) return RunCheck(invocation.verbose);
   ListSourceFiles(invocation.verbose);
-  if (invocation.command == Command::kCheck) return RunCheck();
   if (invocation.command == Command::kCorrect) {
     return RunCommands(*invocation.correct_target, DayConflict::kOverwriteDifferent,
                        invocation.dry_run);
@@ -320,43 +322,21 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
 // The waiting source files: how many, or, as the window lists them at
 // start-up, by name.
 void Installer::ListSourceFiles(bool by_name) {
-  // An empty setting would list the root of the drive; the commands refuse it.
-  if (folders_.SourceDir.empty()) return;
-  const std::vector<std::u16string> names = ListTextFiles(os_, folders_.SourceDir);
-  if (names.empty()) return;
-  if (!by_name) {
-    Out(u"待导入的文件 " + NumberToUtf16(names.size()) + u" 个（" + folders_.SourceDir + u"）");
-    return;
-  }
-  Out(u"待导入的文件（" + folders_.SourceDir + u"）：");
-  // A name that is no text is shown by its bytes, as the imports name it.
-  for (const auto& name : names) Out(ShownName(name));
+  for (const auto& line : WaitingFilesLines(os_, folders_.SourceDir, by_name)) Out(line);
 }
 
-int Installer::RunCheck() {
-  // The check writes nothing, so it does not wait; but what it reads may be
-  // changing.
-  if (InstallIsRunning(folders_, os_)) Out(kInstallRunningNotice);
-  const CheckSummary summary = CheckSourceFiles(
+// The check's report as the window's check view shows it, printed as it is made.
+int Installer::RunCheck(bool verbose) {
+  const CheckReportCounts counts = WriteCheckReport(
       folders_, conversions_, os_,
-      [this](const CheckProblem& problem) {
+      [this](const std::u16string& line) {
         ClearProgress();
-        std::u16string line;
-        if (!problem.source_file.empty()) {
-          line = problem.source_file + u":";
-          if (problem.line_number > 0) line += NumberToUtf16(problem.line_number) + u":";
-          line += u" ";
-        }
-        if (problem.level == CheckLevel::kWarning) line += kCheckWarningPrefix;
-        Out(line + problem.message);
+        Out(line);
       },
-      progress_.get());
+      progress_.get(), verbose);
   ClearProgress();
-  Out(CheckSummaryText(summary.files, summary.accepted_lines, summary.skipped_lines,
-                       summary.problems) +
-      (summary.warnings == 0 ? u"" : CheckWarningsCountText(summary.warnings)));
-  // Warnings leave the status as it is: the install would go on.
-  return summary.problems == 0 ? kExitDone : kExitFailed;
+  // Warnings and findings leave the status as it is: the install would go on.
+  return counts.summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
 // A stock code instead of a file (600000, sh600000, 1_600000) looks the

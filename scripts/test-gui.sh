@@ -3,7 +3,8 @@
 # tests/gui's driver, on a private Xvfb display as a Chinese Windows would
 # show it (LC_ALL=zh_CN.UTF-8). Everything but the placement test runs on a
 # large screen; the placement test runs again on a small one. Saves the
-# window's screenshot as <build>/screenshots/velmora.png.
+# window's screenshot as <build>/screenshots/velmora.png, and those of its
+# own windows beside it.
 # Usage: test-gui.sh [build folder], build/windows by default (the folder
 # scripts/test-windows.sh builds and whose prefix it prepares).
 set -euo pipefail
@@ -59,17 +60,20 @@ run_driver() {
 status=0
 echo "GUI tests on a $large_screen screen"
 export VELMORA_SCREENSHOT="$(windows_path "$shots/velmora.bmp")"
+export VELMORA_SCREENSHOTS="$(windows_path "$shots")"  # the main window's own windows
 run_driver "$large_screen" || status=$?
-unset VELMORA_SCREENSHOT
+unset VELMORA_SCREENSHOT VELMORA_SCREENSHOTS
 echo "GUI placement test on a $small_screen screen"
 run_driver "$small_screen" --gtest_filter='*Placement*' || status=$?
 
-if [ -f "$shots/velmora.bmp" ]; then
-  /usr/bin/convert "$shots/velmora.bmp" -strip "$shots/velmora.png"
-  rm -f "$shots/velmora.bmp"
-  echo "screenshot: $shots/velmora.png"
-else
+if [ ! -f "$shots/velmora.bmp" ]; then
   echo "no screenshot was saved" >&2
   status=1
 fi
+for bmp in "$shots"/*.bmp; do
+  [ -f "$bmp" ] || continue
+  /usr/bin/convert "$bmp" -strip "${bmp%.bmp}.png"
+  rm -f "$bmp"
+  echo "screenshot: ${bmp%.bmp}.png"
+done
 exit "$status"

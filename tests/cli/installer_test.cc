@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "check/check_report.h"
 #include "check/check_texts.h"
+#include "check/folder_findings.h"
 #include "check/check_warnings.h"
 #include "check/source_check.h"
 #include "config/config_texts.h"
@@ -534,6 +536,46 @@ TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
   EXPECT_EQ(tree.data.Snapshot(), before);
   EXPECT_FALSE(tree.data.Exists("orvane/t0002/signals"));
   EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
+}
+
+// Every file of the source folder accounted for before the lines: the
+// folder findings come first, each a warning, and are counted after the
+// summary; what check prints is the report the window shows, byte for byte.
+TEST_F(InstallerTest, CheckListsTheFolderFindingsFirstAndIsTheWindowsReport) {
+  Tree tree;
+  tree.data.Remove("orvane/t0002");
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 2017x807 1"});
+  tree.Source("DZH_5示例指标.txt", {"sh600000\t2017-08-07\t1"});
+  tree.Source("1600000.txt", {"1 600000 20170807 1"});
+  tree.Source("sh600000.txt", {"sh600000\t2017-08-07\t1"});
+  tree.Source("主力.txt.txt", {"sh600000\t2017-08-07\t1"});
+  tree.data.WriteFile("src/6逗号.csv", "1,600000,20170807,1\r\n");
+  const auto before = tree.data.Snapshot();
+
+  const ProgramRun run = Run(u"check", tree);
+  EXPECT_EQ(run.exit_code, 1) << "the bad date is a problem: " << run.out;
+  EXPECT_EQ(run.err, "");
+  const LocationFile location = ReadLocationFileAt(*os_, tree.Location());
+  ASSERT_EQ(location.status, LocationStatus::kRead);
+  const std::vector<FolderFinding> findings = LookAtFolders(location.settings, *os_);
+  ASSERT_EQ(findings.size(), 6u);
+  const std::vector<std::string> out = SplitLines(run.out);
+  ASSERT_GE(out.size(), 1 + findings.size() + 2) << run.out;
+  EXPECT_EQ(out[0], "待导入的文件 5 个（" + Utf8(tree.settings.SourceDir) + "）");
+  for (size_t i = 0; i < findings.size(); ++i) {
+    EXPECT_EQ(out[1 + i], Utf8(kCheckWarningPrefix) + Utf8(findings[i].text));
+  }
+  EXPECT_EQ(findings[0].kind, FindingKind::kProgramFolderMissing);
+  EXPECT_TRUE(Contains(out[1], "第 4 行") && Contains(out[1], "t0002")) << out[1];
+  EXPECT_EQ(out[1 + findings.size()].rfind("5abc.txt:2: ", 0), 0u) << run.out;
+  EXPECT_EQ(out.back(),
+            "检查完毕：源文件 5 个，接受 6 行，跳过 0 行（不足8个字符或第3个字符不是数字），"
+            "发现 2 个问题" + Utf8(CheckFindingsCountText(6)));
+  EXPECT_EQ(tree.data.Snapshot(), before);
+
+  ConversionSettings conversions = conversions_;
+  conversions.decimal_separator = os_->DecimalSeparator();
+  EXPECT_EQ(run.out, Utf8(CheckReportText(location.settings, conversions, *os_)));
 }
 
 // show on what an install wrote: an Orvane file as text, the DZH file of

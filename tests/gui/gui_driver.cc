@@ -90,6 +90,24 @@ BOOL CALLBACK FindBox(HWND window, LPARAM context) {
   return TRUE;
 }
 
+struct OwnWindowSearch {
+  DWORD process_id;
+  const std::wstring* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<OwnWindowSearch*>(context);
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(window, &owner_process);
+  if (owner_process == search->process_id && IsWindowVisible(window) &&
+      ClassOf(window) != kDialogClass && CaptionOf(window) == *search->caption) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 struct MainSearch {
   DWORD process_id;
   HWND found;
@@ -203,7 +221,38 @@ int IconMismatches(const PixelCanvas& screen, HICON icon, uint32_t background) {
 
 DriverPaths PathsFromEnvironment() {
   return DriverPaths{Environment(L"VELMORA_EXE"), Environment(L"VELMORA_GUI_WORK"),
-                     Environment(L"VELMORA_SCREENSHOT")};
+                     Environment(L"VELMORA_SCREENSHOT"), Environment(L"VELMORA_SCREENSHOTS")};
+}
+
+std::optional<std::wstring> WindowTextOf(HWND window) { return TextThroughMessage(window); }
+
+SystemDpiSetting::SystemDpiSetting(DWORD dpi) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                      L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+                      0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                      nullptr) != ERROR_SUCCESS) {
+    key_ = nullptr;
+    return;
+  }
+  DWORD size = sizeof(previous_);
+  had_value_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
+  Set(dpi);
+}
+
+SystemDpiSetting::~SystemDpiSetting() {
+  if (!key_) return;
+  if (had_value_) {
+    Set(previous_);
+  } else {
+    RegDeleteValueW(key_, L"LogPixels");
+  }
+  RegCloseKey(key_);
+}
+
+void SystemDpiSetting::Set(DWORD dpi) {
+  RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                 sizeof(dpi));
 }
 
 bool RemoveTree(const std::wstring& path) {
@@ -338,6 +387,22 @@ HWND VelmoraProcess::WaitForMainWindow(bool visible, DWORD timeout_ms) {
   do {
     HWND window = MainWindow();
     if (window && (!visible || IsWindowVisible(window))) return window;
+    if (WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return nullptr;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < deadline);
+  return nullptr;
+}
+
+HWND VelmoraProcess::OwnWindow(const std::wstring& caption) const {
+  OwnWindowSearch search{process_id_, &caption, nullptr};
+  EnumWindows(&FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND VelmoraProcess::WaitForOwnWindow(const std::wstring& caption, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  do {
+    if (HWND window = OwnWindow(caption)) return window;
     if (WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return nullptr;
     Sleep(kPollMs);
   } while (GetTickCount64() < deadline);

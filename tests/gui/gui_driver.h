@@ -17,11 +17,13 @@ namespace velmora::gui {
 // Where the driver finds the program and puts its work, from the
 // environment: VELMORA_EXE (the built Velmora.exe), VELMORA_GUI_WORK (a
 // folder for the case folders), VELMORA_SCREENSHOT (the .bmp to write, may
-// be unset). Windows paths.
+// be unset), VELMORA_SCREENSHOTS (the folder for the other windows' .bmp
+// files, may be unset). Windows paths.
 struct DriverPaths {
   std::wstring velmora_exe;
   std::wstring work_root;
   std::wstring screenshot;
+  std::wstring screenshot_folder;
 };
 DriverPaths PathsFromEnvironment();
 
@@ -69,6 +71,13 @@ class VelmoraProcess {
   // The main window now, shown or not; null if there is none.
   HWND MainWindow() const;
 
+  // A visible top-level window of the program with this caption, other
+  // than a message box (one of the main window's own windows), once it
+  // shows; null after the time-out.
+  HWND WaitForOwnWindow(const std::wstring& caption, DWORD timeout_ms = 10000);
+  // The same now; null if there is none.
+  HWND OwnWindow(const std::wstring& caption) const;
+
   // The next visible message box of the program, with what it shows; none
   // after the time-out.
   std::optional<MessageBoxInfo> WaitForMessageBox(DWORD timeout_ms = 10000);
@@ -106,6 +115,29 @@ class VelmoraProcess {
   HANDLE process_ = nullptr;
   DWORD process_id_ = 0;
   DWORD thread_id_ = 0;
+};
+
+// The text of any window of another process, through WM_GETTEXT; none
+// when it does not answer.
+std::optional<std::wstring> WindowTextOf(HWND window);
+
+// Sets the system DPI that Wine gives every process started afterwards, and
+// puts the previous setting back when done.
+class SystemDpiSetting {
+ public:
+  explicit SystemDpiSetting(DWORD dpi);
+  ~SystemDpiSetting();
+  SystemDpiSetting(const SystemDpiSetting&) = delete;
+  SystemDpiSetting& operator=(const SystemDpiSetting&) = delete;
+
+  bool ok() const { return key_ != nullptr; }
+
+ private:
+  void Set(DWORD dpi);
+
+  HKEY key_ = nullptr;
+  bool had_value_ = false;
+  DWORD previous_ = 96;
 };
 
 // The top-left corner of the box's icon as drawn on screen, compared with

@@ -158,48 +158,6 @@ class DecimalSeparatorSetting {
   std::wstring previous_;
 };
 
-// Sets the system DPI that Wine gives every process started afterwards, and
-// puts the previous setting back when done.
-class SystemDpiSetting {
- public:
-  explicit SystemDpiSetting(DWORD dpi) {
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                        L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
-                        0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
-                        nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD size = sizeof(previous_);
-    had_value_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
-                                  reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
-    Set(dpi);
-  }
-  ~SystemDpiSetting() {
-    if (!key_) return;
-    if (had_value_) {
-      Set(previous_);
-    } else {
-      RegDeleteValueW(key_, L"LogPixels");
-    }
-    RegCloseKey(key_);
-  }
-  SystemDpiSetting(const SystemDpiSetting&) = delete;
-  SystemDpiSetting& operator=(const SystemDpiSetting&) = delete;
-
-  bool ok() const { return key_ != nullptr; }
-
- private:
-  void Set(DWORD dpi) {
-    RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                   sizeof(dpi));
-  }
-
-  HKEY key_ = nullptr;
-  bool had_value_ = false;
-  DWORD previous_ = 96;
-};
-
 class VelmoraGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
