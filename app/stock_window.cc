@@ -27,16 +27,17 @@ constexpr int kCodeWidth = 130;
 constexpr int kStatusHeight = 32;  // two lines
 constexpr int kFilesHeight = 104;
 constexpr int kSummaryHeight = 46;  // three lines, scrolling beyond
-constexpr int kRecordsWidth = 470;
+constexpr int kRecordsWidth = 470;  // the least the records list takes, while it can
+// The frame the window's outer size adds to its client area, at most.
+constexpr int kFrameAllowance = 48;
 // Room beside a column's widest text, in pixels at 96 dpi.
 constexpr int kColumnPadding = 18;
 constexpr COLORREF kInstalledBackground = RGB(255, 242, 180);
 constexpr COLORREF kMarkedText = RGB(200, 0, 0);
 
-// The widest text each records column is made for.
-constexpr const char16_t* kRecordColumnSamples[] = {u"9,999,999", u"键 4294967295（不是整日的秒数）",
-                                                    u"-3.4028235e+38", u"与第 9,999,999 条日期重复，早于前一条",
-                                                    u"新装"};
+// Before any file is shown, each records column is made for these.
+constexpr const char16_t* kRecordColumnSamples[] = {u"99,999", u"2017-08-07", u"-12345.678",
+                                                    u"与第 99,999 条日期重复，早于前一条", u"新装"};
 
 std::u16string MarkedLegend(const NewestInstall& newest) {
   return kChartMarkedLegendBefore + NumberToUtf16(newest.number) + u" 次，" + newest.time +
@@ -52,7 +53,16 @@ StockWindow::StockWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs,
     : ToolWindow(instance), os_(os), jobs_(jobs), folders_(folders), location_path_(location_path) {}
 
 std::u16string StockWindow::Caption() const { return kStockWindowCaption; }
-SIZE StockWindow::InitialClientSize() const { return SIZE{kClientWidth, kClientHeight}; }
+// As big as it is meant to be where the screen has room, else the work
+// area (at 200 % on a small screen), but never below the least size.
+SIZE StockWindow::InitialClientSize() const {
+  RECT work_area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
+  const int room_width = MulDiv(work_area.right - work_area.left, 96, static_cast<int>(dpi()));
+  const int room_height = MulDiv(work_area.bottom - work_area.top, 96, static_cast<int>(dpi()));
+  return SIZE{std::max(kLeastWidth, std::min(kClientWidth, room_width - kFrameAllowance)),
+              std::max(kLeastHeight, std::min(kClientHeight, room_height - kFrameAllowance))};
+}
 SIZE StockWindow::MinimumClientSize() const { return SIZE{kLeastWidth, kLeastHeight}; }
 
 bool StockWindow::OnCreate() {
@@ -135,18 +145,28 @@ void StockWindow::OnLayout(int width, int height) {
   const int summary_top = buttons_top - kToolGap - kSummaryHeight;
   Place(summary_, kToolMargin, summary_top, inner, kSummaryHeight);
   const int lower = summary_top - kToolGap - y;
-  const int records_width = std::min(kRecordsWidth, (inner - kToolGap) / 2);
+
+  // The records columns as wide as their widest text at this DPI, and the
+  // list as wide as they are while it keeps half the width; the chart
+  // takes the rest.
+  int columns = 0;
+  for (int i = 0; i < static_cast<int>(std::size(kRecordColumnHeadings)); ++i) {
+    const std::u16string& widest =
+        record_widest_[i].empty() ? std::u16string(kRecordColumnSamples[i]) : record_widest_[i];
+    const int wanted = std::max(TextWidth(records_, kRecordColumnHeadings[i]),
+                                TextWidth(records_, widest)) +
+                       ScaleForDpi(kColumnPadding, dpi());
+    ListView_SetColumnWidth(records_, i, wanted);
+    columns += wanted;
+  }
+  columns += GetSystemMetrics(SM_CXVSCROLL) + ScaleForDpi(4, dpi());
+  const int records_width = std::min(std::max(kRecordsWidth, MulDiv(columns, 96, static_cast<int>(dpi()))),
+                                     (inner - kToolGap) / 2);
   Place(records_, kToolMargin, y, records_width, lower);
   Place(chart_window_, kToolMargin + records_width + kToolGap, y,
         inner - records_width - kToolGap, lower);
 
-  // The columns as wide as their widest text at this DPI; the files' last
-  // column, the path, as wide as its longest.
-  for (int i = 0; i < static_cast<int>(std::size(kRecordColumnHeadings)); ++i) {
-    const int wanted = std::max(TextWidth(records_, kRecordColumnHeadings[i]),
-                                TextWidth(records_, kRecordColumnSamples[i]));
-    ListView_SetColumnWidth(records_, i, wanted + ScaleForDpi(kColumnPadding, dpi()));
-  }
+  // The files' columns as wide as what they show.
   for (int i = 0; i < static_cast<int>(std::size(kStockFileColumnHeadings)); ++i) {
     int wanted = TextWidth(files_, kStockFileColumnHeadings[i]);
     for (const StockRecordFile& file : lookup_.files) {
@@ -333,6 +353,25 @@ void StockWindow::ChooseFile(int index) {
 void StockWindow::ShowRecords() {
   ListView_SetItemCountEx(records_, static_cast<int>(table_.rows.size()), 0);
   InvalidateRect(records_, nullptr, TRUE);
+  // The longest text of each column, for the layout to measure.
+  for (std::u16string& widest : record_widest_) widest.clear();
+  if (!table_.rows.empty()) record_widest_[0] = GroupedNumber(table_.rows.back().number);
+  for (const RecordRow& row : table_.rows) {
+    const std::u16string note = row.same_day_as != 0 || row.earlier
+                                    ? RecordNoteText(row.same_day_as, row.earlier)
+                                    : std::u16string();
+    for (const auto& [column, text] : {std::pair<int, const std::u16string*>{1, &row.key_text},
+                                       {2, &row.value_text}, {3, &note}}) {
+      if (text->size() > record_widest_[column].size()) record_widest_[column] = *text;
+    }
+  }
+  if (installed_.first_appended != 0 || !installed_.overwritten.empty()) {
+    record_widest_[4] = kNewestInstallMark;
+  }
+  RECT client{};
+  GetClientRect(window(), &client);
+  OnLayout(MulDiv(client.right, 96, static_cast<int>(dpi())),
+           MulDiv(client.bottom, 96, static_cast<int>(dpi())));
   std::vector<ChartPoint> points;
   points.reserve(table_.rows.size());
   for (const RecordRow& row : table_.rows) {
@@ -342,7 +381,9 @@ void StockWindow::ShowRecords() {
   }
   chart_.SetPoints(std::move(points), newest_.number != 0 ? MarkedLegend(newest_) : u"");
   const bool any = !table_.rows.empty() || !table_.kind_line.empty();
-  SetText(summary_, any ? WithCrLf(table_.kind_line + u"\n" + table_.summary) : u"");
+  std::u16string summary = table_.kind_line + u"\n" + table_.summary;
+  while (!summary.empty() && summary.back() == u'\n') summary.pop_back();
+  SetText(summary_, any ? WithCrLf(summary) : u"");
   EnableWindow(copy_, any ? TRUE : FALSE);
   EnableWindow(save_, any ? TRUE : FALSE);
 }

@@ -102,6 +102,7 @@ class StockWindow : public ToolWindow {
   int shown_file_ = -1;
   RecordRows table_;
   InstalledRecords installed_;
+  std::u16string record_widest_[5];  // the longest text of each records column
   // Each job counts up: a job's result that comes after the window was
   // closed or a newer job was started is dropped.
   uint64_t generation_ = 0;

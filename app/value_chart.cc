@@ -180,8 +180,35 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   const std::u16string sample_date = u"0000-00-00";
   const int date_width = TextSize(dc, sample_date).cx;
 
-  RECT plot{area.left + label_width + scaled(kPad) * 2, area.top + line_height + scaled(kPad) * 2,
-            area.right - date_width / 2 - scaled(kPad), area.bottom - line_height - scaled(kPad) * 2};
+  // The legend above the plot: the line and "数值", then the marks, on the
+  // same line where they fit, else below, wrapped to the chart's width.
+  const int radius = scaled(kMarkRadius);
+  const int legend_left = area.left + scaled(kPad);
+  const int legend_y = area.top + scaled(kPad);
+  const std::u16string value_legend = kChartValueLegend;
+  const int value_legend_x = legend_left + scaled(kLegendLine) + scaled(4);
+  const bool any_marked =
+      std::any_of(points_.begin(), points_.end(), [](const ChartPoint& p) { return p.marked; });
+  const bool show_marked = any_marked && !marked_legend_.empty();
+  POINT mark_dot{value_legend_x + TextSize(dc, value_legend).cx + scaled(3 * kPad),
+                 legend_y + line_height / 2};
+  RECT marked_text{mark_dot.x + 2 * radius + scaled(4), legend_y, area.right - scaled(kPad),
+                   legend_y + line_height};
+  int legend_bottom = legend_y + line_height;
+  if (show_marked && TextSize(dc, marked_legend_).cx > marked_text.right - marked_text.left) {
+    mark_dot = POINT{legend_left, legend_bottom + scaled(2) + line_height / 2};
+    marked_text = RECT{mark_dot.x + 2 * radius + scaled(4), legend_bottom + scaled(2),
+                       area.right - scaled(kPad), area.bottom};
+    DrawTextW(dc, WideText(marked_legend_), static_cast<int>(marked_legend_.size()), &marked_text,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    legend_bottom = marked_text.bottom;
+  }
+
+  // Room on the left for the values and for half the first date.
+  RECT plot{area.left + std::max(label_width + scaled(kPad) * 2, date_width / 2 + scaled(kPad)),
+            legend_bottom + scaled(kPad) + line_height / 2,
+            area.right - date_width / 2 - scaled(kPad),
+            area.bottom - line_height - scaled(kPad) * 2};
   if (plot.right <= plot.left + 2 || plot.bottom <= plot.top + 2) return;
   const auto y_of = [&](double value) {
     return plot.bottom - static_cast<int>(std::lround((value - low) / (high - low) *
@@ -245,31 +272,24 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
   ScopedSelect select_pen(dc, mark_pen.object);
   ScopedSelect select_brush(dc, mark_brush.object);
-  const int radius = scaled(kMarkRadius);
   for (size_t i = 0; i < points_.size(); ++i) {
     if (!points_[i].marked) continue;
     Ellipse(dc, line[i].x - radius, line[i].y - radius, line[i].x + radius + 1,
             line[i].y + radius + 1);
   }
 
-  // The legend above the plot: the line, and the marks when there are any.
-  const int legend_y = area.top + scaled(kPad);
   const int middle = legend_y + line_height / 2;
-  int x = plot.left;
   {
     ScopedSelect legend_pen(dc, line_pen.object);
-    MoveToEx(dc, x, middle, nullptr);
-    LineTo(dc, x + scaled(kLegendLine), middle);
+    MoveToEx(dc, legend_left, middle, nullptr);
+    LineTo(dc, legend_left + scaled(kLegendLine), middle);
   }
-  x += scaled(kLegendLine) + scaled(4);
-  const std::u16string value_legend = kChartValueLegend;
-  DrawTextAt(dc, value_legend, x, legend_y);
-  x += TextSize(dc, value_legend).cx + scaled(3 * kPad);
-  const bool any_marked =
-      std::any_of(points_.begin(), points_.end(), [](const ChartPoint& p) { return p.marked; });
-  if (any_marked && !marked_legend_.empty()) {
-    Ellipse(dc, x, middle - radius, x + 2 * radius + 1, middle + radius + 1);
-    DrawTextAt(dc, marked_legend_, x + 2 * radius + scaled(4), legend_y);
+  DrawTextAt(dc, value_legend, value_legend_x, legend_y);
+  if (show_marked) {
+    Ellipse(dc, mark_dot.x, mark_dot.y - radius, mark_dot.x + 2 * radius + 1,
+            mark_dot.y + radius + 1);
+    DrawTextW(dc, WideText(marked_legend_), static_cast<int>(marked_legend_.size()), &marked_text,
+              DT_WORDBREAK | DT_NOPREFIX);
   }
 }
 

@@ -42,7 +42,7 @@ std::u16string RecordNoteText(uint64_t same_day_as, bool earlier);
 
 // The table's columns, and the mark of a record the newest install put in.
 inline constexpr const char16_t* kRecordColumnHeadings[] = {u"序号", u"日期", u"数值", u"说明",
-                                                           u"最近一次安装"};
+                                                           u"最近安装"};
 inline constexpr char16_t kNewestInstallMark[] = u"新装";
 
 }  // namespace velmora
