@@ -189,6 +189,18 @@ TEST_F(RecordLookupTest, RowsAreTheListingsRecords) {
   }
   EXPECT_EQ(table.value.rows[2].value, 9.0f);
 
+  // The clipboard's text: a line of headings, a line per row, the newest
+  // install's records marked.
+  const std::u16string copied =
+      RecordRowsText(table.value, [](uint64_t number) { return number >= 4; });
+  EXPECT_EQ(Utf8(copied),
+            "序号\t日期\t数值\t说明\t最近安装\n"
+            "1\t2017-08-08\t0.99\t\t\n"
+            "2\t2017-08-07\t1.25\t早于前一条\t\n"
+            "3\t2017-08-08\t9\t与第 1 条日期重复\t\n"
+            "4\t键 20171345（不是有效日期）\t1e-45\t\t新装\n"
+            "5\t2017-08-09\t-3\t早于前一条\t新装\n");
+
   const Result<RecordRows> missing = ReadRecordRows(*os_, folder_.Path("none.dat"));
   EXPECT_FALSE(missing.ok());
   EXPECT_NE(missing.error.message.find(u"Cannot open file"), std::u16string::npos);
