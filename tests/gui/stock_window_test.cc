@@ -2,8 +2,9 @@
 // menu item and driven from outside as a user would: a code typed and Enter
 // pressed, the files of both programs found, each file's table taken
 // through 复制 and compared with what `velmora-install show --csv` prints
-// of the same file, the newest install's records marked; the window at
-// 100, 150 and 200 % with its screenshots.
+// of the same file, the newest install's records marked, 另存为 CSV…
+// saving what show --csv writes; the window at 100, 150 and 200 % with its
+// screenshots.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,29 @@ std::wstring ExpectedTable(const std::wstring& csv, const std::vector<int>& mark
   return text;
 }
 
+// The save-as dialog's file name box: the first visible edit control in
+// it (the name box, or the edit of the name combo box), and the dialog's
+// controls as "class:id" for a failure message.
+struct ChildSearch {
+  HWND edit = nullptr;
+  std::wstring seen;
+};
+
+BOOL CALLBACK FindEdit(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  search->seen += std::wstring(name) + L":" + std::to_wstring(GetDlgCtrlID(child)) + L" ";
+  if (!search->edit && _wcsicmp(name, L"Edit") == 0 && IsWindowVisible(child)) search->edit = child;
+  return TRUE;
+}
+
+ChildSearch FileNameBox(HWND dialog) {
+  ChildSearch search;
+  EnumChildWindows(dialog, &FindEdit, reinterpret_cast<LPARAM>(&search));
+  return search;
+}
+
 std::optional<std::wstring> ClipboardText() {
   if (!OpenClipboard(nullptr)) return std::nullopt;
   std::optional<std::wstring> text;
@@ -258,7 +282,8 @@ class StockWindowTest : public ::testing::Test {
 
 // The code typed with Enter finds the stock's file in both programs; each
 // file's table is show's records with show's marks, the newest install's
-// two days marked, and the summary is show's first line and summary.
+// two days marked, and the summary is show's first line and summary; the
+// saved CSV is show --csv's output byte for byte; Esc closes the window.
 TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
   InstallTwice();
   struct Shown {
@@ -305,6 +330,28 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
   EXPECT_NE(Narrow(files[0].csv.out).find("6,20170803,2017-08-03,7.5,duplicate of 2;earlier than 5"),
             std::string::npos)
       << Narrow(files[0].csv.out);
+
+  // 另存为 CSV… saves the DZH file's rows, byte for byte what show --csv
+  // writes to a file.
+  PostMessageW(GetDlgItem(window, kStockSaveButtonId), BM_CLICK, 0, 0);
+  std::optional<MessageBoxInfo> dialog = process_->WaitForMessageBox();
+  ASSERT_TRUE(dialog) << "no save-as dialog";
+  EXPECT_EQ(Narrow(dialog->caption), "另存为 CSV");
+  const std::wstring csv_path = Path(L"保存的记录.csv");
+  const ChildSearch found = FileNameBox(dialog->box);
+  HWND name = found.edit;
+  ASSERT_TRUE(name) << "the save-as dialog has no file name box: " << Narrow(found.seen);
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(csv_path.c_str()), SMTO_NORMAL,
+                      5000, nullptr);
+  PostMessageW(dialog->box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  std::optional<std::string> saved;
+  for (const ULONGLONG until = GetTickCount64() + kWaitMs; !saved && GetTickCount64() < until;) {
+    Sleep(100);
+    saved = ReadBytes(csv_path);
+  }
+  ASSERT_TRUE(saved) << "no CSV file was saved";
+  EXPECT_EQ(*saved, Utf8Bytes(files[1].csv.out));
+  EXPECT_FALSE(FileExists(csv_path + L".part"));
 
   if (!paths_.screenshot_folder.empty()) {
     PostMessageW(list, WM_KEYDOWN, VK_UP, 0);  // the Orvane file, with its marks
