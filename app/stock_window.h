@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "config/location_file.h"
 #include "install/newest_install.h"
 #include "os/os.h"
+#include "records/lookup_texts.h"
 #include "records/record_lookup.h"
 #include "records/record_rows.h"
 
@@ -102,7 +104,8 @@ class StockWindow : public ToolWindow {
   int shown_file_ = -1;
   RecordRows table_;
   InstalledRecords installed_;
-  std::u16string record_widest_[5];  // the longest text of each records column
+  // The longest text of each records column.
+  std::u16string record_widest_[std::size(kRecordColumnHeadings)];
   // Each job counts up: a job's result that comes after the window was
   // closed or a newer job was started is dropped.
   uint64_t generation_ = 0;
