@@ -3,12 +3,14 @@
 // (the floor), on workloads it generates in a temporary folder, and checks
 // that the engine's files equal the floor's byte for byte. Then it times
 // `velmora-install show` on a record file of 10,000,000 records
-// (bench/show_bench.h), and the lookup of one stock by its code among
-// 5,000 stocks in 10 series (bench/lookup_bench.h).
+// (bench/show_bench.h), the lookup of one stock by its code among 5,000
+// stocks in 10 series (bench/lookup_bench.h), and natively the undo of the
+// backfill (bench/undo_bench.h).
 //
-//   velmora_bench [--small] [--keep] [--lookup] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
-//     --lookup   only the lookup rows
+//     --lookup   only the lookup rows (with --undo: and the undo row)
+//     --undo     only the undo row (with --lookup: and the lookup rows)
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -35,6 +37,7 @@
 #include "bench/line_by_line.h"
 #include "bench/lookup_bench.h"
 #include "bench/show_bench.h"
+#include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
 
 namespace velmora::bench {
@@ -56,6 +59,8 @@ constexpr double kShowPeakLimitMb = 64;
 constexpr double kShowMinRecordsPerSecond = 2e6;
 // The lookup of one code, natively and under Wine: at most this long.
 constexpr double kLookupLimitSeconds = 0.5;
+// Undo of the backfill, natively: at most this long.
+constexpr double kUndoLimitSeconds = 1;
 
 struct Sizes {
   size_t daily_stocks;
@@ -92,6 +97,7 @@ struct Report {
   std::vector<Row> rows;
   std::vector<ShowRow> show_rows;
   std::vector<LookupRow> lookup_rows;
+  std::vector<UndoRow> undo_rows;
   std::vector<std::string> notes;
 };
 
@@ -424,6 +430,17 @@ void PrintLookupTable(const Report& report) {
   }
 }
 
+void PrintUndoTable(const Report& report) {
+  std::printf(
+      "| undo | records | record files | best s | slowest s |\n"
+      "|---|---:|---:|---:|---:|\n");
+  for (const UndoRow& row : report.undo_rows) {
+    std::printf("| %s | %s | %s | %s | %s |\n", row.workload.c_str(),
+                WithCommas(row.records).c_str(), WithCommas(row.record_files).c_str(),
+                Seconds(row.best_seconds).c_str(), Seconds(row.worst_seconds).c_str());
+  }
+}
+
 void PrintWineTable(const Report& report) {
   std::printf(
       "| workload | lines | velmora-install.exe s | velmora_floor.exe s | engine/floor | target | "
@@ -466,6 +483,11 @@ bool PrintTargets(const Bench& bench) {
           "the lookup of one code among " + WithCommas(row.stocks) + " stocks × " +
               std::to_string(row.series) + " series takes " + Seconds(row.first_seconds) +
               " s (at most " + Seconds(kLookupLimitSeconds) + " s)");
+  }
+  for (const UndoRow& row : report.undo_rows) {
+    print(row.best_seconds <= kUndoLimitSeconds,
+          row.workload + " (" + WithCommas(row.records) + " records) takes " +
+              Seconds(row.best_seconds) + " s (at most " + Seconds(kUndoLimitSeconds) + " s)");
   }
   if (bench.windows) return all_met;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
@@ -517,7 +539,14 @@ std::string AsciiOnly(const std::string& path) {
   return path;
 }
 
-int Run(bool small, bool keep, bool lookup_only, const std::string& windows_build) {
+// Which rows run: all of them, unless some are asked for alone.
+struct OnlyRows {
+  bool lookup = false;
+  bool undo = false;
+  bool any() const { return lookup || undo; }
+};
+
+int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) {
   const auto start = std::chrono::steady_clock::now();
   const Sizes& sizes = small ? kSmallSizes : kFullSizes;
   const bool windows = !windows_build.empty();
@@ -542,17 +571,25 @@ int Run(bool small, bool keep, bool lookup_only, const std::string& windows_buil
   const auto as_it_is = [](const std::string& path) { return path; };
   const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
                                            : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
-  if (!lookup_only) {
+  if (!only.any()) {
     RunDaily(work.path(), bench);
     RunBackfillAndRerun(work.path(), bench);
     bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
                                           kRepeats, bench.report.notes);
   }
-  const ShowProgram lookup_program =
-      windows ? ShowProgram{{"wine", windows_build + "/bench/velmora_lookup.exe"}, WinePath}
-              : ShowProgram{{VELMORA_LOOKUP_PROGRAM}, as_it_is};
-  bench.report.lookup_rows = RunLookupBench(work.path() + "/lookup", lookup_program, show_program,
-                                            sizes.lookup_stocks, kRepeats, bench.report.notes);
+  if (!only.any() || only.lookup) {
+    const ShowProgram lookup_program =
+        windows ? ShowProgram{{"wine", windows_build + "/bench/velmora_lookup.exe"}, WinePath}
+                : ShowProgram{{VELMORA_LOOKUP_PROGRAM}, as_it_is};
+    bench.report.lookup_rows = RunLookupBench(work.path() + "/lookup", lookup_program,
+                                              show_program, sizes.lookup_stocks, kRepeats,
+                                              bench.report.notes);
+  }
+  if (!windows && (!only.any() || only.undo)) {
+    bench.report.undo_rows.push_back(RunUndoBench(work.path() + "/undo", sizes.backfill_stocks,
+                                                  sizes.backfill_days, kRepeats,
+                                                  bench.report.notes));
+  }
 
   if (windows) {
     PrintWineTable(bench.report);
@@ -563,6 +600,8 @@ int Run(bool small, bool keep, bool lookup_only, const std::string& windows_buil
   PrintShowTable(bench.report);
   std::printf("\n");
   PrintLookupTable(bench.report);
+  std::printf("\n");
+  PrintUndoTable(bench.report);
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
@@ -589,7 +628,7 @@ int main(int argc, char** argv) {
   }
   bool small = false;
   bool keep = false;
-  bool lookup_only = false;
+  velmora::bench::OnlyRows only;
   std::string windows_build;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -598,16 +637,19 @@ int main(int argc, char** argv) {
     } else if (arg == "--keep") {
       keep = true;
     } else if (arg == "--lookup") {
-      lookup_only = true;
+      only.lookup = true;
+    } else if (arg == "--undo") {
+      only.undo = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--small] [--keep] [--lookup] [--windows BUILD]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--small] [--keep] [--lookup] [--undo] [--windows BUILD]\n",
+                   argv[0]);
       return 2;
     }
   }
   try {
-    return velmora::bench::Run(small, keep, lookup_only, windows_build);
+    return velmora::bench::Run(small, keep, only, windows_build);
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::printf("\nFAIL: %s\n", error.what());
