@@ -103,7 +103,8 @@ using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, Os& os) : instance_(instance), os_(os) {}
+TForm1::TForm1(HINSTANCE instance, Os& os)
+    : instance_(instance), os_(os), check_jobs_(instance), check_window_(instance, os, check_jobs_) {}
 
 TForm1::~TForm1() {
   if (window_) DestroyWindow(window_);
@@ -190,7 +191,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId) {
+      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
+          (wparam & 0xFFF0) == kCheckMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -272,6 +274,8 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
+  const std::u16string check = kCheckMenuText;
+  AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(check));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -675,6 +679,11 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 }
 
 void TForm1::OnSystemCommand(WPARAM item) {
+  // The check reads only: its window opens during an install too.
+  if (item == kCheckMenuId) {
+    check_window_.Show(window_, folders_, CurrentConversions());
+    return;
+  }
   // Undo changes record files: not while this window's own install runs.
   if (Installing()) return;
   if (item == kUndoMenuId) {

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include "app/background_picture.h"
+#include "app/check_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
 #include "app/taskbar_progress.h"
+#include "app/thread_jobs.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -117,6 +119,8 @@ class TForm1 {
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
+  ThreadJobs check_jobs_;
+  CheckWindow check_window_;  // the system menu's 检查源文件…
 };
 
 }  // namespace velmora
