@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "app/window_claim.h"
 #include "app/window_rules.h"
 #include "app/window_texts.h"
+#include "app/window_undo.h"
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "config/config_texts.h"
@@ -104,7 +106,7 @@ using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, Os& os)
-    : instance_(instance), os_(os), check_jobs_(instance), check_window_(instance, os, check_jobs_) {}
+    : instance_(instance), os_(os), check_window_(instance, os, *this) {}
 
 TForm1::~TForm1() {
   if (window_) DestroyWindow(window_);
@@ -343,7 +345,7 @@ SIZE TForm1::ApplyDpi() {
 void TForm1::OnCommand(int id, int code) {
   // One install at a time: a click that reaches the window during one (a
   // key press, a queued click) starts nothing.
-  if (code != BN_CLICKED || Installing()) return;
+  if (code != BN_CLICKED || Busy()) return;
   switch (id) {
     case kButton1Id:
       ReportingErrors([this] { Button1Click(); });
@@ -492,7 +494,7 @@ void TForm1::ShowWaitingFiles() {
 }
 
 void TForm1::FormClose() {
-  if (!Installing()) {
+  if (!Busy()) {
     DestroyWindow(window_);
     return;
   }
@@ -533,11 +535,11 @@ void TForm1::ShowClosingNote() {
 LRESULT TForm1::OnQueryEndSession() {
   // Windows shows the reason, given when the install started, and lets the
   // user wait for it or shut down all the same.
-  return Installing() ? FALSE : TRUE;
+  return Busy() ? FALSE : TRUE;
 }
 
 void TForm1::OnEndSession(bool ending) {
-  if (!ending || !Installing()) return;
+  if (!ending || !Busy()) return;
   // The process ends when this returns: let the install finish first,
   // without waiting for anyone to read a box.
   session_ending_ = true;
@@ -580,7 +582,7 @@ void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
 }
 
 void TForm1::StartInstall(int commands, InstallWorker::Install install) {
-  if (Installing()) return;
+  if (Busy()) return;
   worker_.Start(window_, std::move(install));
   meter_ = ProgressMeter(commands);
   ShowInstallControls(true);
@@ -627,7 +629,48 @@ void TForm1::OnCommandEnded(const CommandResult& result) {
 void TForm1::OnInstallEnded() {
   worker_.Finish();
   ShowInstallControls(false);
-  if (closing_) DestroyWindow(window_);
+  if (closing_) {
+    job_done_ = nullptr;
+    DestroyWindow(window_);
+    return;
+  }
+  RunJobDone();
+}
+
+bool TForm1::RunInBackground(std::function<void(ImportProgress& progress)> work,
+                             std::function<void()> done) {
+  if (Busy() || closing_) return false;
+  StartInstall(1, [work = std::move(work)](ImportProgress& progress,
+                                           const InstallWorker::OutcomeSink&) { work(progress); });
+  job_done_ = std::move(done);
+  ShowJobProgress(true);
+  return true;
+}
+
+// A job's end on the window thread; `done` may start the next job.
+void TForm1::RunJobDone() {
+  if (!job_done_) return;
+  std::function<void()> done = std::move(job_done_);
+  job_done_ = nullptr;
+  ShowJobProgress(false);
+  ReportingErrors(done);
+}
+
+// A job cannot tell how far it has come: the bar runs to and fro instead.
+void TForm1::ShowJobProgress(bool job) {
+  const LONG_PTR style = GetWindowLongPtrW(progress_bar_, GWL_STYLE);
+  SetWindowLongPtrW(progress_bar_, GWL_STYLE, job ? (style | PBS_MARQUEE) : (style & ~PBS_MARQUEE));
+  SendMessageW(progress_bar_, PBM_SETMARQUEE, job ? TRUE : FALSE, 0);
+}
+
+// The system menu's own items too: nothing is taken back or looked at while
+// an install or a job runs.
+void TForm1::EnableSystemMenuItems(bool enabled) {
+  HMENU menu = GetSystemMenu(window_, FALSE);
+  if (!menu) return;
+  for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId}) {
+    EnableMenuItem(menu, item, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
 }
 
 void TForm1::ShowInstallControls(bool installing) {
@@ -643,6 +686,7 @@ void TForm1::ShowInstallControls(bool installing) {
     ShutdownBlockReasonDestroy(window_);
   }
   for (HWND button : {button1_, button2_, button3_}) EnableWindow(button, installing ? FALSE : TRUE);
+  EnableSystemMenuItems(!installing);
   if (!installing && install_focus_ && IsWindow(install_focus_)) {
     // Back to where the user was, now or when the window is activated again.
     if (GetActiveWindow() == window_) {
@@ -679,13 +723,12 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 }
 
 void TForm1::OnSystemCommand(WPARAM item) {
-  // The check reads only: its window opens during an install too.
+  // Undo changes record files: not while this window's own install runs.
+  if (Busy()) return;
   if (item == kCheckMenuId) {
     check_window_.Show(window_, folders_, CurrentConversions());
     return;
   }
-  // Undo changes record files: not while this window's own install runs.
-  if (Installing()) return;
   if (item == kUndoMenuId) {
     ReportingErrors([this] { UndoLastInstall(); });
   } else {
@@ -694,37 +737,24 @@ void TForm1::OnSystemCommand(WPARAM item) {
 }
 
 // Asks first, naming the install and what it would take back; ends with a
-// box saying what was taken back, or why nothing was. It runs on the
-// window's thread: it reads and cuts back only the files of one install.
+// box saying what was taken back, or why nothing was. Both the look and the
+// undo run on the worker, so the window answers meanwhile.
 void TForm1::UndoLastInstall() {
-  const UndoPreview preview = PreviewUndo(os_, location_path_);
-  if (!preview.found) {
-    ShowInformationBox(window_, kNothingToUndoText, kUndoCaption);
-    return;
-  }
-  const std::u16string question = preview.question;
-  const std::u16string caption = kUndoCaption;
-  if (MessageBoxW(window_, WideText(question), WideText(caption),
-                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-    return;
-  }
   UndoRequest request;
   request.location_path = location_path_;
   request.folders = folders_;
-  const UndoResult result = RunLockedUndo(request, os_);
-  if (result.status == UndoStatus::kUndone || result.status == UndoStatus::kNothingToUndo) {
-    ShowInformationBox(window_, result.message, kUndoCaption);
-  } else {
-    const std::u16string text = result.message;
-    MessageBoxW(window_, WideText(text), WideText(caption), MB_OK | MB_ICONWARNING);
-  }
-  ShowWaitingFiles();  // the text copies it removed are no longer waiting
+  // The text copies it removed are no longer waiting.
+  TakeBackInstall(window_, *this, os_, request, [this] { ShowWaitingFiles(); });
 }
 
 void TForm1::ShowInstallHistory() {
   constexpr size_t kShownInstalls = 20;
-  ShowInformationBox(window_, HistoryBoxText(HistoryLines(os_, location_path_), kShownInstalls),
-                     kHistoryCaption);
+  auto lines = std::make_shared<std::vector<std::u16string>>();
+  RunInBackground(
+      [lines, &os = os_, path = location_path_](ImportProgress&) { *lines = HistoryLines(os, path); },
+      [this, lines] {
+        ShowInformationBox(window_, HistoryBoxText(*lines, kShownInstalls), kHistoryCaption);
+      });
 }
 
 }  // namespace velmora

@@ -3,18 +3,22 @@
 // FormCreate, and the three buttons, which run the engine's import commands
 // on a worker thread and show how each ended. The window holds no engine
 // logic; it only turns progress into the bar and results into memo text
-// and message boxes. Its system menu takes back the last install and lists
-// the installs.
+// and message boxes. Its system menu takes back the last install and opens
+// the install history window. The same worker runs the jobs of the
+// window's own windows (BackgroundJobs), with the same progress bar.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
+
+#include "app/background_jobs.h"
 #include "app/background_picture.h"
 #include "app/check_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
 #include "app/taskbar_progress.h"
-#include "app/thread_jobs.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -24,10 +28,10 @@
 
 namespace velmora {
 
-class TForm1 {
+class TForm1 : public BackgroundJobs {
  public:
   TForm1(HINSTANCE instance, Os& os);
-  ~TForm1();
+  ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
@@ -41,6 +45,12 @@ class TForm1 {
   // and presses the focused button on Enter. True when the message was
   // used up.
   bool PreTranslateMessage(const MSG& message);
+
+  // BackgroundJobs: a job runs on the install's worker thread, with the
+  // progress bar shown and the buttons and system-menu items disabled.
+  bool RunInBackground(std::function<void(ImportProgress& progress)> work,
+                       std::function<void()> done) override;
+  bool Busy() const override { return worker_.running(); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -66,7 +76,6 @@ class TForm1 {
   // Starts `install`, `commands` engine commands run in turn, on the
   // worker; the buttons are disabled and the bar shown until it has ended.
   void StartInstall(int commands, InstallWorker::Install install);
-  bool Installing() const { return worker_.running(); }
   void OnInstallEvents();
   void OnCommandEnded(const CommandResult& result);
   void OnInstallEnded();
@@ -78,6 +87,9 @@ class TForm1 {
   void ShowOutcome(const CommandResult& result);
   void StartJournaledInstall(InstallCommand command, int commands);
   void OnSystemCommand(WPARAM item);
+  void EnableSystemMenuItems(bool enabled);
+  void ShowJobProgress(bool job);
+  void RunJobDone();
   void UndoLastInstall();
   void ShowInstallHistory();
   ConversionSettings CurrentConversions() const;
@@ -117,10 +129,10 @@ class TForm1 {
   ProgressMeter meter_;
   TaskbarProgress taskbar_;
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
+  std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
-  ThreadJobs check_jobs_;
-  CheckWindow check_window_;  // the system menu's 检查源文件…
+  CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
 };
 
 }  // namespace velmora

@@ -394,6 +394,7 @@ class EntryParser {
 
   void ParseLine(std::u16string_view line) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    if (ParseCommentLine(line)) return;
     std::vector<std::u16string> fields = SplitFields(line);
     if (entry_.checked) {
       for (size_t i = 1; i < fields.size(); ++i) fields[i] = Unescaped(fields[i]);
@@ -438,6 +439,8 @@ class EntryParser {
       file.new_size = ParseNumber(field(3));
       if (field(4) != kNoWholeDigest) file.appended.whole_sha256 = Utf16ToUtf8(field(4));
       file.path = field(5);
+      file.source_file = source_file_;
+      file.keys = keys_;
       entry_.record_files.push_back(std::move(file));
     } else if (label == kBlocksLabel && !entry_.record_files.empty() &&
                ParseNumber(field(1)) == kDigestBlockBytes) {
@@ -453,6 +456,7 @@ class EntryParser {
       overwrite.old_bits = ParseHex32(field(3));
       overwrite.new_bits = ParseHex32(field(4));
       entry_.record_files.back().overwrites.push_back(overwrite);
+      entry_.record_files.back().overwrite_days.push_back(field(2));
     } else if (label == kOutcomeLabel) {
       if (field(1) == kFailedWord) entry_.failed = true;
     } else if (label == kAddedLabel) {
@@ -476,7 +480,45 @@ class EntryParser {
   }
 
  private:
+  // The lines written for people: a command's heading (which tells how the
+  // keys of its record files read), a source file's heading, and the
+  // summaries. True when `line` was one of them.
+  bool ParseCommentLine(std::u16string_view line) {
+    const auto text = [&](size_t prefix) {
+      const std::u16string_view rest = line.substr(prefix);
+      return entry_.checked ? Unescaped(rest) : std::u16string(rest);
+    };
+    if (StartsWith(line, u"== ")) {
+      in_outcome_ = EndsWith(line, kOutcomeLabel);
+      if (!in_outcome_) {
+        keys_ = line.substr(3) == kDzhImportLabel ? RecordKeyKind::kDzhSeconds
+                                                  : RecordKeyKind::kOrvaneDate;
+      }
+      return true;
+    }
+    if (StartsWith(line, u"-- ")) {
+      source_file_ = text(3);
+      return true;
+    }
+    // The header's comment lines say what the entry is, not what went in.
+    if (in_outcome_ && StartsWith(line, u"# ")) {
+      entry_.summary_lines.push_back(text(2));
+      return true;
+    }
+    return false;
+  }
+
+  static bool StartsWith(std::u16string_view line, std::u16string_view start) {
+    return line.substr(0, start.size()) == start;
+  }
+  static bool EndsWith(std::u16string_view line, std::u16string_view end) {
+    return line.size() >= end.size() && line.substr(line.size() - end.size()) == end;
+  }
+
   JournalEntry& entry_;
+  std::u16string source_file_;
+  RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
+  bool in_outcome_ = false;
 };
 
 // The label a line of the checked form begins with, in UTF-8.

@@ -109,6 +109,11 @@ struct JournaledRecordFile {
   uint64_t new_size = 0;
   AppendDigests appended;
   std::vector<ValueOverwrite> overwrites;
+  // For people, read from the lines around it: the source file it was
+  // changed for, what its keys mean, and each overwrite's day as shown.
+  std::u16string source_file;
+  RecordKeyKind keys = RecordKeyKind::kOrvaneDate;
+  std::vector<std::u16string> overwrite_days;
   // The install changes the file: it appends or overwrites.
   bool changes() const { return new_size != old_size || !overwrites.empty(); }
 };
@@ -139,6 +144,9 @@ struct JournalEntry {
   std::vector<JournaledRecordFile> record_files;
   uint64_t records_added = 0;
   uint64_t values_corrected = 0;
+  // What went in as the window's box said it: each command's summary, then
+  // one line per source file (indented).
+  std::vector<std::u16string> summary_lines;
   bool failed = false;    // a command ended in a failure
   bool finished = false;  // the last line is there
   bool is_undo() const { return undoes != 0; }

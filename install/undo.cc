@@ -8,6 +8,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "install/install_history.h"
 #include "install/install_texts.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
@@ -753,32 +754,9 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
 }
 
 std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path) {
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const std::set<int> taken = TakenBack(entries);
   std::vector<std::u16string> lines;
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    std::u16string line = NumberToUtf16(entry->number) + u"  " + entry->time +
-                          u"  " + entry->command;
-    if (entry->is_undo()) {
-      line += u"  撤销第 " + NumberToUtf16(entry->undoes) + u" 次安装";
-    } else {
-      line += u"  新增 " + Number(entry->records_added) + u" 条记录";
-      if (entry->values_corrected > 0) line += u"，改正 " + Number(entry->values_corrected) + u" 个数值";
-      line += u"  源文件：";
-      for (size_t i = 0; i < entry->source_files.size(); ++i) {
-        line += (i > 0 ? u"、" : u"") + ShownName(entry->source_files[i]);
-      }
-      if (entry->source_files.empty()) line += u"无";
-      if (taken.count(entry->number)) line += u"  已撤销";
-      if (!entry->changed_something() && !entry->damaged) line += u"  无改动";
-    }
-    if (entry->failed) line += u"  失败";
-    if (entry->damaged) {
-      line += u"  记录损坏";
-    } else if (!entry->finished) {
-      line += u"  未完成（被中断）";
-    }
-    lines.push_back(std::move(line));
+  for (const HistoryItem& item : ReadInstallHistory(os, location_path)) {
+    lines.push_back(HistoryItemLine(item));
   }
   return lines;
 }

@@ -71,9 +71,10 @@ UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number 
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
                    bool dry_run, int number = 0);
 
-// The installs, newest first, one line each: number, time, command, records
-// added, source files, taken back or not, failed, changed nothing, damaged,
-// or not finished.
+// The installs, newest first, one line each (HistoryItemLine in
+// install/install_history.h): number, time, the button or command, records
+// added and record files, the days, source files, and taken back, failed,
+// changed nothing, damaged or not finished.
 std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path);
 
 }  // namespace velmora

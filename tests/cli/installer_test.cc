@@ -776,7 +776,8 @@ TEST_F(InstallerTest, UndoAndHistoryTakeBackWhatTheInstallSaid) {
 
   const ProgramRun history = Run(u"history", tree);
   EXPECT_EQ(history.exit_code, 0);
-  EXPECT_TRUE(Contains(history.out, "orvane  新增 2 条记录  源文件：5abc.txt")) << history.out;
+  EXPECT_TRUE(Contains(history.out, "  Orvane  新增 2 条记录（1 个记录文件）  日期：2017-08-07、2017-08-08"
+                                    "  源文件：5abc.txt\n")) << history.out;
 
   const auto installed = tree.data.Snapshot();
   const ProgramRun dry = Run({u"undo", u"--dry-run", u"--location", tree.Location()});
@@ -793,6 +794,39 @@ TEST_F(InstallerTest, UndoAndHistoryTakeBackWhatTheInstallSaid) {
   EXPECT_EQ(nothing.exit_code, 0);
   EXPECT_EQ(nothing.out, "没有可以撤销的安装\n");
   EXPECT_TRUE(Contains(Run(u"history", tree).out, "已撤销"));
+}
+
+// History names each install by the button the window has for it, and
+// marks a folder that is not there as failed as it marks any failure.
+TEST_F(InstallerTest, HistoryNamesTheButtonsAndMarksEveryFailure) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20240205 12.5"});
+  struct Case {
+    std::vector<std::u16string> args;
+    bool bad_orvane_folder;
+    const char* shown;  // after the number and time
+  };
+  const Case cases[] = {
+      {{u"all"}, false, "  一键安装  新增 2 条记录（2 个记录文件）  日期：2024-02-05  源文件：5abc.txt、DZH_5abc.txt\n"},
+      {{u"orvane"}, false, "  Orvane  新增 0 条记录（0 个记录文件）  源文件：5abc.txt  无改动\n"},
+      {{u"dzh"}, false, "  大智慧  新增 0 条记录（0 个记录文件）  源文件：DZH_5abc.txt  无改动\n"},
+      {{u"correct", u"orvane"}, false, "  改正  新增 0 条记录，改正 1 个数值（1 个记录文件）  源文件：5abc.txt\n"},
+      {{u"all"}, true, "  一键安装  新增 0 条记录（0 个记录文件）  源文件：无  失败、无改动\n"},
+      {{u"orvane"}, true, "  Orvane  新增 0 条记录（0 个记录文件）  源文件：无  失败、无改动\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.args[0]) + (c.bad_orvane_folder ? " with a typo in line 4" : ""));
+    FolderSettings folders = tree.settings;
+    if (c.bad_orvane_folder) folders.OrvaneDir += u"x";
+    tree.WriteLocation(folders);
+    if (c.args.size() == 2) tree.Source("5abc.txt", {"1 600000 20240205 1.25"});
+    std::vector<std::u16string> args = c.args;
+    args.insert(args.end(), {u"--location", tree.Location()});
+    Run(args);
+    const std::string history = Run(u"history", tree).out;
+    const std::string newest = history.substr(0, history.find('\n') + 1);
+    EXPECT_EQ(newest.substr(newest.find("  ", newest.find("  ") + 2)), c.shown) << history;
+  }
 }
 
 TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/check_window.h"
+#include "app/control_ids.h"
 #include "app/tool_window_texts.h"
 #include "app/window_rules.h"
 #include "tests/cli/run_program.h"
@@ -324,6 +327,58 @@ TEST_F(CheckWindowTest, KeysMoveAlongTheControlsPressTheButtonsAndClose) {
   PressKey(VK_ESCAPE);
   EXPECT_TRUE(WaitUntilGone(window)) << "Esc did not close the window";
   EXPECT_TRUE(process_->MainWindow());
+  ExpectCleanExit();
+}
+
+// A long check runs as the main window's job: both windows answer within
+// 200 ms throughout, the main window's buttons are disabled and its bar
+// shows until the report is there.
+TEST_F(CheckWindowTest, BothWindowsAnswerWhileALongCheckRuns) {
+  std::string source;
+  char line[64];
+  for (int stock = 0; stock < 400; ++stock) {
+    for (int day = 0; day < 1000; ++day) {
+      std::snprintf(line, sizeof(line), "1 %06d %04d%02d%02d %d.5\r\n", 600000 + stock,
+                    2000 + day / 336, 1 + day / 28 % 12, 1 + day % 28, day % 97);
+      source += line;
+    }
+  }
+  ASSERT_TRUE(WriteBytes(SourceDir() + L"7long.txt", source));
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  if (!PostMessageW(main, WM_SYSCOMMAND, kCheckMenuId, 0)) FAIL() << "cannot choose the item";
+  HWND window = process_->WaitForOwnWindow(Wide(kCheckCaption));
+  ASSERT_TRUE(window);
+  HWND view = GetDlgItem(window, kCheckReportId);
+  int samples = 0;
+  DWORD slowest = 0;
+  int idle_samples = 0;  // the buttons enabled or the bar hidden while the check ran
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (GetTickCount64() < deadline) {
+    const std::wstring text = WindowTextOf(view).value_or(L"");
+    if (!text.empty() && text != Wide(kCheckRunningText)) break;
+    for (HWND target : {main, window}) {
+      const ULONGLONG start = GetTickCount64();
+      DWORD_PTR result = 0;
+      EXPECT_TRUE(SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result));
+      slowest = std::max(slowest, static_cast<DWORD>(GetTickCount64() - start));
+    }
+    if (IsWindowEnabled(process_->ControlWindow(kButton3Id)) ||
+        !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
+      ++idle_samples;
+    }
+    ++samples;
+    Sleep(50);
+  }
+  const std::wstring report = WaitForReport(window);
+  std::printf("%d samples, slowest answer %lu ms\n", samples, static_cast<unsigned long>(slowest));
+  EXPECT_GE(samples, 5) << "the check was over too soon to watch";
+  EXPECT_LE(slowest, 200u);
+  // The first sample may come before the job has started.
+  EXPECT_LE(idle_samples, 1);
+  EXPECT_EQ(Narrow(report), ConsoleCheck());
+  EXPECT_TRUE(IsWindowEnabled(process_->ControlWindow(kButton3Id)));
+  EXPECT_FALSE(IsWindowVisible(process_->ControlWindow(kProgressBarId)));
   ExpectCleanExit();
 }
 

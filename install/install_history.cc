@@ -1,0 +1,258 @@
+#include "install/install_history.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "base/text_helpers.h"
+#include "base/unicode.h"
+#include "install/history_texts.h"
+#include "records/day_record_text.h"
+#include "records/day_records.h"
+#include "source/source_names.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kRecordBytes = 8;
+
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
+  std::set<int> taken;
+  for (const auto& entry : entries) {
+    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
+  }
+  return taken;
+}
+
+uint32_t KeyAt(const unsigned char* record) {
+  return static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
+         static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24;
+}
+
+// The days of the records `file` got from the install, as days since
+// 1970-01-01: all of them when the append is short, else the first and the
+// last, and `many` set. False when they are not (all) there any more.
+bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& days, bool& many) {
+  const uint64_t added = (file.new_size - file.old_size) / kRecordBytes * kRecordBytes;
+  auto opened = os.OpenForReading(file.path);
+  if (!opened.ok()) return false;
+  std::vector<unsigned char> bytes;
+  const auto read_at = [&](uint64_t offset, size_t size) {
+    bytes.resize(size);
+    const Result<size_t> read = opened.value->ReadAt(offset, bytes.data(), size);
+    return read.ok() && read.value == size;
+  };
+  std::vector<uint32_t> keys;
+  // One block the journal keeps a digest of: the short appends of an
+  // evening's install are read whole, a backfill's only at its two ends.
+  if (added <= kDigestBlockBytes) {
+    if (!read_at(file.old_size, static_cast<size_t>(added))) return false;
+    for (size_t at = 0; at < bytes.size(); at += kRecordBytes) keys.push_back(KeyAt(&bytes[at]));
+  } else {
+    if (!read_at(file.old_size, kRecordBytes)) return false;
+    keys.push_back(KeyAt(bytes.data()));
+    if (!read_at(file.old_size + added - kRecordBytes, kRecordBytes)) return false;
+    keys.push_back(KeyAt(bytes.data()));
+    many = true;
+  }
+  for (const uint32_t key : keys) {
+    if (const std::optional<CivilDate> date = DateOfKey(key, file.keys)) {
+      days.insert(DaysFromCivil(date->year, date->month, date->day));
+    }
+  }
+  return true;
+}
+
+DaysAdded DaysOf(Os& os, const JournalEntry& entry) {
+  DaysAdded result;
+  std::set<int64_t> days;
+  bool many = false;
+  for (const JournaledRecordFile& file : entry.record_files) {
+    if (file.new_size < file.old_size + kRecordBytes) continue;
+    if (ReadAddedDays(os, file, days, many)) result.known = true;
+  }
+  if (days.empty()) return result;
+  result.range = many || days.size() > kListedDays;
+  if (result.range) {
+    result.days = {CivilFromDays(*days.begin()), CivilFromDays(*days.rbegin())};
+  } else {
+    for (const int64_t day : days) result.days.push_back(CivilFromDays(day));
+  }
+  return result;
+}
+
+std::vector<InstallState> StatesOf(const JournalEntry& entry, bool taken_back) {
+  std::vector<InstallState> states;
+  if (taken_back) states.push_back(InstallState::kTakenBack);
+  if (entry.failed) states.push_back(InstallState::kFailed);
+  if (!entry.is_undo() && !entry.changed_something() && !entry.damaged) {
+    states.push_back(InstallState::kChangedNothing);
+  }
+  if (entry.damaged) {
+    states.push_back(InstallState::kDamaged);
+  } else if (!entry.finished) {
+    states.push_back(InstallState::kUnfinished);
+  }
+  return states;
+}
+
+uint64_t RecordsOf(const JournaledRecordFile& file) {
+  return file.new_size > file.old_size ? (file.new_size - file.old_size) / kRecordBytes : 0;
+}
+
+uint64_t ChangedFiles(const JournalEntry& entry) {
+  uint64_t count = 0;
+  for (const auto& file : entry.record_files) count += file.changes() ? 1 : 0;
+  return count;
+}
+
+std::u16string JoinedNames(const std::vector<std::u16string>& names) {
+  std::u16string text;
+  for (size_t i = 0; i < names.size(); ++i) text += (i > 0 ? u"、" : u"") + ShownName(names[i]);
+  return names.empty() ? std::u16string(kDetailsNoneText) : text;
+}
+
+}  // namespace
+
+std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path) {
+  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const std::set<int> taken = TakenBack(entries);
+  std::vector<HistoryItem> items;
+  items.reserve(entries.size());
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    HistoryItem item;
+    const bool taken_back = !entry->is_undo() && taken.count(entry->number) != 0;
+    item.button = ButtonName(entry->command);
+    item.states = StatesOf(*entry, taken_back);
+    item.record_files = ChangedFiles(*entry);
+    if (!entry->is_undo() && !taken_back) item.days = DaysOf(os, *entry);
+    item.entry = std::move(*entry);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::u16string ButtonName(std::u16string_view command) {
+  if (command == u"all") return kOneClickButtonName;
+  if (command == u"dzh") return kDzhButtonName;
+  if (command == u"orvane") return kOrvaneButtonName;
+  if (command == u"undo") return kUndoName;
+  if (command.substr(0, 8) == u"correct ") return kCorrectName;
+  return std::u16string(command);
+}
+
+std::u16string DaysText(const DaysAdded& days) {
+  if (days.days.empty()) return kNoDaysShown;
+  std::u16string text;
+  for (size_t i = 0; i < days.days.size(); ++i) {
+    if (i > 0) text += days.range ? u"–" : u"、";
+    text += DateText(days.days[i]);
+  }
+  return text;
+}
+
+std::u16string StatesText(const std::vector<InstallState>& states) {
+  std::u16string text;
+  for (const InstallState state : states) {
+    if (!text.empty()) text += u"、";
+    switch (state) {
+      case InstallState::kTakenBack: text += kTakenBackState; break;
+      case InstallState::kFailed: text += kFailedState; break;
+      case InstallState::kChangedNothing: text += kChangedNothingState; break;
+      case InstallState::kDamaged: text += kDamagedState; break;
+      case InstallState::kUnfinished: text += kUnfinishedState; break;
+    }
+  }
+  return text;
+}
+
+std::vector<std::u16string> HistoryItemFields(const HistoryItem& item) {
+  const JournalEntry& entry = item.entry;
+  std::u16string state = StatesText(item.states);
+  if (entry.is_undo()) {
+    state = UndoesInstallText(entry.undoes) + (state.empty() ? u"" : u"，" + state);
+    return {NumberToUtf16(entry.number), entry.time, item.button, u"", u"", u"", state};
+  }
+  return {NumberToUtf16(entry.number),
+          entry.time,
+          item.button,
+          DaysText(item.days),
+          GroupedNumber(entry.records_added),
+          GroupedNumber(item.record_files),
+          state};
+}
+
+std::u16string HistoryItemLine(const HistoryItem& item) {
+  const JournalEntry& entry = item.entry;
+  std::u16string line =
+      NumberToUtf16(entry.number) + u"  " + entry.time + u"  " + item.button;
+  if (entry.is_undo()) {
+    line += u"  " + UndoesInstallText(entry.undoes);
+  } else {
+    line += u"  新增 " + GroupedNumber(entry.records_added) + u" 条记录";
+    if (entry.values_corrected > 0) {
+      line += u"，改正 " + GroupedNumber(entry.values_corrected) + u" 个数值";
+    }
+    line += u"（" + GroupedNumber(item.record_files) + u" 个记录文件）";
+    if (!item.days.days.empty()) line += u"  日期：" + DaysText(item.days);
+    line += u"  源文件：" + JoinedNames(entry.source_files);
+  }
+  const std::u16string states = StatesText(item.states);
+  if (!states.empty()) line += u"  " + states;
+  return line;
+}
+
+std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
+  const JournalEntry& entry = item.entry;
+  std::u16string text = DetailsTitleText(entry.number, entry.time, item.button);
+  const std::u16string states = StatesText(item.states);
+  if (!states.empty()) text += u"  " + states;
+  text += u"\n";
+  if (entry.is_undo()) return text + UndoesInstallText(entry.undoes) + u"\n";
+  text += std::u16string(kDetailsSourceFilesHeading) + JoinedNames(entry.source_files) + u"\n";
+
+  text += std::u16string(u"\n") + kDetailsWhatWentInHeading + u"\n";
+  for (const std::u16string& line : entry.summary_lines) text += u"  " + line + u"\n";
+  if (entry.summary_lines.empty()) text += std::u16string(u"  ") + kDetailsNoneText + u"\n";
+
+  // The corrected values, as many as the record files shown, in their order.
+  std::u16string corrected;
+  size_t values_shown = 0;
+  uint64_t values_left = 0;
+  for (const JournaledRecordFile& file : entry.record_files) {
+    for (size_t i = 0; i < file.overwrites.size(); ++i) {
+      if (values_shown == shown_files) {
+        ++values_left;
+        continue;
+      }
+      ++values_shown;
+      const ValueOverwrite& value = file.overwrites[i];
+      corrected += u"  " + file.path + u"  " +
+                   (i < file.overwrite_days.size() ? file.overwrite_days[i] : u"") + u"  " +
+                   ShortestValueText(FloatFromBits(value.old_bits)) + u" → " +
+                   ShortestValueText(FloatFromBits(value.new_bits)) + u"\n";
+    }
+  }
+  if (!corrected.empty()) {
+    text += std::u16string(u"\n") + kDetailsCorrectedHeading + u"\n" + corrected;
+    if (values_left > 0) text += u"  " + DetailsMoreValuesText(values_left) + u"\n";
+  }
+
+  text += u"\n" + DetailsRecordFilesHeading(item.record_files) + u"\n";
+  size_t shown = 0;
+  for (const JournaledRecordFile& file : entry.record_files) {
+    if (!file.changes()) continue;
+    if (shown == shown_files) break;
+    ++shown;
+    text += u"  " +
+            DetailsRecordFileLine(file.path, file.created, RecordsOf(file), file.overwrites.size()) +
+            u"\n";
+  }
+  if (item.record_files > shown) {
+    text += u"  " + DetailsMoreFilesText(item.record_files - shown) + u"\n";
+  }
+  return text;
+}
+
+}  // namespace velmora

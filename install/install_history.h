@@ -1,0 +1,73 @@
+// The installs as the install journal tells them, for the history list of
+// the window and of velmora-install: per install its number, time, the
+// button or command as the trader knows it, the days it added, its counts
+// and its state; and the details of one install.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/calendar.h"
+#include "install/install_journal.h"
+#include "os/os.h"
+
+namespace velmora {
+
+// The days an install added records for, read back from its record files.
+struct DaysAdded {
+  // False when its records are no longer there to read: taken back, or the
+  // files cut or removed since.
+  bool known = false;
+  // Every day, in order, when there are a few; else only the first and the
+  // last (`range`).
+  std::vector<CivilDate> days;
+  bool range = false;
+};
+
+// More days than this are shown as the first and the last.
+inline constexpr size_t kListedDays = 5;
+
+enum class InstallState { kTakenBack, kFailed, kChangedNothing, kDamaged, kUnfinished };
+
+struct HistoryItem {
+  JournalEntry entry;
+  std::u16string button;  // 一键安装, 大智慧, Orvane, 改正, 撤销
+  DaysAdded days;
+  uint64_t record_files = 0;  // the record files it changed
+  std::vector<InstallState> states;  // none: it went in and stays
+};
+
+// The installs (and undoes) of the journal beside `location_path`, newest
+// first. Reads the journal, and for each install not taken back the first
+// and last records it added to each record file.
+std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path);
+
+// The button of a journal's command word: "all" 一键安装, "dzh" 大智慧,
+// "orvane" Orvane, "correct …" 改正, "undo" 撤销; an unknown word as it is.
+std::u16string ButtonName(std::u16string_view command);
+
+// The days as the list shows them: "2024-02-05", "2024-02-05、2024-02-06",
+// "2010-01-01–2016-11-05", or "—".
+std::u16string DaysText(const DaysAdded& days);
+
+// The states, "已撤销、失败"; empty when it went in and stays.
+std::u16string StatesText(const std::vector<InstallState>& states);
+
+// The list's columns of one item: number, time, button, days, records
+// added, record files, state (an undo names the install it took back).
+std::vector<std::u16string> HistoryItemFields(const HistoryItem& item);
+
+// One line of velmora-install's history: the same fields, and the source
+// files.
+std::u16string HistoryItemLine(const HistoryItem& item);
+
+// The details of one install: what went in per source file, the values
+// corrected (old → new), and the record files it changed (the first
+// `shown_files`, then how many more).
+inline constexpr size_t kDetailedRecordFiles = 200;
+std::u16string InstallDetailsText(const HistoryItem& item,
+                                  size_t shown_files = kDetailedRecordFiles);
+
+}  // namespace velmora

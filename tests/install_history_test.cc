@@ -1,0 +1,156 @@
+// The install history read from the journal: the button each install was
+// run by, the days it added (read back from its record files), its counts
+// and state, and the details of one install.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/install_history.h"
+#include "install/install_run.h"
+#include "install/undo.h"
+#include "tests/support/install_fixture.h"
+#include "tests/support/test_data.h"
+
+namespace velmora {
+namespace {
+
+using testing::Utf8;
+
+std::vector<std::string> Fields(const HistoryItem& item) {
+  std::vector<std::string> fields;
+  for (const auto& field : HistoryItemFields(item)) fields.push_back(Utf8(field));
+  return fields;
+}
+
+class InstallHistoryTest : public testing::JournaledInstallFixture {
+ protected:
+  std::vector<HistoryItem> History() { return ReadInstallHistory(*os_, LocationPath()); }
+  UndoResult Undo(int number = 0) { return RunUndo(*os_, LocationPath(), folders_, false, number); }
+};
+
+// Each button's install, named as the trader knows it, with the days it
+// added: one date, a few, or the first and last of many; an install that
+// added nothing and one taken back say so, and show no days.
+TEST_F(InstallHistoryTest, NamesTheButtonAndTheDaysOfEachInstall) {
+  Source("5abc.txt", {"1 600000 20240205 1", "1 600001 20240205 2"});
+  ASSERT_EQ(Install(InstallCommand::kAll).size(), 2u);  // 1: one date, two stocks
+  Source("5abc.txt", {"1 600000 20240206 1", "1 600000 20240207 1", "1 600000 20240209 1"});
+  Install(InstallCommand::kOrvane);  // 2: a few
+  std::vector<std::string> many;  // a backfill: more than one digest block per file
+  for (int i = 0; i < 100; ++i) {
+    many.push_back("1 600002 " + std::to_string(20240000 + (3 + i / 28) * 100 + 1 + i % 28) + " 3");
+  }
+  Source("5abc.txt", many);
+  Install(InstallCommand::kDzh);  // 3: the copy the Orvane install wrote
+  Install(InstallCommand::kAll);  // 4: many, in both programs
+  Install(InstallCommand::kAll, DayConflict::kOverwriteDifferent);  // 5: nothing to correct
+  Install(InstallCommand::kOrvane);  // 6: taken back below
+  ASSERT_EQ(Undo(4).status, UndoStatus::kUndone);
+  const std::vector<HistoryItem> items = History();
+  ASSERT_EQ(items.size(), 7u);
+  struct Expected {
+    const char* button;
+    const char* days;
+    const char* records;
+    const char* files;
+    const char* state;
+  };
+  const Expected expected[] = {
+      {"撤销", "", "", "", "撤销第 4 次安装"},
+      {"Orvane", "—", "0", "0", "无改动"},
+      {"改正", "—", "0", "0", "无改动"},
+      {"一键安装", "—", "200", "2", "已撤销"},
+      {"大智慧", "2024-02-06、2024-02-07、2024-02-09", "3", "1", ""},
+      {"Orvane", "2024-02-06、2024-02-07、2024-02-09", "3", "1", ""},
+      {"一键安装", "2024-02-05", "4", "4", ""},
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(Utf8(HistoryItemLine(items[i])));
+    const std::vector<std::string> fields = Fields(items[i]);
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0], std::to_string(items.size() - i));
+    EXPECT_EQ(fields[2], expected[i].button);
+    EXPECT_EQ(fields[3], expected[i].days);
+    EXPECT_EQ(fields[4], expected[i].records);
+    EXPECT_EQ(fields[5], expected[i].files);
+    EXPECT_EQ(fields[6], expected[i].state);
+  }
+}
+
+// The same days whatever the size of the append: a backfill is read at
+// the two ends of each file's new records only.
+TEST_F(InstallHistoryTest, ABackfillShowsItsFirstAndLastDay) {
+  std::vector<std::string> lines;
+  for (int stock = 0; stock < 3; ++stock) {
+    for (int i = 0; i < 100 + stock; ++i) {
+      lines.push_back("1 60000" + std::to_string(stock) + " " +
+                      std::to_string(20240000 + (1 + i / 28) * 100 + 1 + i % 28) + " 1");
+    }
+  }
+  Source("5abc.txt", lines);
+  Install(InstallCommand::kAll);
+  const std::vector<HistoryItem> items = History();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(Fields(items[0])[3], "2024-01-01–2024-04-18");
+  EXPECT_EQ(Fields(items[0])[4], "606");
+  EXPECT_EQ(Fields(items[0])[5], "6");
+}
+
+// Failures are marked alike, whichever part failed; a failure that left
+// records shows their days.
+TEST_F(InstallHistoryTest, EveryFailureIsMarkedAlike) {
+  Source("5abc.txt", {"1 600000 20240205 1", "1 600001 2024x206 1"});
+  Install(InstallCommand::kAll);  // fails on line 2 after line 1 went in
+  const FolderSettings good = folders_;
+  folders_.OrvaneDir += u"x";
+  Install(InstallCommand::kAll);
+  Install(InstallCommand::kOrvane);
+  folders_ = good;
+  folders_.DzhDir += u"x";
+  Install(InstallCommand::kDzh);
+  folders_ = good;
+  folders_.SourceDir = folder_.Path("nosuch") + u"\\";
+  Install(InstallCommand::kAll);
+  const std::vector<HistoryItem> items = History();
+  ASSERT_EQ(items.size(), 5u);
+  for (size_t i = 0; i + 1 < items.size(); ++i) {
+    SCOPED_TRACE(Utf8(HistoryItemLine(items[i])));
+    EXPECT_EQ(Fields(items[i])[6], "失败、无改动");
+    EXPECT_NE(Utf8(HistoryItemLine(items[i])).find("  失败、无改动"), std::string::npos);
+  }
+  EXPECT_EQ(Fields(items[4])[6], "失败");
+  EXPECT_EQ(Fields(items[4])[3], "2024-02-05");
+}
+
+// The details: what went in per source file, the values corrected with
+// old and new value, and the record files, the first ones and how many more.
+TEST_F(InstallHistoryTest, DetailsNameWhatWentInTheCorrectionsAndTheFiles) {
+  Source("5abc.txt", {"1 600000 20240205 12.5", "1 600001 20240205 2", "1 600002 20240205 3"});
+  Install(InstallCommand::kOrvane);
+  Source("5abc.txt", {"1 600000 20240205 1.25", "1 600000 20240206 4"});
+  Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
+  const std::vector<HistoryItem> items = History();
+  ASSERT_EQ(items.size(), 2u);
+  const std::string corrected = Utf8(InstallDetailsText(items[0]));
+  SCOPED_TRACE(corrected);
+  EXPECT_EQ(corrected.rfind("第 2 次安装（", 0), 0u);
+  EXPECT_NE(corrected.find("，改正）\n"), std::string::npos);
+  EXPECT_NE(corrected.find("源文件：5abc.txt\n"), std::string::npos);
+  EXPECT_NE(corrected.find("\n    5abc.txt：新增 1 条记录"), std::string::npos);
+  EXPECT_NE(corrected.find("1_600000.dat  2024-02-05  12.5 → 1.25\n"), std::string::npos);
+  EXPECT_NE(corrected.find("改动的记录文件（1 个）：\n"), std::string::npos);
+  EXPECT_NE(corrected.find("1_600000.dat：新增 1 条记录，改正 1 个数值\n"), std::string::npos);
+
+  const std::string first = Utf8(InstallDetailsText(items[1], 2));
+  SCOPED_TRACE(first);
+  EXPECT_NE(first.find("改动的记录文件（3 个）：\n"), std::string::npos);
+  EXPECT_NE(first.find("1_600000.dat：新建，新增 1 条记录\n"), std::string::npos);
+  EXPECT_NE(first.find("1_600001.dat：新建，新增 1 条记录\n"), std::string::npos);
+  EXPECT_EQ(first.find("1_600002.dat"), std::string::npos);
+  EXPECT_NE(first.find("……还有 1 个记录文件\n"), std::string::npos);
+  EXPECT_EQ(first.find("改正的数值"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora
