@@ -21,6 +21,7 @@
 #include "app/control_ids.h"
 #include "app/tool_window_texts.h"
 #include "app/window_rules.h"
+#include "install/install_texts.h"
 #include "tests/cli/run_program.h"
 #include "tests/gui/gui_driver.h"
 
@@ -117,6 +118,21 @@ class CheckWindowTest : public ::testing::Test {
   std::wstring Path(const std::wstring& relative) const { return folder_ + L"\\" + relative; }
   std::wstring SourceDir() const { return Path(L"source\\"); }
   std::wstring LocationPath() const { return Path(L"股软位置.ini"); }
+
+  // 400 stocks of 1,000 days each in one numbered file: long enough to
+  // watch a check or an install run.
+  void WriteLongSource() {
+    std::string source;
+    char line[64];
+    for (int stock = 0; stock < 400; ++stock) {
+      for (int day = 0; day < 1000; ++day) {
+        std::snprintf(line, sizeof(line), "1 %06d %04d%02d%02d %d.5\r\n", 600000 + stock,
+                      2000 + day / 336, 1 + day / 28 % 12, 1 + day % 28, day % 97);
+        source += line;
+      }
+    }
+    ASSERT_TRUE(WriteBytes(SourceDir() + L"7long.txt", source));
+  }
 
   HWND StartVelmora() {
     EXPECT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), Path(L"Velmora.exe").c_str(), FALSE));
@@ -334,16 +350,7 @@ TEST_F(CheckWindowTest, KeysMoveAlongTheControlsPressTheButtonsAndClose) {
 // 200 ms throughout, the main window's buttons are disabled and its bar
 // shows until the report is there.
 TEST_F(CheckWindowTest, BothWindowsAnswerWhileALongCheckRuns) {
-  std::string source;
-  char line[64];
-  for (int stock = 0; stock < 400; ++stock) {
-    for (int day = 0; day < 1000; ++day) {
-      std::snprintf(line, sizeof(line), "1 %06d %04d%02d%02d %d.5\r\n", 600000 + stock,
-                    2000 + day / 336, 1 + day / 28 % 12, 1 + day % 28, day % 97);
-      source += line;
-    }
-  }
-  ASSERT_TRUE(WriteBytes(SourceDir() + L"7long.txt", source));
+  WriteLongSource();
   HWND main = StartVelmora();
   ASSERT_TRUE(main);
   if (!PostMessageW(main, WM_SYSCOMMAND, kCheckMenuId, 0)) FAIL() << "cannot choose the item";
@@ -379,6 +386,39 @@ TEST_F(CheckWindowTest, BothWindowsAnswerWhileALongCheckRuns) {
   EXPECT_EQ(Narrow(report), ConsoleCheck());
   EXPECT_TRUE(IsWindowEnabled(process_->ControlWindow(kButton3Id)));
   EXPECT_FALSE(IsWindowVisible(process_->ControlWindow(kProgressBarId)));
+  ExpectCleanExit();
+}
+
+// 重新检查 during an install checks nothing and says why; after the
+// install it checks again.
+TEST_F(CheckWindowTest, RecheckDuringAnInstallSaysWhyItWaits) {
+  WriteLongSource();
+  ASSERT_TRUE(DeleteFileW((SourceDir() + L"5abc.txt").c_str()));  // it would stop the install
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  HWND window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  const std::wstring first = WaitForReport(window);
+  ASSERT_TRUE(process_->Click(kButton1Id));
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (IsWindowEnabled(process_->ControlWindow(kButton1Id)) && GetTickCount64() < deadline) {
+    Sleep(5);
+  }
+  ASSERT_FALSE(IsWindowEnabled(process_->ControlWindow(kButton1Id))) << "no install started";
+  ASSERT_TRUE(PostMessageW(GetDlgItem(window, kRecheckButtonId), BM_CLICK, 0, 0));
+  EXPECT_EQ(Narrow(WaitForReport(window, first)), Narrow(Wide(kCheckBusyText)));
+
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(60000);
+  ASSERT_TRUE(box) << "the install did not end";
+  EXPECT_EQ(Narrow(box->caption), Narrow(Wide(kInstalledCaption))) << Narrow(box->text);
+  ASSERT_TRUE(process_->PressOk(*box));
+  for (int waited = 0; waited < 5000 && !IsWindowEnabled(process_->ControlWindow(kButton1Id));
+       waited += 20) {
+    Sleep(20);
+  }
+  ASSERT_TRUE(PostMessageW(GetDlgItem(window, kRecheckButtonId), BM_CLICK, 0, 0));
+  const std::wstring after = WaitForReport(window, Wide(kCheckBusyText));
+  EXPECT_EQ(Narrow(after), ConsoleCheck());
   ExpectCleanExit();
 }
 
