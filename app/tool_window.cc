@@ -164,7 +164,10 @@ bool ToolWindow::PreTranslateMessage(const MSG& message) {
     case VK_TAB: {
       const bool backward = GetKeyState(VK_SHIFT) < 0;
       const int count = static_cast<int>(controls_.size());
-      const auto found = std::find(controls_.begin(), controls_.end(), focus);
+      // The focus may be inside a control (a combo box's edit).
+      const auto found = std::find_if(controls_.begin(), controls_.end(), [focus](HWND control) {
+        return control == focus || IsChild(control, focus);
+      });
       int next = found == controls_.end() ? -1 : static_cast<int>(found - controls_.begin());
       for (int step = 0; step < count; ++step) {
         if (next < 0) {
