@@ -15,3 +15,16 @@ enum ControlId : int {
 };
 
 }  // namespace velmora
+
+namespace velmora {
+
+// The controls of the install history window (安装记录).
+enum HistoryWindowControlId : int {
+  kHistoryListId = 1201,
+  kHistoryDetailsId,
+  kHistoryUndoButtonId,
+  kHistoryCopyButtonId,
+  kHistoryCloseButtonId,
+};
+
+}  // namespace velmora

@@ -106,7 +106,11 @@ using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, Os& os)
-    : instance_(instance), os_(os), check_window_(instance, os, *this) {}
+    : instance_(instance),
+      os_(os),
+      // The text copies an undo removed are no longer waiting.
+      history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
+      check_window_(instance, os, *this) {}
 
 TForm1::~TForm1() {
   if (window_) DestroyWindow(window_);
@@ -647,9 +651,13 @@ bool TForm1::RunInBackground(std::function<void(ImportProgress& progress)> work,
   return true;
 }
 
-// A job's end on the window thread; `done` may start the next job.
+// A job's end on the window thread; `done` may start the next job. After
+// an install the history window, if open, reads the journal again.
 void TForm1::RunJobDone() {
-  if (!job_done_) return;
+  if (!job_done_) {
+    history_window_.Reread();
+    return;
+  }
   std::function<void()> done = std::move(job_done_);
   job_done_ = nullptr;
   ShowJobProgress(false);
@@ -663,14 +671,15 @@ void TForm1::ShowJobProgress(bool job) {
   SendMessageW(progress_bar_, PBM_SETMARQUEE, job ? TRUE : FALSE, 0);
 }
 
-// The system menu's own items too: nothing is taken back or looked at while
-// an install or a job runs.
-void TForm1::EnableSystemMenuItems(bool enabled) {
-  HMENU menu = GetSystemMenu(window_, FALSE);
-  if (!menu) return;
-  for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId}) {
-    EnableMenuItem(menu, item, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+// The system menu's own items too, and the history window's undo: nothing
+// is taken back or looked at while an install or a job runs.
+void TForm1::ShowJobsRunning(bool running) {
+  if (HMENU menu = GetSystemMenu(window_, FALSE)) {
+    for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId}) {
+      EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
+    }
   }
+  history_window_.SetBusy(running);
 }
 
 void TForm1::ShowInstallControls(bool installing) {
@@ -686,7 +695,7 @@ void TForm1::ShowInstallControls(bool installing) {
     ShutdownBlockReasonDestroy(window_);
   }
   for (HWND button : {button1_, button2_, button3_}) EnableWindow(button, installing ? FALSE : TRUE);
-  EnableSystemMenuItems(!installing);
+  ShowJobsRunning(installing);
   if (!installing && install_focus_ && IsWindow(install_focus_)) {
     // Back to where the user was, now or when the window is activated again.
     if (GetActiveWindow() == window_) {
@@ -747,14 +756,6 @@ void TForm1::UndoLastInstall() {
   TakeBackInstall(window_, *this, os_, request, [this] { ShowWaitingFiles(); });
 }
 
-void TForm1::ShowInstallHistory() {
-  constexpr size_t kShownInstalls = 20;
-  auto lines = std::make_shared<std::vector<std::u16string>>();
-  RunInBackground(
-      [lines, &os = os_, path = location_path_](ImportProgress&) { *lines = HistoryLines(os, path); },
-      [this, lines] {
-        ShowInformationBox(window_, HistoryBoxText(*lines, kShownInstalls), kHistoryCaption);
-      });
-}
+void TForm1::ShowInstallHistory() { history_window_.Show(window_, location_path_, folders_); }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "app/background_jobs.h"
 #include "app/background_picture.h"
 #include "app/check_window.h"
+#include "app/history_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
 #include "app/taskbar_progress.h"
@@ -87,7 +88,7 @@ class TForm1 : public BackgroundJobs {
   void ShowOutcome(const CommandResult& result);
   void StartJournaledInstall(InstallCommand command, int commands);
   void OnSystemCommand(WPARAM item);
-  void EnableSystemMenuItems(bool enabled);
+  void ShowJobsRunning(bool running);
   void ShowJobProgress(bool job);
   void RunJobDone();
   void UndoLastInstall();
@@ -130,6 +131,7 @@ class TForm1 : public BackgroundJobs {
   TaskbarProgress taskbar_;
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
   std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
+  HistoryWindow history_window_;
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
   CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job

@@ -3,10 +3,12 @@
 // (the floor), on workloads it generates in a temporary folder, and checks
 // that the engine's files equal the floor's byte for byte. Then it times
 // `velmora-install show` on a record file of 10,000,000 records
-// (bench/show_bench.h).
+// (bench/show_bench.h), and natively the undo of the backfill
+// (bench/undo_bench.h).
 //
-//   velmora_bench [--small] [--keep] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--undo] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
+//     --undo     only the undo row
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -32,6 +34,7 @@
 #include "bench/installers.h"
 #include "bench/line_by_line.h"
 #include "bench/show_bench.h"
+#include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
 
 namespace velmora::bench {
@@ -51,6 +54,8 @@ constexpr int kRepeats = 3;  // runs of the engine and the floor; the best count
 // whatever the size of the file.
 constexpr double kShowPeakLimitMb = 64;
 constexpr double kShowMinRecordsPerSecond = 2e6;
+// Undo of the backfill, natively: at most this long.
+constexpr double kUndoLimitSeconds = 1;
 
 struct Sizes {
   size_t daily_stocks;
@@ -85,6 +90,7 @@ struct Row {
 struct Report {
   std::vector<Row> rows;
   std::vector<ShowRow> show_rows;
+  std::vector<UndoRow> undo_rows;
   std::vector<std::string> notes;
 };
 
@@ -406,6 +412,17 @@ void PrintShowTable(const Report& report) {
   }
 }
 
+void PrintUndoTable(const Report& report) {
+  std::printf(
+      "| undo | records | record files | best s | slowest s |\n"
+      "|---|---:|---:|---:|---:|\n");
+  for (const UndoRow& row : report.undo_rows) {
+    std::printf("| %s | %s | %s | %s | %s |\n", row.workload.c_str(),
+                WithCommas(row.records).c_str(), WithCommas(row.record_files).c_str(),
+                Seconds(row.best_seconds).c_str(), Seconds(row.worst_seconds).c_str());
+  }
+}
+
 void PrintWineTable(const Report& report) {
   std::printf(
       "| workload | lines | velmora-install.exe s | velmora_floor.exe s | engine/floor | target | "
@@ -440,6 +457,11 @@ bool PrintTargets(const Bench& bench) {
     print(ratio <= row.floor_limit, row.workload + " takes " + Fixed(ratio, 2) +
                                         "× the floor's time (at most " + Fixed(row.floor_limit, 1) +
                                         "×)");
+  }
+  for (const UndoRow& row : report.undo_rows) {
+    print(row.best_seconds <= kUndoLimitSeconds,
+          row.workload + " (" + WithCommas(row.records) + " records) takes " +
+              Seconds(row.best_seconds) + " s (at most " + Seconds(kUndoLimitSeconds) + " s)");
   }
   if (bench.windows) return all_met;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
@@ -491,7 +513,7 @@ std::string AsciiOnly(const std::string& path) {
   return path;
 }
 
-int Run(bool small, bool keep, const std::string& windows_build) {
+int Run(bool small, bool keep, bool undo_only, const std::string& windows_build) {
   const auto start = std::chrono::steady_clock::now();
   const Sizes& sizes = small ? kSmallSizes : kFullSizes;
   const bool windows = !windows_build.empty();
@@ -513,13 +535,20 @@ int Run(bool small, bool keep, const std::string& windows_build) {
         "a Wine process start and end alone (velmora-install.exe --version) takes " +
         Seconds(wine->StartSeconds()) + " s; each Wine figure includes one");
   }
-  RunDaily(work.path(), bench);
-  RunBackfillAndRerun(work.path(), bench);
-  const auto as_it_is = [](const std::string& path) { return path; };
-  const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
-                                           : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
-  bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
-                                        kRepeats, bench.report.notes);
+  if (!undo_only) {
+    RunDaily(work.path(), bench);
+    RunBackfillAndRerun(work.path(), bench);
+    const auto as_it_is = [](const std::string& path) { return path; };
+    const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
+                                             : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
+    bench.report.show_rows = RunShowBench(work.path() + "/show", show_program,
+                                          sizes.show_records, kRepeats, bench.report.notes);
+  }
+  if (!windows) {
+    bench.report.undo_rows.push_back(RunUndoBench(work.path() + "/undo", sizes.backfill_stocks,
+                                                  sizes.backfill_days, kRepeats,
+                                                  bench.report.notes));
+  }
 
   if (windows) {
     PrintWineTable(bench.report);
@@ -528,6 +557,8 @@ int Run(bool small, bool keep, const std::string& windows_build) {
   }
   std::printf("\n");
   PrintShowTable(bench.report);
+  std::printf("\n");
+  PrintUndoTable(bench.report);
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
@@ -554,6 +585,7 @@ int main(int argc, char** argv) {
   }
   bool small = false;
   bool keep = false;
+  bool undo_only = false;
   std::string windows_build;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -561,15 +593,17 @@ int main(int argc, char** argv) {
       small = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--undo") {
+      undo_only = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--small] [--keep] [--windows BUILD]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--small] [--keep] [--undo] [--windows BUILD]\n", argv[0]);
       return 2;
     }
   }
   try {
-    return velmora::bench::Run(small, keep, windows_build);
+    return velmora::bench::Run(small, keep, undo_only, windows_build);
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::printf("\nFAIL: %s\n", error.what());

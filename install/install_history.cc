@@ -17,14 +17,6 @@ namespace {
 
 constexpr size_t kRecordBytes = 8;
 
-std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
-  std::set<int> taken;
-  for (const auto& entry : entries) {
-    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
-  }
-  return taken;
-}
-
 uint32_t KeyAt(const unsigned char* record) {
   return static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
          static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24;
@@ -115,6 +107,14 @@ std::u16string JoinedNames(const std::vector<std::u16string>& names) {
 
 }  // namespace
 
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
+  std::set<int> taken;
+  for (const auto& entry : entries) {
+    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
+  }
+  return taken;
+}
+
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path) {
   std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   const std::set<int> taken = TakenBack(entries);
@@ -183,6 +183,22 @@ std::vector<std::u16string> HistoryItemFields(const HistoryItem& item) {
           state};
 }
 
+std::vector<std::u16string> HistoryHeadings() {
+  return {kNumberHeading, kTimeHeading,        kButtonHeading, kDaysHeading,
+          kRecordsHeading, kRecordFilesHeading, kStateHeading};
+}
+
+std::u16string HistoryListText(const std::vector<HistoryItem>& items) {
+  const auto line = [](const std::vector<std::u16string>& fields) {
+    std::u16string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? u"\t" : u"") + fields[i];
+    return text + u"\n";
+  };
+  std::u16string text = line(HistoryHeadings());
+  for (const HistoryItem& item : items) text += line(HistoryItemFields(item));
+  return text;
+}
+
 std::u16string HistoryItemLine(const HistoryItem& item) {
   const JournalEntry& entry = item.entry;
   std::u16string line =
@@ -211,6 +227,7 @@ std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
   text += u"\n";
   if (entry.is_undo()) return text + UndoesInstallText(entry.undoes) + u"\n";
   text += std::u16string(kDetailsSourceFilesHeading) + JoinedNames(entry.source_files) + u"\n";
+  if (entry.failed) text += std::u16string(kDetailsFailureHeading) + entry.failure + u"\n";
 
   text += std::u16string(u"\n") + kDetailsWhatWentInHeading + u"\n";
   for (const std::u16string& line : entry.summary_lines) text += u"  " + line + u"\n";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ struct HistoryItem {
   std::vector<InstallState> states;  // none: it went in and stays
 };
 
+// The numbers of the installs a finished undo has taken back.
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
+
 // The installs (and undoes) of the journal beside `location_path`, newest
 // first. Reads the journal, and for each install not taken back the first
 // and last records it added to each record file.
@@ -58,6 +62,13 @@ std::u16string StatesText(const std::vector<InstallState>& states);
 // The list's columns of one item: number, time, button, days, records
 // added, record files, state (an undo names the install it took back).
 std::vector<std::u16string> HistoryItemFields(const HistoryItem& item);
+
+// The list's column headings.
+std::vector<std::u16string> HistoryHeadings();
+
+// The list as text: the headings, then one line per item, the fields
+// between tabs, each line ended by "\n".
+std::u16string HistoryListText(const std::vector<HistoryItem>& items);
 
 // One line of velmora-install's history: the same fields, and the source
 // files.

@@ -458,7 +458,10 @@ class EntryParser {
       entry_.record_files.back().overwrites.push_back(overwrite);
       entry_.record_files.back().overwrite_days.push_back(field(2));
     } else if (label == kOutcomeLabel) {
-      if (field(1) == kFailedWord) entry_.failed = true;
+      if (field(1) == kFailedWord && !entry_.failed) {
+        entry_.failed = true;
+        entry_.failure = field(2);
+      }
     } else if (label == kAddedLabel) {
       entry_.records_added += ParseNumber(field(1));
     } else if (label == kCorrectedLabel) {

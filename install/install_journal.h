@@ -148,6 +148,7 @@ struct JournalEntry {
   // one line per source file (indented).
   std::vector<std::u16string> summary_lines;
   bool failed = false;    // a command ended in a failure
+  std::u16string failure;  // the first failure's message, on one line
   bool finished = false;  // the last line is there
   bool is_undo() const { return undoes != 0; }
   // The install appended to or overwrote a record file, or made a folder:

@@ -324,14 +324,6 @@ uint64_t FileSize(Os& os, const std::u16string& path) {
   }
 }
 
-std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
-  std::set<int> taken;
-  for (const auto& entry : entries) {
-    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
-  }
-  return taken;
-}
-
 const JournalEntry* FindEntry(const std::vector<JournalEntry>& entries, int number) {
   for (const auto& entry : entries) {
     if (entry.number == number) return &entry;

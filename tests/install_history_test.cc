@@ -121,6 +121,9 @@ TEST_F(InstallHistoryTest, EveryFailureIsMarkedAlike) {
   }
   EXPECT_EQ(Fields(items[4])[6], "失败");
   EXPECT_EQ(Fields(items[4])[3], "2024-02-05");
+  // The details say what failed, as the box did.
+  const std::string details = Utf8(InstallDetailsText(items[4]));
+  EXPECT_NE(details.find("\n出错：'2024x206' is not a valid"), std::string::npos) << details;
 }
 
 // The details: what went in per source file, the values corrected with

@@ -485,6 +485,41 @@ bool VelmoraProcess::Answers(UINT timeout_ms, DWORD* elapsed_ms) {
   return answered;
 }
 
+AnswerWatch::AnswerWatch(HWND window) : window_(window) {
+  thread_ = CreateThread(nullptr, 0, &AnswerWatch::Run, this, 0, nullptr);
+}
+
+AnswerWatch::~AnswerWatch() { Stop(); }
+
+std::vector<AnswerWatch::Ping> AnswerWatch::Stop() {
+  if (thread_) {
+    InterlockedExchange(&stop_, 1);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  return pings_;
+}
+
+DWORD WINAPI AnswerWatch::Run(void* context) {
+  auto* watch = static_cast<AnswerWatch*>(context);
+  constexpr DWORD kPingEveryMs = 50;
+  constexpr UINT kLongestWaitMs = 5000;
+  while (InterlockedCompareExchange(&watch->stop_, 0, 0) == 0) {
+    Ping ping;
+    ping.at = GetTickCount64();
+    DWORD_PTR result = 0;
+    ping.answered = SendMessageTimeoutW(watch->window_, WM_NULL, 0, 0, SMTO_NORMAL,
+                                        kLongestWaitMs, &result) != 0;
+    ping.answered_in_ms = static_cast<DWORD>(GetTickCount64() - ping.at);
+    watch->pings_.push_back(ping);
+    if (!ping.answered && !IsWindow(watch->window_)) break;
+    const DWORD spent = ping.answered_in_ms;
+    if (spent < kPingEveryMs) Sleep(kPingEveryMs - spent);
+  }
+  return 0;
+}
+
 HWND VelmoraProcess::FocusWindow() const {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);

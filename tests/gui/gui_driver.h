@@ -140,6 +140,34 @@ class SystemDpiSetting {
   DWORD previous_ = 96;
 };
 
+// Pings a window every 50 ms from a thread of the driver, as another
+// program would (SendMessageTimeout with WM_NULL), from construction until
+// Stop, and keeps how long each answer took.
+class AnswerWatch {
+ public:
+  struct Ping {
+    ULONGLONG at = 0;  // GetTickCount64 when it was sent
+    DWORD answered_in_ms = 0;
+    bool answered = false;
+  };
+  explicit AnswerWatch(HWND window);
+  ~AnswerWatch();
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+  // Stops pinging; every ping sent. A ping waits up to 5 s for its answer,
+  // so a window that holds still is measured, not just found slow.
+  std::vector<Ping> Stop();
+
+ private:
+  static DWORD WINAPI Run(void* watch);
+
+  HWND window_;
+  HANDLE thread_ = nullptr;
+  volatile LONG stop_ = 0;
+  std::vector<Ping> pings_;  // the thread's until it has ended
+};
+
 // The top-left corner of the box's icon as drawn on screen, compared with
 // each standard icon drawn on the same background.
 BoxIcon IdentifyBoxIcon(HWND box);

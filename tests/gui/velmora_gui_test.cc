@@ -1062,14 +1062,17 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
             kInstalledCaption, BoxIcon::kInformation, main);
   ASSERT_TRUE(FileExists(OrvaneRecordFile(L"5", L"1_600000.dat")));
 
+  // The installs are listed in a window of their own (its tests are in
+  // history_window_test.cc); it goes again with 关闭.
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kHistoryMenuId, 0));
   {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
-    ASSERT_TRUE(box) << "no history box";
-    EXPECT_EQ(Narrow(box->caption), "安装记录");
-    EXPECT_NE(Narrow(box->text).find("all  新增 4 条记录  源文件：5abc.txt"), std::string::npos)
-        << Narrow(box->text);
-    ASSERT_TRUE(process_->PressOk(*box));
+    HWND history = process_->WaitForOwnWindow(L"安装记录");
+    ASSERT_TRUE(history) << "no history window";
+    EXPECT_EQ(GetWindow(history, GW_OWNER), main);
+    ASSERT_TRUE(WaitUntilIdle()) << "the history was not read";
+    ASSERT_TRUE(PostMessageW(GetDlgItem(history, kHistoryCloseButtonId), BM_CLICK, 0, 0));
+    for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
+    ASSERT_FALSE(IsWindow(history)) << "关闭 did not close the history window";
   }
 
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kUndoMenuId, 0));
