@@ -109,7 +109,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
     : instance_(instance),
       os_(os),
       // The text copies an undo removed are no longer waiting.
-      history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }) {}
+      history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
+      check_window_(instance, os, *this) {}
 
 TForm1::~TForm1() {
   if (window_) DestroyWindow(window_);
@@ -197,7 +198,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
-          (wparam & 0xFFF0) == kStockMenuId) {
+          (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -281,6 +282,8 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
   const std::u16string stock = kStockMenuText;
   AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(stock));
+  const std::u16string check = kCheckMenuText;
+  AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(check));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -733,6 +736,10 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 void TForm1::OnSystemCommand(WPARAM item) {
   // Undo changes record files: not while this window's own install runs.
   if (Busy()) return;
+  if (item == kCheckMenuId) {
+    check_window_.Show(window_, folders_, CurrentConversions());
+    return;
+  }
   if (item == kStockMenuId) {
     ReportingErrors([this] { ShowStockWindow(); });
   } else if (item == kUndoMenuId) {

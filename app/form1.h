@@ -15,6 +15,7 @@
 
 #include "app/background_jobs.h"
 #include "app/background_picture.h"
+#include "app/check_window.h"
 #include "app/history_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
@@ -136,6 +137,7 @@ class TForm1 : public BackgroundJobs {
   std::unique_ptr<StockWindow> stock_window_;  // made when first opened
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
+  CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
 };
 
 }  // namespace velmora

@@ -48,6 +48,7 @@ CheckReportCounts WriteCheckReport(const FolderSettings& folders,
         }
         if (problem.level == CheckLevel::kWarning) told += kCheckWarningPrefix;
         line(told + problem.message);
+        if (!problem.explanation.empty()) line(kCheckExplanationIndent + problem.explanation);
       },
       progress);
 

@@ -3,6 +3,7 @@
 #include "base/unicode.h"
 #include "config/config_texts.h"
 #include "records/day_record_text.h"
+#include "source/source_names.h"
 
 namespace velmora {
 namespace {
@@ -19,7 +20,7 @@ std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t s
 
 std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
                                           std::u16string_view field) {
-  return std::u16string(field_label) + u" \"" + std::u16string(field) +
+  return std::u16string(field_label) + u" \"" + ShownField(field) +
          u"\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止";
 }
 
@@ -51,6 +52,28 @@ std::u16string SharedUserFolderWarning(const std::vector<std::u16string>& names,
 std::u16string NoAcceptedLineWarning(uint64_t lines) {
   return u"有 " + NumberToUtf16(lines) +
          u" 行，但没有一行被接受（不足8个字符或第3个字符不是数字），不会安装任何数据";
+}
+
+std::u16string OddMarketWarning(std::u16string_view market, std::u16string_view record_name) {
+  return u"市场代码" + Named(ShownField(market)) + u"不是 0（深圳）或 1（上海），仍会装进记录文件" +
+         Named(record_name) + u"，看盘软件不会把它当作这只股票的数据：第 1 位请写 0 或 1";
+}
+
+std::u16string OddCodeWarning(std::u16string_view code, std::u16string_view record_name) {
+  return u"股票代码" + Named(ShownField(code)) + u"不是 6 位数字，仍会装进记录文件" +
+         Named(record_name) +
+         u"，看盘软件不会把它当作一只股票的数据：代码一列请设为“文本”格式，保留前面的 0（000001 不能变成 1）";
+}
+
+std::u16string RepeatedDayWarning(int first_line, std::u16string_view record_name,
+                                  std::u16string_view date, float first_value, float value,
+                                  bool same) {
+  std::u16string text = u"与第 " + NumberToUtf16(first_line) + u" 行是同一只股票的同一日期（" +
+                        std::u16string(record_name) + u"，" + std::u16string(date) + u"）";
+  if (same) return text + u"，数值也相同：只安装一次";
+  return text + u"：只安装第 " + NumberToUtf16(first_line) + u" 行的数值 " +
+         ShortestValueText(first_value) + u"，此行的数值 " + ShortestValueText(value) +
+         u" 不会安装（同一日期只保留第一次导入的数值）";
 }
 
 std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind) {

@@ -25,6 +25,9 @@ std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
 std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
                                 uint64_t problems);
 
+// Before a problem's explanation, on the line after the problem.
+inline constexpr char16_t kCheckExplanationIndent[] = u"  ";
+
 // Before a warning's message where the check prints it.
 inline constexpr char16_t kCheckWarningPrefix[] = u"警告：";
 
@@ -41,9 +44,23 @@ std::u16string SharedUserFolderWarning(const std::vector<std::u16string>& names,
 std::u16string NoAcceptedLineWarning(uint64_t lines);
 inline constexpr char16_t kEmptyValueWarning[] = u"数值为空，将按 0 安装";
 
+// A market digit other than 0 and 1, a code of other than six digits:
+// the record file `record_name` is made all the same.
+std::u16string OddMarketWarning(std::u16string_view market, std::u16string_view record_name);
+std::u16string OddCodeWarning(std::u16string_view code, std::u16string_view record_name);
+
+// A stock and day that line `first_line` of the same source file gave
+// already, with `first_value`; `same` when the values are the same bytes.
+std::u16string RepeatedDayWarning(int first_line, std::u16string_view record_name,
+                                  std::u16string_view date, float first_value, float value,
+                                  bool same);
+
 // What the line warnings only counted are, for UntoldWarningsLine.
 inline constexpr char16_t kDifferentValueKind[] = u"已有不同数值、安装会跳过";
 inline constexpr char16_t kEmptyValueKind[] = u"数值为空、将按 0 安装";
+inline constexpr char16_t kOddMarketKind[] = u"市场代码不是 0 或 1";
+inline constexpr char16_t kOddCodeKind[] = u"股票代码不是 6 位数字";
+inline constexpr char16_t kRepeatedDayKind[] = u"与本文件前面的行是同一只股票的同一日期";
 
 // The line warnings of one kind a source file has beyond those told.
 std::u16string UntoldWarningsLine(uint64_t untold, std::u16string_view kind);

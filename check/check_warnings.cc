@@ -75,17 +75,126 @@ void CheckWarnings::LookAtEmptyValue(const std::u16string& source_file, int line
   if (CountLine(empty_values_)) Tell(source_file, line_number, kEmptyValueWarning);
 }
 
+void CheckWarnings::LookAtOrvaneStock(const std::u16string& source_file, int line_number,
+                                      const LinePlan& plan) {
+  if (!plan.market_refused && !IsKnownMarketDigit(plan.market) && CountLine(odd_markets_)) {
+    Tell(source_file, line_number, OddMarketWarning(plan.market, plan.record_name));
+  }
+  if (!plan.code_refused && !IsSixDigitCode(plan.code) && CountLine(odd_codes_)) {
+    Tell(source_file, line_number, OddCodeWarning(plan.code, plan.record_name));
+  }
+}
+
+void CheckWarnings::LookAtDzhStock(const std::u16string& source_file, int line_number,
+                                   const LinePlan& plan) {
+  if (!plan.code_refused && !IsSixDigitCode(DzhCodeDigits(plan.code)) &&
+      CountLine(odd_codes_)) {
+    Tell(source_file, line_number, OddCodeWarning(plan.code, plan.record_name));
+  }
+}
+
+void CheckWarnings::LookAtDay(const std::u16string& source_file, int line_number,
+                              std::u16string_view stock_key, std::u16string_view record_name,
+                              RecordKeyKind kind, uint32_t key, float value) {
+  // Lines of one stock mostly follow each other: its number is kept.
+  if (stock_key != last_stock_key_) {
+    last_stock_key_.assign(stock_key);
+    last_stock_ = stocks_.emplace(last_stock_key_, static_cast<uint32_t>(stocks_.size()))
+                      .first->second;
+    if (last_stock_ == stock_days_.size()) stock_days_.emplace_back();
+  }
+  const uint32_t line = static_cast<uint32_t>(line_number);
+  StockDays& stock = stock_days_[last_stock_];
+  const uint64_t day = static_cast<uint64_t>(last_stock_) << 32 | key;
+  uint32_t first_line = 0;
+  float first_value = 0;
+  if (!stock.in_table) {
+    // A stock's days mostly rise: appended in order, a repeat found by halves.
+    if (stock.rising.empty() || key > stock.rising.back().key) {
+      stock.rising.push_back({key, line, value});
+      return;
+    }
+    const auto found = std::lower_bound(
+        stock.rising.begin(), stock.rising.end(), key,
+        [](const RisingDay& seen, uint32_t k) { return seen.key < k; });
+    if (found != stock.rising.end() && found->key == key) {
+      first_line = found->line;
+      first_value = found->value;
+    } else {
+      // Out of order: from now on in the table.
+      const uint64_t base = static_cast<uint64_t>(last_stock_) << 32;
+      for (const RisingDay& seen : stock.rising) {
+        days_.FirstOrKeep(base | seen.key, seen.line, seen.value);
+      }
+      std::vector<RisingDay>().swap(stock.rising);
+      stock.in_table = true;
+    }
+  }
+  if (stock.in_table) {
+    const DaysSeen::Day* first = days_.FirstOrKeep(day, line, value);
+    if (first == nullptr) return;
+    first_line = first->line;
+    first_value = first->value;
+  }
+  if (!CountLine(repeated_days_)) return;
+  Tell(source_file, line_number,
+       RepeatedDayWarning(static_cast<int>(first_line), record_name, KeyText(key, kind),
+                          first_value, value, SameBits(first_value, value)));
+}
+
+const CheckWarnings::DaysSeen::Day* CheckWarnings::DaysSeen::FirstOrKeep(uint64_t day,
+                                                                         uint32_t line,
+                                                                         float value) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+  const size_t mask = slots_.size() - 1;
+  // The finalizer of splitmix64: keys that differ in a few bits spread out.
+  uint64_t hash = day;
+  hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+  hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+  hash ^= hash >> 31;
+  for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
+    Day& slot = slots_[at];
+    if (slot.line == 0) {
+      slot = Day{day, line, value};
+      ++used_;
+      return nullptr;
+    }
+    if (slot.day == day) return &slot;
+  }
+}
+
+void CheckWarnings::DaysSeen::Grow() {
+  std::vector<Day> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Day{});
+  used_ = 0;
+  for (const Day& day : old) {
+    if (day.line != 0) FirstOrKeep(day.day, day.line, day.value);
+  }
+}
+
+void CheckWarnings::DaysSeen::Clear() {
+  std::vector<Day>().swap(slots_);
+  used_ = 0;
+}
+
 void CheckWarnings::EndSourceFile(const std::u16string& source_file, uint64_t lines,
                                   uint64_t accepted) {
   if (lines > 0 && accepted == 0) Tell(source_file, 0, NoAcceptedLineWarning(lines));
   const std::pair<LineKind*, const char16_t*> kinds[] = {
-      {&skipped_values_, kDifferentValueKind}, {&empty_values_, kEmptyValueKind}};
+      {&skipped_values_, kDifferentValueKind}, {&empty_values_, kEmptyValueKind},
+      {&odd_markets_, kOddMarketKind},         {&odd_codes_, kOddCodeKind},
+      {&repeated_days_, kRepeatedDayKind}};
   for (const auto& [kind, what] : kinds) {
     if (kind->seen > kToldPerFile) {
       sink_(source_file, 0, UntoldWarningsLine(kind->seen - kToldPerFile, what));
     }
     kind->seen = 0;
   }
+  stocks_.clear();
+  stock_days_.clear();
+  last_stock_key_.clear();
+  last_stock_ = 0;
+  days_.Clear();
 }
 
 bool CheckWarnings::CountLine(LineKind& kind) {

@@ -9,6 +9,7 @@
 #include "os/os.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
+#include "source/source_names.h"
 #include "source/source_texts.h"
 
 namespace velmora {
@@ -28,22 +29,8 @@ std::u16string Quoted(std::u16string_view text) {
 
 // A line as the user can read it: tabs made visible, long lines cut.
 std::u16string Shown(std::u16string_view line) {
-  std::u16string shown;
-  size_t count = 0;
-  for (const char16_t c : line) {
-    if (++count > kShownLineLength) {
-      shown += u"……";
-      break;
-    }
-    if (c == u'\t') {
-      shown += u"[Tab]";
-    } else if (c < 0x20) {
-      shown += u'?';
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  if (line.size() <= kShownLineLength) return ShownField(line);
+  return ShownField(line.substr(0, kShownLineLength)) + u"……";
 }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -155,6 +142,12 @@ std::u16string LayoutColumns(bool orvane) {
                 : u"第 1–8 位是带市场前缀的代码（如 sh600000），第 10–19 位是日期，第 21 位起是数值";
 }
 
+// A separator a spreadsheet puts between its columns: a blank, a tab, or
+// the comma of a line saved as CSV ("0,1,20240212,0.95").
+bool IsColumnSeparator(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u',' || c == u';' || c == u'，';
+}
+
 // A stock code that a spreadsheet shortened: fewer than 6 digits, then a
 // separator, where the layout has 6.
 bool IsShortCode(const LineFields& fields) {
@@ -165,7 +158,7 @@ bool IsShortCode(const LineFields& fields) {
   }
   const size_t digits = LeadingDigitCount(code);
   if (digits == 0 || digits >= 6) return false;
-  return digits == code.size() || code[digits] == u' ' || code[digits] == u'\t';
+  return digits == code.size() || IsColumnSeparator(code[digits]);
 }
 
 // The DZH date field "2024-1-5": a month or a day of one digit.
@@ -480,6 +473,14 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
   }
   text += CopySentence(result);
   text += WhatToDo(result, audience);
+  return text;
+}
+
+std::u16string ExplainCheckProblem(const CommandResult& result, char16_t decimal_separator) {
+  const std::vector<std::u16string> causes = KnownCauses(result, decimal_separator);
+  if (causes.empty()) return FieldHint(result, FieldsOf(result), decimal_separator);
+  std::u16string text = u"可能的原因：";
+  for (const std::u16string& cause : causes) text += cause;
   return text;
 }
 

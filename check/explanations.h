@@ -40,4 +40,13 @@ std::u16string ExplainLocationFailure(const LocationFile& location, Audience aud
 // sentence each, most telling first; empty when none is recognised.
 std::vector<std::u16string> KnownCauses(const CommandResult& result, char16_t decimal_separator);
 
+// The check's one line after a problem it found at `result` (a failure the
+// install would meet there): the likely causes, or what the field has to
+// look like, in the same words as the failure's paragraph; without what an
+// install did, as the check installs nothing, and without the copy's
+// sentence, as the check tells a copy's problems at its numbered file (a
+// copy it reads itself has lost that file). Empty when the problem's own
+// message is all there is to say.
+std::u16string ExplainCheckProblem(const CommandResult& result, char16_t decimal_separator);
+
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "check/check_texts.h"
 #include "check/check_warnings.h"
+#include "check/explanations.h"
 #include "config/folder_checks.h"
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
@@ -21,21 +22,45 @@
 namespace velmora {
 namespace {
 
+// One problem of a source line: the message, and what explains it.
+struct LineProblem {
+  std::u16string message;
+  FailedPart part = FailedPart::kValue;
+  std::u16string path = {};  // the record file of an OS error
+  int error_code = 0;
+};
+
 // The problems of one source line; a message found by both sides of a
 // numbered line (the same value, say) is told once.
 class LineProblems {
  public:
-  void Add(std::u16string message) {
-    for (const auto& known : messages_) {
-      if (known == message) return;
+  void Add(LineProblem problem) {
+    for (const auto& known : problems_) {
+      if (known.message == problem.message) return;
     }
-    messages_.push_back(std::move(message));
+    problems_.push_back(std::move(problem));
   }
-  const std::vector<std::u16string>& messages() const { return messages_; }
+  void Add(const Error& error, FailedPart part, const std::u16string& path = {}) {
+    Add(LineProblem{error.message, part, path, error.code});
+  }
+  const std::vector<LineProblem>& problems() const { return problems_; }
 
  private:
-  std::vector<std::u16string> messages_;
+  std::vector<LineProblem> problems_;
 };
+
+// A conversion's message with the field quoted as the source line has it.
+// The conversions quote what they read, which for a numbered line's copy is
+// the copy's date made from the line's (2024/2/1 read back as 2024//2//1).
+std::u16string AsWritten(const Error& error, FailedPart part, bool orvane_key,
+                         std::u16string_view field) {
+  if (part == FailedPart::kValue) {
+    if (error.message == kFloatOverflowText) return error.message;
+    return InvalidFloatMessage(ShownField(field));
+  }
+  return orvane_key ? InvalidIntegerMessage(ShownField(field))
+                    : InvalidDateMessage(ShownField(field));
+}
 
 class SourceCheck {
  public:
@@ -60,9 +85,13 @@ class SourceCheck {
   void CheckFile(const std::u16string& name, size_t index, size_t total);
   void CheckOrvaneLine(const std::u16string& name, int line_number, std::u16string_view line,
                        const std::u16string& record_folder, const std::u16string& copy_series);
+  // `written` holds the date and value fields as the user wrote them, to
+  // quote; for a copy line its numbered line's.
   void CheckDzhLine(const std::u16string& name, int line_number, std::u16string_view line,
-                    const std::u16string& series_folder, bool code_refused,
-                    LineProblems& problems);
+                    const DzhFields& written, const std::u16string& series_folder,
+                    bool code_refused, LineProblems& problems);
+  void LookAtDay(const std::u16string& name, int line_number, RecordKeyKind kind,
+                 const LinePlan& plan);
   void LookAtRecord(const std::u16string& name, int line_number, const std::u16string& path,
                     RecordKeyKind kind, const LinePlan& plan, LineProblems& problems);
   void LookAtRecordFile(const std::u16string& path, const std::u16string& file_key,
@@ -71,7 +100,12 @@ class SourceCheck {
   void LookAtTextCopy(const std::u16string& name);
   std::u16string ThroughCopyFile(std::u16string line);
   std::u16string FoldedName(std::u16string name) const;
-  void Report(const std::u16string& source_file, int line_number, std::u16string message);
+  void Report(const std::u16string& source_file, int line_number, std::u16string message,
+              std::u16string explanation = {});
+  void ReportLine(const std::u16string& name, int line_number, std::u16string_view line,
+                  const LineProblems& problems);
+  void ReportFile(const std::u16string& name, FailedPart part, const std::u16string& path,
+                  const Error& error);
   void CountLine(size_t files_done, size_t files_total);
 
   const FolderSettings& folders_;
@@ -86,6 +120,7 @@ class SourceCheck {
   CheckSummary summary_;
   uint64_t lines_ = 0;
   std::unordered_set<std::u16string> looked_at_;  // record files, folded like the imports
+  std::u16string day_stock_;  // the record name of a line's day, folded; reused
 };
 
 CheckSummary SourceCheck::Run() {
@@ -144,7 +179,7 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
   const std::u16string source_path = SourcePath(folders_.SourceDir, name);
   TextReader reader(os_, source_path);
   if (!reader.is_open()) {
-    Report(name, 0, TextFileMessage(FileVerb::kOpen, source_path, reader.error()));
+    ReportFile(name, FailedPart::kSourceFile, source_path, reader.error());
     return;
   }
   if (numbered) LookAtTextCopy(name);
@@ -164,13 +199,13 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
       CheckOrvaneLine(name, line_number, line, record_folder, series_folder);
     } else {
       LineProblems problems;
-      CheckDzhLine(name, line_number, line, series_folder, false, problems);
-      for (auto& message : problems.messages()) Report(name, line_number, message);
+      CheckDzhLine(name, line_number, line, SplitDzhLine(line), series_folder, false, problems);
+      ReportLine(name, line_number, line, problems);
     }
     TellWarnings();
   }
   if (reader.error().code != 0) {
-    Report(name, 0, TextFileMessage(FileVerb::kOpen, source_path, reader.error()));
+    ReportFile(name, FailedPart::kSourceRead, source_path, reader.error());
   }
   warnings_.EndSourceFile(name, static_cast<uint64_t>(line_number), accepted);
   TellWarnings();
@@ -182,45 +217,81 @@ void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
   LineProblems problems;
   LinePlan plan;
   PlanOrvaneLine(line, conversions_, plan);
-  if (plan.market_refused) problems.Add(CheckUnsafeFileNameMessage(kMarketFieldLabel, plan.market));
-  if (plan.code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
+  const OrvaneFields fields = SplitOrvaneLine(line);
+  if (plan.market_refused) {
+    problems.Add({CheckUnsafeFileNameMessage(kMarketFieldLabel, plan.market), FailedPart::kMarket});
+  }
+  if (plan.code_refused) {
+    problems.Add({CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code), FailedPart::kCode});
+  }
   if (!plan.record_name.empty() && !folders_.OrvaneDir.empty()) {
     LookAtRecord(name, line_number, record_folder + plan.record_name, RecordKeyKind::kOrvaneDate,
                  plan, problems);
   }
-  if (!plan.key.ok()) problems.Add(plan.key.error.message);
-  if (!plan.value.ok()) problems.Add(plan.value.error.message);
-  // The DZH side has the same value field: told once.
+  if (!plan.key.ok()) {
+    problems.Add({AsWritten(plan.key.error, FailedPart::kDate, true, fields.date), FailedPart::kDate});
+  }
+  if (!plan.value.ok()) {
+    problems.Add(
+        {AsWritten(plan.value.error, FailedPart::kValue, true, fields.value), FailedPart::kValue});
+  }
+  // The DZH side has the same value field, stock and day: told once.
   if (plan.value_empty) warnings_.LookAtEmptyValue(name, line_number);
+  warnings_.LookAtOrvaneStock(name, line_number, plan);
+  LookAtDay(name, line_number, RecordKeyKind::kOrvaneDate, plan);
 
   // The DZH import reads the line again from the text copy, in its own
-  // layout, so a short date shifts the fields it sees.
+  // layout, so a short date shifts the fields it sees. Its date and value
+  // come from this line's, and are quoted as this line has them.
   const std::u16string copy_line = ThroughCopyFile(std::move(plan.copy_line));
   if (PassesLineGate(copy_line)) {
-    CheckDzhLine(name, line_number, copy_line, copy_series, plan.code_refused, problems);
+    const DzhFields copy_fields = SplitDzhLine(copy_line);
+    CheckDzhLine(name, line_number, copy_line, DzhFields{copy_fields.code, fields.date, fields.value},
+                 copy_series, plan.code_refused, problems);
   }
 
-  for (auto& message : problems.messages()) Report(name, line_number, message);
+  ReportLine(name, line_number, line, problems);
 }
 
 void SourceCheck::CheckDzhLine(const std::u16string& name, int line_number,
-                               std::u16string_view line, const std::u16string& series_folder,
-                               bool code_refused, LineProblems& problems) {
+                               std::u16string_view line, const DzhFields& written,
+                               const std::u16string& series_folder, bool code_refused,
+                               LineProblems& problems) {
   LinePlan plan;
   PlanDzhLine(line, conversions_, plan);
   if (plan.code_refused) {
     // Already told for the numbered line's own code.
-    if (!code_refused) problems.Add(CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code));
+    if (!code_refused) {
+      problems.Add({CheckUnsafeFileNameMessage(kCodeFieldLabel, plan.code), FailedPart::kCode});
+    }
   } else if (!folders_.DzhDir.empty()) {
     LookAtRecord(name, line_number, series_folder + plan.record_name, RecordKeyKind::kDzhSeconds,
                  plan, problems);
   }
-  if (!plan.key.ok()) problems.Add(plan.key.error.message);
-  if (!plan.value.ok()) problems.Add(plan.value.error.message);
-  // A copy line's empty value is its numbered line's, told there.
-  if (plan.value_empty && LeadingDigits(name).empty()) {
-    warnings_.LookAtEmptyValue(name, line_number);
+  if (!plan.key.ok()) {
+    problems.Add({AsWritten(plan.key.error, FailedPart::kDate, false, written.date),
+                  FailedPart::kDate});
   }
+  if (!plan.value.ok()) {
+    problems.Add({AsWritten(plan.value.error, FailedPart::kValue, false, written.value),
+                  FailedPart::kValue});
+  }
+  // A copy line's empty value, stock and day are its numbered line's, told there.
+  if (LeadingDigits(name).empty()) {
+    if (plan.value_empty) warnings_.LookAtEmptyValue(name, line_number);
+    warnings_.LookAtDzhStock(name, line_number, plan);
+    LookAtDay(name, line_number, RecordKeyKind::kDzhSeconds, plan);
+  }
+}
+
+// A day the source file gave before, for the same record file.
+void SourceCheck::LookAtDay(const std::u16string& name, int line_number, RecordKeyKind kind,
+                            const LinePlan& plan) {
+  if (plan.record_name.empty() || !plan.key.ok() || !plan.value.ok()) return;
+  day_stock_.assign(plan.record_name);
+  if (fold_case_) FoldAsciiCase(day_stock_);
+  warnings_.LookAtDay(name, line_number, day_stock_, plan.record_name, kind, plan.key.value,
+                      plan.value.value);
 }
 
 // The record file of one line: looked at once, and the line's day compared
@@ -243,7 +314,7 @@ void SourceCheck::LookAtTextCopy(const std::u16string& name) {
   const std::u16string copy_path = SourcePath(folders_.SourceDir, u"DZH_" + name);
   const auto opened = os_.OpenForReading(copy_path);
   if (opened.error.code == kErrorNotRegularFile) {
-    Report(name, 0, TextFileMessage(FileVerb::kCreate, copy_path, opened.error));
+    ReportFile(name, FailedPart::kTextCopy, copy_path, opened.error);
   }
 }
 
@@ -255,13 +326,14 @@ void SourceCheck::LookAtRecordFile(const std::u16string& path, const std::u16str
   if (!looked_at_.insert(file_key).second) return;
   const Result<RecordFileLook> look = InspectRecordFile(os_, path, MissingRecordFile::kLeave);
   if (!look.ok()) {
-    problems.Add(look.error.message);
+    problems.Add(look.error, FailedPart::kRecordFile, path);
   } else if (look.value.broken()) {
-    problems.Add(CheckBrokenRecordFileMessage(path, look.value.length));
+    problems.Add({CheckBrokenRecordFileMessage(path, look.value.length), FailedPart::kRecordFile,
+                  path});
   } else if (look.value.exists && look.value.length > 0) {
     const Result<std::string> content = ReadRecordFileBytes(os_, path);
     if (!content.ok()) {
-      problems.Add(content.error.message);
+      problems.Add(content.error, FailedPart::kRecordFile, path);
     } else {
       warnings_.KeepRecordFile(file_key, content.value);
     }
@@ -286,9 +358,42 @@ std::u16string SourceCheck::FoldedName(std::u16string name) const {
 }
 
 void SourceCheck::Report(const std::u16string& source_file, int line_number,
-                         std::u16string message) {
+                         std::u16string message, std::u16string explanation) {
   ++summary_.problems;
-  on_problem_(CheckProblem{source_file, line_number, std::move(message)});
+  on_problem_(CheckProblem{source_file, line_number, std::move(message), CheckLevel::kProblem,
+                           std::move(explanation)});
+}
+
+// Each problem of a line with what the window's box would say of it, had
+// the install stopped there.
+void SourceCheck::ReportLine(const std::u16string& name, int line_number,
+                             std::u16string_view line, const LineProblems& problems) {
+  for (const LineProblem& problem : problems.problems()) {
+    CommandResult failure;
+    failure.outcome = CommandOutcome::kFailed;
+    failure.message = problem.message;
+    failure.source_file = name;
+    failure.line_number = line_number;
+    failure.failed_part = problem.part;
+    failure.line = std::u16string(line);
+    failure.path = problem.path;
+    failure.error_code = problem.error_code;
+    Report(name, line_number, problem.message,
+           ExplainCheckProblem(failure, conversions_.decimal_separator));
+  }
+}
+
+void SourceCheck::ReportFile(const std::u16string& name, FailedPart part,
+                             const std::u16string& path, const Error& error) {
+  CommandResult failure;
+  failure.outcome = CommandOutcome::kFailed;
+  failure.source_file = name;
+  failure.failed_part = part;
+  failure.path = path;
+  failure.error_code = error.code;
+  const FileVerb verb = part == FailedPart::kTextCopy ? FileVerb::kCreate : FileVerb::kOpen;
+  failure.message = TextFileMessage(verb, path, error);
+  Report(name, 0, failure.message, ExplainCheckProblem(failure, conversions_.decimal_separator));
 }
 
 void SourceCheck::CountLine(size_t files_done, size_t files_total) {

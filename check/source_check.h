@@ -18,6 +18,9 @@
 //   exist yet is no problem; the install creates it.
 // What only an install can find out is not covered: a text copy or record
 // file that cannot be created, a full disk.
+// A field that does not convert is quoted as the source line has it (a tab
+// shown as <Tab>), also where the DZH import would read it from the copy in
+// another form: "2024/2/1" is told as such, not as the copy's "2024//2//1".
 #pragma once
 
 #include <cstddef>
@@ -43,6 +46,9 @@ struct CheckProblem {
   int line_number = 0;         // from 1; 0 for the file as a whole
   std::u16string message;
   CheckLevel level = CheckLevel::kProblem;
+  // A problem's explanation in Chinese, one line (ExplainCheckProblem); empty
+  // for a warning and where the message says all.
+  std::u16string explanation = {};
 };
 
 struct CheckSummary {
@@ -57,7 +63,10 @@ struct CheckSummary {
 // each problem and warning (check/check_warnings.h) in file order and,
 // within a file, in line order, a line's problems before its warnings. An empty
 // folder setting is a problem, as it stops the install; with an empty
-// SourceDir nothing else is looked at. Creates, empties and writes nothing.
+// SourceDir nothing else is looked at. An install folder without its
+// program's own folder, like the source folder's files, is a folder finding
+// (LookAtFolders), told by the report before these. Creates, empties and
+// writes nothing.
 CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               const std::function<void(const CheckProblem&)>& on_problem,

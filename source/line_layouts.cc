@@ -51,6 +51,20 @@ bool IsSafeFileNamePart(std::u16string_view part) {
   return true;
 }
 
+bool IsSixDigitCode(std::u16string_view code) {
+  if (code.size() != 6) return false;
+  for (const char16_t c : code) {
+    if (!IsAsciiDigit(c)) return false;
+  }
+  return true;
+}
+
+bool IsKnownMarketDigit(std::u16string_view market) { return market == u"0" || market == u"1"; }
+
+std::u16string_view DzhCodeDigits(std::u16string_view code) {
+  return code.size() > 2 ? code.substr(2) : std::u16string_view();
+}
+
 std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name) {
   std::u16string path = source_dir;
   if (!path.empty() && !IsPathSeparator(path.back())) path += u'\\';

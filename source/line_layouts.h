@@ -46,6 +46,15 @@ std::u16string_view ValueOrZero(std::u16string_view value);
 // outside its stock's folder or into an alternate data stream.
 bool IsSafeFileNamePart(std::u16string_view part);
 
+// The stocks as both programs know them: a code of six ASCII digits, and
+// an Orvane market digit "0" (Shenzhen) or "1" (Shanghai). Any other field
+// still names a record file, one no program reads as that stock's.
+bool IsSixDigitCode(std::u16string_view code);
+bool IsKnownMarketDigit(std::u16string_view market);
+// The code of a DZH code field after its two-letter market prefix
+// (sh600000: 600000).
+std::u16string_view DzhCodeDigits(std::u16string_view code);
+
 // SourceDir + name, with one "\" inserted when SourceDir lacks its trailing
 // separator.
 std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name);

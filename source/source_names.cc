@@ -85,6 +85,21 @@ std::u16string SourceNameRefusal(std::u16string_view name) {
   return {};
 }
 
+std::u16string ShownField(std::u16string_view field) {
+  std::u16string shown;
+  shown.reserve(field.size());
+  for (const char16_t c : field) {
+    if (c == u'\t') {
+      shown += u"<Tab>";
+    } else if (IsControl(c)) {
+      shown += u'?';
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 bool IsInsideFolder(std::u16string_view folder, std::u16string_view path) {
   if (path.substr(0, folder.size()) != folder) return false;
   const std::u16string_view rest = path.substr(folder.size());

@@ -32,6 +32,10 @@ std::u16string SourceNameRefusal(std::u16string_view name);
 // take is shown as it is.
 std::u16string ShownName(std::u16string_view name);
 
+// A field or line of a source file fit to quote on one line, as its text
+// stands: a tab as "<Tab>", any other control character as "?".
+std::u16string ShownField(std::u16string_view field);
+
 // True when `path` begins with `folder` and what follows holds no "." or
 // ".." part, so that it names `folder` itself or something below it.
 bool IsInsideFolder(std::u16string_view folder, std::u16string_view path);

@@ -60,6 +60,9 @@ TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
        Failed(u"资金.txt", 2, FailedPart::kDate, u"sh600000\t2024/1/1\t1.5"), u'.',
        {"月或日只写了一位", "2024-01-05"},
        {"多了或少了一列"}},
+      {"a CSV line whose code Excel shortened: the code, not the date form",
+       Failed(u"5abc.txt", 1, FailedPart::kDate, u"0,1,20240212,0.95"), u'.',
+       {"前面的 0 丢了"}, {"日期写成了带"}},
       {"comma as the decimal sign", Failed(u"5abc.txt", 1, FailedPart::kValue, u"1 600000 20170807 1,25"),
        u'.', {"逗号", "本机的小数符号是“.”"}, {"多了或少了一列"}},
       {"regional decimal symbol is a comma",
@@ -147,7 +150,7 @@ TEST(ExplainFailureTest, TellsWhereWhatWasInstalledAndWhatToDo) {
   const std::string at_line = Utf8(ExplainFailure(
       Failed(u"5abc.txt", 3, FailedPart::kValue, u"1 600000 20170807\tabc"), u'.', Audience::kWindow));
   EXPECT_NE(at_line.find("出错的是源文件“5abc.txt”的第 3 行（Orvane 格式"), std::string::npos) << at_line;
-  EXPECT_NE(at_line.find("“1 600000 20170807[Tab]abc”"), std::string::npos) << at_line;
+  EXPECT_NE(at_line.find("“1 600000 20170807<Tab>abc”"), std::string::npos) << at_line;
   EXPECT_NE(at_line.find(kLineStory), std::string::npos) << at_line;
   EXPECT_NE(at_line.find("排在它前面的源文件已安装，后面的源文件未安装"), std::string::npos);
   EXPECT_NE(at_line.find(kWhatToDo), std::string::npos) << at_line;

@@ -29,6 +29,7 @@ using testing::kSelfData;
 using testing::kUser5;
 using testing::Lines;
 using testing::Records;
+using testing::Utf8;
 
 // A problem as "FILE:LINE: message", easy to compare and to read in a failure.
 std::string Told(const CheckProblem& problem) {
@@ -70,15 +71,22 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
   };
   const Case cases[] = {
       {"date not an integer, and so not a DZH day either", "5abc.txt", "1 600000 2017x807 1",
-       {u"'2017x807' is not a valid integer value", u"'2017/x8/07' is not a valid date"}},
+       {u"'2017x807' is not a valid integer value", u"'2017x807' is not a valid date"}},
+      {"date with slashes: quoted as written, not as the copy's date reads", "5abc.txt",
+       "1 600000 2024/2/1 1",
+       {u"'2024/2/1' is not a valid integer value", u"'2024/2/1' is not a valid date"}},
+      {"a CSV line whose code lost its zeros", "5abc.txt", "0,1,20240212,0.95",
+       {u"'212,0.95' is not a valid integer value", u"'212,0.95' is not a valid date"}},
+      {"a tab too many before the value: shown as <Tab>", "5abc.txt", "1 600000 20170807\t\t1.18",
+       {u"'<Tab>1.18' is not a valid floating point value"}},
       {"value: one message for both imports", "5abc.txt", "1 600000 20170807 1,5",
        {u"'1,5' is not a valid floating point value"}},
       {"value beyond single precision", "5abc.txt", "1 600000 20170807 1E39",
        {u"Floating point overflow"}},
       {"short date: the key passes, its copy line shifts the DZH fields", "5abc.txt",
-       "1 600000 2017", {u"'2017/-1/7\t' is not a valid date"}},
+       "1 600000 2017", {u"'2017' is not a valid date"}},
       {"eight characters: no date at all", "5abc.txt", "1 600000",
-       {u"'' is not a valid integer value", u"'--\t//-\t' is not a valid date"}},
+       {u"'' is not a valid integer value", u"'' is not a valid date"}},
       {"market digit not a file-name part", "5abc.txt", "/ 600000 20170807 1",
        {CheckUnsafeFileNameMessage(kMarketFieldLabel, u"/")}},
       {"code not a file-name part: told once, not again for its copy", "5abc.txt",
@@ -87,9 +95,14 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
        "1 60\xE0\xB8\x81" "000 20170807 1",
        {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60?000")}},
       {"DZH date that does not exist", "sig.txt", "sh600000\t2017-02-30\t1",
-       {u"'2017/02/30' is not a valid date"}},
+       {u"'2017-02-30' is not a valid date"}},
+      {"DZH date of one-digit month and day: the field as written", "sig.txt",
+       "sh600000\t2024-2-1\t0.95", {u"'2024-2-1<Tab>0' is not a valid date"}},
       {"DZH code not a file-name part", "sig.txt", "sh60*000\t2017-08-07\t1",
        {CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60*000")}},
+      {"a tab inside the code: shown as <Tab>", "sig.txt", "sh60\t0000\t2017-08-07\t1",
+       {u"股票代码 \"sh60<Tab>000\" 含有文件名中不允许的字符（\\ / : * ? \" < > | 或控制字符），安装会在此行停止",
+        u"'<Tab>2017-08-0' is not a valid date", u"'<Tab>1' is not a valid floating point value"}},
       {"DZH value out of range", "sig.txt", "sh600000\t2017-08-07\t1e400",
        {u"'1e400' is not a valid floating point value"}},
       {"line the gate skips", "5abc.txt", "ab-600000 x", {}},
@@ -109,6 +122,60 @@ TEST_F(SourceCheckTest, ReportsEachKindOfLineProblemAtItsLine) {
     EXPECT_EQ(summary_.problems, c.messages.size());
   }
 }
+
+// After each problem, one line in Chinese: what the window's box would give
+// as the likely cause, or what the field has to look like.
+TEST_F(SourceCheckTest, ExplainsEachProblemInOneChineseLine) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string line;
+    std::vector<std::string> says;  // in the explanation of each problem of the line
+    std::vector<std::string> never;
+  };
+  const Case cases[] = {
+      {"a date with slashes", "5abc.txt", "1 600000 2024/2/1 1",
+       {"日期写成了带“-”或“/”的形式", "yyyymmdd"}, {}},
+      {"Excel dropped the leading zeros of the code", "5abc.txt", "0,1,20240212,0.95",
+       {"前面的 0 丢了"}, {"日期写成了带“-”或“/”的形式"}},
+      {"#N/A", "5abc.txt", "1 000001 20240212 #N/A", {"“#N/A”是电子表格的错误值"}, {}},
+      {"a column too many", "5abc.txt", "1 600000 20170807\t\t1.18",
+       {"数值“<Tab>1.18”里有制表符或空格"}, {}},
+      {"no cause known: the layout", "sig.txt", "sh600000\t2017-02-30\t1",
+       {"大智慧格式的日期在第 10–19 位"}, {"可能的原因"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    Source(c.file, {c.line});
+    std::vector<CheckProblem> problems;
+    CheckSourceFiles(folders_, conversions_, *os_, [&](const CheckProblem& p) {
+      if (p.level == CheckLevel::kProblem) problems.push_back(p);
+    });
+    ASSERT_FALSE(problems.empty());
+    for (const CheckProblem& problem : problems) {
+      const std::string text = Utf8(problem.explanation);
+      for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << text;
+      for (const auto& part : c.never) EXPECT_EQ(text.find(part), std::string::npos) << text;
+      EXPECT_EQ(text.find_first_of("\t\n"), std::string::npos) << text;
+      // The check installs nothing: no word of what went in.
+      EXPECT_EQ(text.find("已安装"), std::string::npos) << text;
+    }
+  }
+  // A record file held open: the same cause and what to do as the box gives.
+  folder_.Remove("src");
+  Source("5abc.txt", {"1 600000 20170807 1"});
+  folder_.WriteFile(std::string(kUser5) + "1_600000.dat", "");
+  auto held = os_->OpenRecordFile(User5(u"1_600000.dat"));
+  ASSERT_TRUE(held.ok());
+  std::vector<CheckProblem> problems;
+  CheckSourceFiles(folders_, conversions_, *os_,
+                   [&](const CheckProblem& p) { problems.push_back(p); });
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(Utf8(problems[0].explanation).find("请先关闭看盘软件"), std::string::npos)
+      << Utf8(problems[0].explanation);
+}
+
 
 TEST_F(SourceCheckTest, CountsFilesAndLinesAcceptedAndSkipped) {
   Source("5abc.txt", {"1 600000 20170807 1", "", "1 6000", "header line", "1 600000 2017x807 1"});
@@ -160,7 +227,7 @@ TEST_F(SourceCheckTest, TextCopiesOfNumberedFilesAreCheckedThroughTheirNumberedF
   // A copy whose numbered file is gone is installed as it is.
   Source("DZH_9z.txt", {"sh600000\tnot-a-date\t1"});
   EXPECT_EQ(Check(), std::vector<std::string>{
-                         Told("DZH_9z.txt", 1, u"'not-/-d/te' is not a valid date")});
+                         Told("DZH_9z.txt", 1, u"'not-a-date' is not a valid date")});
   EXPECT_EQ(summary_.files, 3u);
   EXPECT_EQ(summary_.accepted_lines, 2u);
 }
@@ -272,6 +339,81 @@ TEST_F(SourceCheckTest, WarnsAboutDataTheInstallWouldNotTakeAsItStands) {
             Records({{1502064000u, 0.5f}}));
 }
 
+// A stock the programs would not know by its record file's name: a market
+// digit other than 0 and 1, a code of other than six digits. The install
+// still makes the file; the check names the file and line.
+TEST_F(SourceCheckTest, WarnsOfStocksNoProgramKnowsByTheirFileName) {
+  struct Case {
+    const char* file;
+    std::string line;
+    std::vector<std::u16string> warnings;
+  };
+  const Case cases[] = {
+      {"5abc.txt", "2 600000 20170807 1", {OddMarketWarning(u"2", u"2_600000.dat")}},
+      {"5abc.txt", "1 60000a 20170807 1", {OddCodeWarning(u"60000a", u"1_60000a.dat")}},
+      {"5abc.txt", "9 1,2024 20170807 1",
+       {OddMarketWarning(u"9", u"9_1,2024.dat"), OddCodeWarning(u"1,2024", u"9_1,2024.dat")}},
+      {"sig.txt", "sh60000a\t2017-08-07\t1", {OddCodeWarning(u"sh60000a", u"sh60000a.dat")}},
+      {"sig.txt", "SZ000001\t2017-08-07\t1", {}},
+      {"5abc.txt", "0 000001 20170807 1", {}},
+      // Refused as file-name parts: a problem, no warning besides.
+      {"5abc.txt", "1 60:000 20170807 1", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    folder_.Remove("src");
+    Source(c.file, {c.line});
+    Check();
+    std::vector<std::string> expected;
+    for (const auto& warning : c.warnings) expected.push_back(Told(c.file, 1, warning));
+    EXPECT_EQ(warnings_, expected);
+  }
+  EXPECT_NE(Utf8(OddCodeWarning(u"1,2024", u"0_1,2024.dat")).find("不是 6 位数字"),
+            std::string::npos);
+}
+
+// The same stock and day twice in one source file: the install takes the
+// first line's value and skips the others, which the check names with both
+// lines (the sample file has one); across files or stocks a day is no repeat.
+TEST_F(SourceCheckTest, WarnsOfADayGivenTwiceInOneSourceFile) {
+  // The sample file's first stock.
+  Source("5示例指标.txt", {"1 600000 20170801 1.02", "1 600000 20170802 1.10",
+                           "1 600000 20170803 1.18", "1 600000 20170804 1.21",
+                           "1 600000 20170807 1.25", "1 600000 20170807 9.99"});
+  Source("sig.txt", {"sh600000\t2017-08-07\t1", "sz600000\t2017-08-07\t1",
+                     "SH600000\t2017/08/07\t1", "sh600000\t2017-08-08\t1"});
+  Source("7x.txt", {"1 600000 20170807 3", "0 600000 20170807 3", "1 600000 20170808 3"});
+  Source("7y.txt", {"1 600000 20170807 4"});
+  // A repeat of a day while the days rise, and after they came out of order.
+  Source("8r.txt", {"1 600000 20170801 1", "1 600000 20170802 1", "1 600000 20170803 1",
+                    "1 600000 20170802 5"});
+  Source("9o.txt", {"1 600000 20170801 1", "1 600000 20170803 1", "1 600000 20170802 2",
+                    "1 600000 20170803 3", "1 600000 20170801 1"});
+  EXPECT_EQ(Check(), std::vector<std::string>{});
+  std::vector<std::string> repeats;
+  for (const auto& warning : warnings_) {
+    if (warning.find("行是同一只股票的同一日期") != std::string::npos) repeats.push_back(warning);
+  }
+  std::vector<std::string> expected = {Told(
+      "5示例指标.txt", 6, RepeatedDayWarning(5, u"1_600000.dat", u"2017-08-07", 1.25f, 9.99f, false)),
+      Told("8r.txt", 4, RepeatedDayWarning(2, u"1_600000.dat", u"2017-08-02", 1, 5, false)),
+      Told("9o.txt", 4, RepeatedDayWarning(2, u"1_600000.dat", u"2017-08-03", 1, 3, false)),
+      Told("9o.txt", 5, RepeatedDayWarning(1, u"1_600000.dat", u"2017-08-01", 1, 1, true))};
+  // Windows takes SH600000.dat for sh600000.dat.
+  if (os_->PathsIgnoreLetterCase()) {
+    expected.push_back(
+        Told("sig.txt", 3, RepeatedDayWarning(1, u"SH600000.dat", u"2017-08-07", 1, 1, true)));
+  }
+  std::sort(repeats.begin(), repeats.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(repeats, expected);
+
+  // What the warning said is what the install does.
+  RunOrvaneImport(folders_, conversions_, *os_);
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat").substr(4 * 8, 8),
+            Records({{20170807, 1.25f}}));
+}
+
 TEST_F(SourceCheckTest, TellsTheFirstLineWarningsOfAFileAndCountsTheRest) {
   const size_t lines = CheckWarnings::kToldPerFile + 3;
   std::vector<std::string> empty_values;
@@ -345,9 +487,16 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
     }
     ASSERT_FALSE(problems.empty()) << Utf16ToUtf8(last.message);
     std::u16string file = last.source_file;
-    if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) file.erase(0, 4);
-    EXPECT_EQ(Told(problems.front()),
-              Told(Utf16ToUtf8(file), last.line_number, last.message));
+    std::u16string message = last.message;
+    if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) {
+      file.erase(0, 4);
+      // The check quotes the date as the numbered line has it, not as the copy's reads.
+      if (last.failed_part == FailedPart::kDate) {
+        message = InvalidDateMessage(
+            SplitOrvaneLine(Utf8ToUtf16(c.numbered[static_cast<size_t>(last.line_number) - 1])).date);
+      }
+    }
+    EXPECT_EQ(Told(problems.front()), Told(Utf16ToUtf8(file), last.line_number, message));
   }
 }
 

@@ -382,7 +382,10 @@ TEST_F(InstallerTest, CheckWarnsOfInstallFoldersWithoutTheProgramsOwnFolder) {
     const std::string warning = Utf8(kCheckWarningPrefix) + Utf8(UnlikelyInstallFolderWarning(
                                                setting, tree.Location(), tree.settings[setting]));
     EXPECT_TRUE(Contains(run.out, warning)) << run.out;
+    // Told once, as a folder finding, and counted as one.
+    EXPECT_EQ(run.out.find(warning), run.out.rfind(warning)) << run.out;
   }
+  EXPECT_TRUE(Contains(run.out, "发现 0 个问题" + Utf8(CheckFindingsCountText(2)) + "\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "t0002")) << run.out;
   EXPECT_TRUE(Contains(run.out, "发现 0 个问题")) << run.out;
   EXPECT_EQ(Run(u"all", tree).exit_code, 0);  // still allowed
@@ -485,17 +488,17 @@ TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
       {"5abc.txt",
        {
            "5abc.txt:3: '2017x807' is not a valid integer value",
-           "5abc.txt:3: '2017/x8/07' is not a valid date",
+           "5abc.txt:3: '2017x807' is not a valid date",
            "5abc.txt:4: 'abc' is not a valid floating point value",
            "5abc.txt:5: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"60/000")),
-           "5abc.txt:6: '2017/-1/7\t' is not a valid date",
+           "5abc.txt:6: '2017' is not a valid date",
            "5abc.txt:7: Cannot open file \"" + Utf8(held_path) + "\". " + held_text,
            "5abc.txt:8: " + Utf8(CheckBrokenRecordFileMessage(user5 + u"1_600004.dat", 5)),
        }},
       {"sig.txt",
        {
            "sig.txt:1: " + Utf8(CheckBrokenRecordFileMessage(sig_path, 12)),
-           "sig.txt:2: '2017/13/07' is not a valid date",
+           "sig.txt:2: '2017-13-07' is not a valid date",
            "sig.txt:3: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"sh60|000")),
        }},
       {"DZH_5abc.txt", {}},
@@ -536,6 +539,58 @@ TEST_F(InstallerTest, CheckOnACleanTreeFindsNothingAndCreatesNothing) {
   EXPECT_EQ(tree.data.Snapshot(), before);
   EXPECT_FALSE(tree.data.Exists("orvane/t0002/signals"));
   EXPECT_FALSE(tree.data.Exists("src/DZH_5abc.txt"));
+}
+
+// check in Chinese: after each problem line, one line with what the box of
+// the install stopping there says of it; what it quotes has no raw tab and
+// no separator the line did not have.
+TEST_F(InstallerTest, CheckExplainsEachProblemOnTheNextLineAsTheInstallWould) {
+  struct Case {
+    const char* name;
+    std::string line;  // of 5abc.txt
+    std::vector<std::string> problems;
+    const char* cause;  // in the explanation
+  };
+  const Case cases[] = {
+      {"Excel dropped the code's zeros", "0,1,20240212,0.95",
+       {"5abc.txt:1: '212,0.95' is not a valid integer value",
+        "5abc.txt:1: '212,0.95' is not a valid date"},
+       "前面的 0 丢了"},
+      {"a date with slashes", "1 600000 2024/2/1 1",
+       {"5abc.txt:1: '2024/2/1' is not a valid integer value",
+        "5abc.txt:1: '2024/2/1' is not a valid date"},
+       "日期写成了带“-”或“/”的形式"},
+      {"a column too many", "1 600000 20170807\t\t1.18",
+       {"5abc.txt:1: '<Tab>1.18' is not a valid floating point value"}, "里有制表符或空格"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("5abc.txt", {c.line});
+    const ProgramRun check = Run(u"check", tree);
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.out.find('\t'), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("//"), std::string::npos) << check.out;
+    const std::vector<std::string> out = SplitLines(check.out);
+    std::vector<std::string> problems;
+    std::vector<std::string> explanations;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i].rfind("5abc.txt:", 0) != 0 || Contains(out[i], "警告：")) continue;
+      problems.push_back(out[i]);
+      ASSERT_LT(i + 1, out.size());
+      explanations.push_back(out[i + 1]);
+    }
+    EXPECT_EQ(problems, c.problems) << check.out;
+    // The install stops at the first: its box explains it in the same words.
+    const ProgramRun install = Run(u"orvane", tree);
+    const std::vector<std::string> err = SplitLines(install.err);
+    ASSERT_EQ(err.size(), 2u) << install.err;
+    for (const std::string& explanation : explanations) {
+      ASSERT_EQ(explanation.rfind("  可能的原因：", 0), 0u) << explanation;
+      EXPECT_TRUE(Contains(explanation, c.cause)) << explanation;
+      EXPECT_TRUE(Contains(err[1], explanation.substr(2))) << explanation << "\n" << err[1];
+    }
+  }
 }
 
 // Every file of the source folder accounted for before the lines: the
