@@ -46,6 +46,18 @@ std::u16string MarkedLegend(const NewestInstall& newest) {
 
 void SetText(HWND control, const std::u16string& text) { SetWindowTextW(control, WideText(text)); }
 
+// A file's cells in the files list, in the order of kStockFileColumnHeadings;
+// a file that could not be read says why in place of its last day.
+std::vector<std::u16string> FileCells(const StockRecordFile& file) {
+  const bool read = !file.error.failed();
+  return {StockProgramName(file.program), StockFolderName(file),
+          read ? GroupedNumber(file.records) : std::u16string(),
+          !read            ? StockFileCountsText(file)
+          : file.last_day ? DateText(*file.last_day)
+                          : std::u16string(),
+          file.path};
+}
+
 }  // namespace
 
 StockWindow::StockWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs,
@@ -144,11 +156,14 @@ void StockWindow::OnLayout(int width, int height) {
   const int buttons_top = PlaceButtonRow({copy_, save_, close_}, width, height);
   const int summary_top = buttons_top - kToolGap - kSummaryHeight;
   Place(summary_, kToolMargin, summary_top, inner, kSummaryHeight);
-  const int lower = summary_top - kToolGap - y;
+  LayOutRecordsAndChart(y, inner, summary_top - kToolGap - y);
+  SizeFileColumns();
+}
 
-  // The records columns as wide as their widest text at this DPI, and the
-  // list as wide as they are while it keeps half the width; the chart
-  // takes the rest.
+// The records columns as wide as their widest text at this DPI, and the
+// list as wide as they are while it keeps half the width; the chart takes
+// the rest.
+void StockWindow::LayOutRecordsAndChart(int top, int inner, int height) {
   int columns = 0;
   for (int i = 0; i < static_cast<int>(std::size(kRecordColumnHeadings)); ++i) {
     const std::u16string& widest =
@@ -160,23 +175,28 @@ void StockWindow::OnLayout(int width, int height) {
     columns += wanted;
   }
   columns += GetSystemMetrics(SM_CXVSCROLL) + ScaleForDpi(4, dpi());
-  const int records_width = std::min(std::max(kRecordsWidth, MulDiv(columns, 96, static_cast<int>(dpi()))),
-                                     (inner - kToolGap) / 2);
-  Place(records_, kToolMargin, y, records_width, lower);
-  Place(chart_window_, kToolMargin + records_width + kToolGap, y,
-        inner - records_width - kToolGap, lower);
+  const int records_width =
+      std::min(std::max(kRecordsWidth, MulDiv(columns, 96, static_cast<int>(dpi()))),
+               (inner - kToolGap) / 2);
+  Place(records_, kToolMargin, top, records_width, height);
+  Place(chart_window_, kToolMargin + records_width + kToolGap, top,
+        inner - records_width - kToolGap, height);
+}
 
-  // The files' columns as wide as what they show.
+// After the files or the records changed: their columns widen to them.
+void StockWindow::LayOutAgain() {
+  RECT client{};
+  GetClientRect(window(), &client);
+  OnLayout(MulDiv(client.right, 96, static_cast<int>(dpi())),
+           MulDiv(client.bottom, 96, static_cast<int>(dpi())));
+}
+
+// The files' columns as wide as what they show.
+void StockWindow::SizeFileColumns() {
   for (int i = 0; i < static_cast<int>(std::size(kStockFileColumnHeadings)); ++i) {
     int wanted = TextWidth(files_, kStockFileColumnHeadings[i]);
     for (const StockRecordFile& file : lookup_.files) {
-      const std::u16string texts[] = {StockProgramName(file.program), StockFolderName(file),
-                                      GroupedNumber(file.records),
-                                      file.error.failed() ? file.error.message
-                                      : file.last_day     ? DateText(*file.last_day)
-                                                          : u"",
-                                      file.path};
-      wanted = std::max(wanted, TextWidth(files_, texts[i]));
+      wanted = std::max(wanted, TextWidth(files_, FileCells(file)[static_cast<size_t>(i)]));
     }
     ListView_SetColumnWidth(files_, i, wanted + ScaleForDpi(kColumnPadding, dpi()));
   }
@@ -286,29 +306,18 @@ void StockWindow::ShowFiles() {
   SetStatus(status);
   ListView_DeleteAllItems(files_);
   for (size_t i = 0; i < lookup_.files.size(); ++i) {
-    const StockRecordFile& file = lookup_.files[i];
-    const std::u16string texts[] = {
-        StockProgramName(file.program), StockFolderName(file),
-        file.error.failed() ? std::u16string() : GroupedNumber(file.records),
-        file.error.failed() ? StockFileCountsText(file)
-        : file.last_day     ? DateText(*file.last_day)
-                            : u"",
-        file.path};
+    const std::vector<std::u16string> texts = FileCells(lookup_.files[i]);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = static_cast<int>(i);
     item.pszText = const_cast<wchar_t*>(WideText(texts[0]));
     ListView_InsertItem(files_, &item);
-    for (int column = 1; column < static_cast<int>(std::size(texts)); ++column) {
-      ListView_SetItemText(files_, static_cast<int>(i), column,
+    for (size_t column = 1; column < texts.size(); ++column) {
+      ListView_SetItemText(files_, static_cast<int>(i), static_cast<int>(column),
                            const_cast<wchar_t*>(WideText(texts[column])));
     }
   }
-  // The columns widen to what the files show.
-  RECT client{};
-  GetClientRect(window(), &client);
-  OnLayout(MulDiv(client.right, 96, static_cast<int>(dpi())),
-           MulDiv(client.bottom, 96, static_cast<int>(dpi())));
+  LayOutAgain();
   if (!lookup_.files.empty()) {
     ListView_SetItemState(files_, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
@@ -368,10 +377,7 @@ void StockWindow::ShowRecords() {
   if (installed_.first_appended != 0 || !installed_.overwritten.empty()) {
     record_widest_[4] = kNewestInstallMark;
   }
-  RECT client{};
-  GetClientRect(window(), &client);
-  OnLayout(MulDiv(client.right, 96, static_cast<int>(dpi())),
-           MulDiv(client.bottom, 96, static_cast<int>(dpi())));
+  LayOutAgain();
   std::vector<ChartPoint> points;
   points.reserve(table_.rows.size());
   for (const RecordRow& row : table_.rows) {

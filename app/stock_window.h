@@ -66,6 +66,9 @@ class StockWindow : public ToolWindow {
 
  private:
   void AddColumns(HWND list, const char16_t* const* headings, int count);
+  void LayOutRecordsAndChart(int top, int inner, int height);
+  void SizeFileColumns();
+  void LayOutAgain();
   void FindStock();
   void ShowFiles();
   void ChooseFile(int index);
