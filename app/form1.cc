@@ -158,7 +158,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
     : instance_(instance),
       os_(os),
       // The text copies an undo removed are no longer waiting.
-      history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }) {}
+      history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
+      check_window_(instance, os, *this) {}
 
 TForm1::~TForm1() {
   if (window_) DestroyWindow(window_);
@@ -245,7 +246,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId) {
+      if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
+          (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -334,6 +336,10 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
+  const std::u16string stock = kStockMenuText;
+  AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(stock));
+  const std::u16string check = kCheckMenuText;
+  AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(check));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -899,7 +905,13 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 void TForm1::OnSystemCommand(WPARAM item) {
   // Undo changes record files: not while this window's own install runs.
   if (Busy()) return;
-  if (item == kUndoMenuId) {
+  if (item == kCheckMenuId) {
+    check_window_.Show(window_, folders_, CurrentConversions());
+    return;
+  }
+  if (item == kStockMenuId) {
+    ReportingErrors([this] { ShowStockWindow(); });
+  } else if (item == kUndoMenuId) {
     ReportingErrors([this] { UndoLastInstall(); });
   } else {
     ReportingErrors([this] { ShowInstallHistory(); });
@@ -918,5 +930,12 @@ void TForm1::UndoLastInstall() {
 }
 
 void TForm1::ShowInstallHistory() { history_window_.Show(window_, location_path_, folders_); }
+
+void TForm1::ShowStockWindow() {
+  if (!stock_window_) {
+    stock_window_ = std::make_unique<StockWindow>(instance_, os_, *this, folders_, location_path_);
+  }
+  stock_window_->Open(window_);
+}
 
 }  // namespace velmora

@@ -20,9 +20,11 @@
 
 #include "app/background_jobs.h"
 #include "app/background_picture.h"
+#include "app/check_window.h"
 #include "app/history_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
+#include "app/stock_window.h"
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "check/folder_findings.h"
@@ -98,6 +100,7 @@ class TForm1 : public BackgroundJobs {
   void RunJobDone();
   void UndoLastInstall();
   void ShowInstallHistory();
+  void ShowStockWindow();
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
@@ -168,8 +171,10 @@ class TForm1 : public BackgroundJobs {
   bool asking_ = false;  // the look's question is up: a click meanwhile starts nothing
   std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
   HistoryWindow history_window_;
+  std::unique_ptr<StockWindow> stock_window_;  // made when first opened
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
+  CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "app/resource_ids.h"
 #include "app/tool_window_texts.h"
@@ -51,6 +52,12 @@ bool IsPushButton(HWND control) {
   if (_wcsicmp(name, WC_BUTTONW) != 0) return false;
   const LONG_PTR kind = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+bool IsEdit(HWND control) {
+  wchar_t name[16] = {};
+  return control && GetClassNameW(control, name, static_cast<int>(std::size(name))) > 0 &&
+         _wcsicmp(name, WC_EDITW) == 0;
 }
 
 bool CanTakeFocus(HWND control) {
@@ -135,8 +142,14 @@ void ToolWindow::Close() {
 bool ToolWindow::PreTranslateMessage(const MSG& message) {
   if (!window_ || message.message != WM_KEYDOWN) return false;
   if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
   const HWND focus = GetFocus();
+  if (GetKeyState(VK_MENU) < 0) return false;
+  if (GetKeyState(VK_CONTROL) < 0) {
+    // Ctrl+A selects a whole text, which not every system's edit does.
+    if (message.wParam != 'A' || !IsEdit(focus)) return false;
+    SendMessageW(focus, EM_SETSEL, 0, -1);
+    return true;
+  }
   switch (message.wParam) {
     case VK_ESCAPE:
       Close();
@@ -151,7 +164,10 @@ bool ToolWindow::PreTranslateMessage(const MSG& message) {
     case VK_TAB: {
       const bool backward = GetKeyState(VK_SHIFT) < 0;
       const int count = static_cast<int>(controls_.size());
-      const auto found = std::find(controls_.begin(), controls_.end(), focus);
+      // The focus may be inside a control (a combo box's edit).
+      const auto found = std::find_if(controls_.begin(), controls_.end(), [focus](HWND control) {
+        return control == focus || IsChild(control, focus);
+      });
       int next = found == controls_.end() ? -1 : static_cast<int>(found - controls_.begin());
       for (int step = 0; step < count; ++step) {
         if (next < 0) {

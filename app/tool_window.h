@@ -3,7 +3,8 @@
 // main window, per-monitor DPI-aware as the main window is (the same
 // window font, scaled; sizes given at 96 dpi), with the keys of a dialog
 // (Esc closes, Tab and Shift+Tab move between the controls, Enter presses
-// the focused or the default button), the focus kept across activation,
+// the focused or the default button, Ctrl+A selects a whole edit's text),
+// the focus kept across activation,
 // and a layout run on every WM_SIZE and DPI change. Beside it, the two
 // services those windows offer on their text: the clipboard and the
 // save-as dialog for CSV.
