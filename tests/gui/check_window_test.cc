@@ -422,6 +422,27 @@ TEST_F(CheckWindowTest, RecheckDuringAnInstallSaysWhyItWaits) {
   ExpectCleanExit();
 }
 
+// Without a location file the window opens with no folders; its check
+// names the missing file rather than an empty line of it.
+TEST_F(CheckWindowTest, WithoutALocationFileTheCheckNamesIt) {
+  ASSERT_TRUE(DeleteFileW(LocationPath().c_str()));
+  ASSERT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), Path(L"Velmora.exe").c_str(), FALSE));
+  process_ = std::make_unique<VelmoraProcess>();
+  ASSERT_TRUE(process_->Start(Path(L"Velmora.exe"), folder_));
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  ASSERT_TRUE(box) << "no box for the missing location file";
+  ASSERT_TRUE(process_->PressOk(*box));
+  HWND main = process_->WaitForMainWindow(true);
+  ASSERT_TRUE(main);
+  HWND window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  const std::string report = Narrow(WaitForReport(window));
+  EXPECT_NE(report.find("位置文件 \"" + Narrow(LocationPath()) + "\" 不存在"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("行是空的"), std::string::npos) << report;
+  ExpectCleanExit();
+}
+
 // The buttons fit their texts and the report wraps inside its view, at
 // 100 %, 150 % and 200 %, measured in the window font at that scale.
 TEST_F(CheckWindowTest, TextsFitAtEachScale) {
