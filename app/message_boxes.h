@@ -10,6 +10,15 @@
 
 namespace velmora {
 
+// The system's message box (MessageBoxW's `type` and answer) owned by
+// `owner`. With an owner it is shown on a thread of its own while this
+// thread keeps handling its messages, and its answer comes back as soon as
+// a button is pressed: the window never waits for the box to be taken
+// down (Wine, for one, may wait up to 2 s for the window manager to
+// confirm that a closed box has gone). The owner is disabled meanwhile, as
+// for any modal box. Without an owner it is MessageBoxW itself.
+int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type);
+
 // A modal box with the information icon and one OK button. `owner` may be
 // null: the box then belongs to no window.
 void ShowInformationBox(HWND owner, std::u16string_view text,

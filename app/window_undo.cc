@@ -24,14 +24,12 @@ void ShowUndoResult(HWND owner, const UndoResult& result) {
     ShowInformationBox(owner, result.message, kUndoCaption);
     return;
   }
-  const std::u16string caption = kUndoCaption;
-  MessageBoxW(owner, WideText(result.message), WideText(caption), MB_OK | MB_ICONWARNING);
+  ShowMessageBox(owner, result.message, kUndoCaption, MB_OK | MB_ICONWARNING);
 }
 
 bool Confirmed(HWND owner, const std::u16string& question) {
-  const std::u16string caption = kUndoCaption;
-  return MessageBoxW(owner, WideText(question), WideText(caption),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return ShowMessageBox(owner, question, kUndoCaption,
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,

@@ -82,6 +82,34 @@ std::wstring ClipboardText() {
   return text;
 }
 
+// Velmora.exe's windows managed by the window manager as Wine makes them by
+// default (the test prefix turns that off for every program): a box that
+// is closed then waits for the window manager, none here, to confirm it
+// has gone, up to 2 s. Put back when done.
+class ManagedWindowsUnderWine {
+ public:
+  ManagedWindowsUnderWine() {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Velmora.exe\\X11 Driver",
+                        0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    RegSetValueExW(key_, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Y"),
+                   2 * sizeof(wchar_t));
+  }
+  ~ManagedWindowsUnderWine() {
+    if (!key_) return;
+    RegDeleteValueW(key_, L"Managed");
+    RegCloseKey(key_);
+  }
+  ManagedWindowsUnderWine(const ManagedWindowsUnderWine&) = delete;
+  ManagedWindowsUnderWine& operator=(const ManagedWindowsUnderWine&) = delete;
+  bool ok() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 class HistoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -308,13 +336,52 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   EXPECT_EQ(Installed(), installed);
 
   if (!paths_.screenshot_folder.empty()) {
-    ChooseRow(history, 1);
+    ChooseRow(history, 2);  // the fourth install, with its day and record file
     EXPECT_TRUE(SaveWindowScreenshot(history, paths_.screenshot_folder + L"\\history.bmp"));
   }
   // Esc closes it; the main window stays.
   PostMessageW(GetDlgItem(history, kHistoryListId), WM_KEYDOWN, VK_ESCAPE, 0);
   for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
   EXPECT_FALSE(IsWindow(history)) << "Esc did not close the history window";
+  ExpectCleanExit();
+}
+
+// The window is used with the keyboard alone: Tab goes from the list to
+// the details and the buttons and round again, Enter presses the focused
+// button (复制 puts the list on the clipboard), Esc closes the window.
+TEST_F(HistoryWindowTest, KeyboardReachesEveryControl) {
+  WriteSource(L"5abc.txt", "1 600000 20240205 1.5\r\n");
+  Start();
+  InstallOrvane();
+  HWND history = OpenHistory();
+  ASSERT_TRUE(history);
+  ListRows(history, 1);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  CloseClipboard();
+  const auto focus_id = [&] { return GetDlgCtrlID(process_->FocusWindow()); };
+  const auto press = [&](WPARAM key) {
+    PostMessageW(process_->FocusWindow(), WM_KEYDOWN, key, 0);
+    Sleep(150);
+  };
+  SetForegroundWindow(history);
+  PostMessageW(GetDlgItem(history, kHistoryCopyButtonId), WM_KEYDOWN, VK_TAB, 0);
+  Sleep(150);
+  ASSERT_EQ(focus_id(), kHistoryCloseButtonId) << "Tab from 复制";
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryListId) << "Tab from 关闭 goes round";
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryDetailsId);
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryUndoButtonId);
+  press(VK_TAB);
+  EXPECT_EQ(focus_id(), kHistoryCopyButtonId);
+  press(VK_RETURN);
+  EXPECT_NE(Narrow(ClipboardText()).find("Orvane\t2024-02-05\t1\t1"), std::string::npos)
+      << Narrow(ClipboardText());
+  press(VK_ESCAPE);
+  for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
+  EXPECT_FALSE(IsWindow(history)) << "Esc did not close the window";
   ExpectCleanExit();
 }
 
@@ -413,8 +480,11 @@ void ExpectAnswering(const std::vector<AnswerWatch::Ping>& pings, ULONGLONG star
 
 // A one-click backfill of 200 stocks × 500 days, both its completion boxes
 // and then its undo: the main window answers within 200 ms throughout,
-// also right after each box is closed, and the undo gives back the tree.
+// also right after each box is closed (its windows managed, as Wine makes
+// them by default), and the undo gives back the tree.
 TEST_F(HistoryWindowTest, MainWindowAnswersThroughABackfillItsBoxesAndItsUndo) {
+  ManagedWindowsUnderWine managed;
+  ASSERT_TRUE(managed.ok());
   std::string lines;
   char line[64];
   for (int stock = 0; stock < 200; ++stock) {
