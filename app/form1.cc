@@ -198,7 +198,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
-          (wparam & 0xFFF0) == kCheckMenuId) {
+          (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -280,6 +280,8 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
+  const std::u16string stock = kStockMenuText;
+  AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(stock));
   const std::u16string check = kCheckMenuText;
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(check));
 }
@@ -741,7 +743,9 @@ void TForm1::OnSystemCommand(WPARAM item) {
     check_window_.Show(window_, folders_, CurrentConversions());
     return;
   }
-  if (item == kUndoMenuId) {
+  if (item == kStockMenuId) {
+    ReportingErrors([this] { ShowStockWindow(); });
+  } else if (item == kUndoMenuId) {
     ReportingErrors([this] { UndoLastInstall(); });
   } else {
     ReportingErrors([this] { ShowInstallHistory(); });
@@ -760,5 +764,12 @@ void TForm1::UndoLastInstall() {
 }
 
 void TForm1::ShowInstallHistory() { history_window_.Show(window_, location_path_, folders_); }
+
+void TForm1::ShowStockWindow() {
+  if (!stock_window_) {
+    stock_window_ = std::make_unique<StockWindow>(instance_, os_, *this, folders_, location_path_);
+  }
+  stock_window_->Open(window_);
+}
 
 }  // namespace velmora

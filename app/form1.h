@@ -19,6 +19,7 @@
 #include "app/history_window.h"
 #include "app/install_worker.h"
 #include "app/progress_meter.h"
+#include "app/stock_window.h"
 #include "app/taskbar_progress.h"
 #include "app/win32_support.h"
 #include "config/location_file.h"
@@ -93,6 +94,7 @@ class TForm1 : public BackgroundJobs {
   void RunJobDone();
   void UndoLastInstall();
   void ShowInstallHistory();
+  void ShowStockWindow();
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
@@ -132,6 +134,7 @@ class TForm1 : public BackgroundJobs {
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over
   std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
   HistoryWindow history_window_;
+  std::unique_ptr<StockWindow> stock_window_;  // made when first opened
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
   CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job

@@ -3,12 +3,14 @@
 // (the floor), on workloads it generates in a temporary folder, and checks
 // that the engine's files equal the floor's byte for byte. Then it times
 // `velmora-install show` on a record file of 10,000,000 records
-// (bench/show_bench.h), and natively the undo of the backfill
-// (bench/undo_bench.h).
+// (bench/show_bench.h), the lookup of one stock by its code among 5,000
+// stocks in 10 series (bench/lookup_bench.h), and natively the undo of the
+// backfill (bench/undo_bench.h).
 //
-//   velmora_bench [--small] [--keep] [--undo] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
-//     --undo     only the undo row
+//     --lookup   only the lookup rows (with --undo: and the undo row)
+//     --undo     only the undo row (with --lookup: and the lookup rows)
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -33,6 +35,7 @@
 #include "bench/floor_install.h"
 #include "bench/installers.h"
 #include "bench/line_by_line.h"
+#include "bench/lookup_bench.h"
 #include "bench/show_bench.h"
 #include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
@@ -54,6 +57,8 @@ constexpr int kRepeats = 3;  // runs of the engine and the floor; the best count
 // whatever the size of the file.
 constexpr double kShowPeakLimitMb = 64;
 constexpr double kShowMinRecordsPerSecond = 2e6;
+// The lookup of one code, natively and under Wine: at most this long.
+constexpr double kLookupLimitSeconds = 0.5;
 // Undo of the backfill, natively: at most this long.
 constexpr double kUndoLimitSeconds = 1;
 
@@ -64,9 +69,10 @@ struct Sizes {
   size_t backfill_days;
   size_t reference_every;  // the reference runs on every n-th backfill stock
   size_t show_records;     // in the record file show lists
+  size_t lookup_stocks;    // in each series the lookup looks in
 };
-constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000};
-constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000};
+constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000};
+constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500};
 
 double TimeSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -90,6 +96,7 @@ struct Row {
 struct Report {
   std::vector<Row> rows;
   std::vector<ShowRow> show_rows;
+  std::vector<LookupRow> lookup_rows;
   std::vector<UndoRow> undo_rows;
   std::vector<std::string> notes;
 };
@@ -412,6 +419,17 @@ void PrintShowTable(const Report& report) {
   }
 }
 
+void PrintLookupTable(const Report& report) {
+  std::printf(
+      "| lookup | stocks | series | first run s | best s |\n"
+      "|---|---:|---:|---:|---:|\n");
+  for (const LookupRow& row : report.lookup_rows) {
+    std::printf("| %s | %s | %zu | %s | %s |\n", row.workload.c_str(),
+                WithCommas(row.stocks).c_str(), row.series, Seconds(row.first_seconds).c_str(),
+                Seconds(row.best_seconds).c_str());
+  }
+}
+
 void PrintUndoTable(const Report& report) {
   std::printf(
       "| undo | records | record files | best s | slowest s |\n"
@@ -457,6 +475,14 @@ bool PrintTargets(const Bench& bench) {
     print(ratio <= row.floor_limit, row.workload + " takes " + Fixed(ratio, 2) +
                                         "× the floor's time (at most " + Fixed(row.floor_limit, 1) +
                                         "×)");
+  }
+  // The lookup in the process, its first run: the window runs it once.
+  if (!report.lookup_rows.empty()) {
+    const LookupRow& row = report.lookup_rows.front();
+    print(row.first_seconds <= kLookupLimitSeconds,
+          "the lookup of one code among " + WithCommas(row.stocks) + " stocks × " +
+              std::to_string(row.series) + " series takes " + Seconds(row.first_seconds) +
+              " s (at most " + Seconds(kLookupLimitSeconds) + " s)");
   }
   for (const UndoRow& row : report.undo_rows) {
     print(row.best_seconds <= kUndoLimitSeconds,
@@ -513,7 +539,14 @@ std::string AsciiOnly(const std::string& path) {
   return path;
 }
 
-int Run(bool small, bool keep, bool undo_only, const std::string& windows_build) {
+// Which rows run: all of them, unless some are asked for alone.
+struct OnlyRows {
+  bool lookup = false;
+  bool undo = false;
+  bool any() const { return lookup || undo; }
+};
+
+int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) {
   const auto start = std::chrono::steady_clock::now();
   const Sizes& sizes = small ? kSmallSizes : kFullSizes;
   const bool windows = !windows_build.empty();
@@ -535,16 +568,24 @@ int Run(bool small, bool keep, bool undo_only, const std::string& windows_build)
         "a Wine process start and end alone (velmora-install.exe --version) takes " +
         Seconds(wine->StartSeconds()) + " s; each Wine figure includes one");
   }
-  if (!undo_only) {
+  const auto as_it_is = [](const std::string& path) { return path; };
+  const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
+                                           : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
+  if (!only.any()) {
     RunDaily(work.path(), bench);
     RunBackfillAndRerun(work.path(), bench);
-    const auto as_it_is = [](const std::string& path) { return path; };
-    const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
-                                             : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
-    bench.report.show_rows = RunShowBench(work.path() + "/show", show_program,
-                                          sizes.show_records, kRepeats, bench.report.notes);
+    bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
+                                          kRepeats, bench.report.notes);
   }
-  if (!windows) {
+  if (!only.any() || only.lookup) {
+    const ShowProgram lookup_program =
+        windows ? ShowProgram{{"wine", windows_build + "/bench/velmora_lookup.exe"}, WinePath}
+                : ShowProgram{{VELMORA_LOOKUP_PROGRAM}, as_it_is};
+    bench.report.lookup_rows = RunLookupBench(work.path() + "/lookup", lookup_program,
+                                              show_program, sizes.lookup_stocks, kRepeats,
+                                              bench.report.notes);
+  }
+  if (!windows && (!only.any() || only.undo)) {
     bench.report.undo_rows.push_back(RunUndoBench(work.path() + "/undo", sizes.backfill_stocks,
                                                   sizes.backfill_days, kRepeats,
                                                   bench.report.notes));
@@ -557,6 +598,8 @@ int Run(bool small, bool keep, bool undo_only, const std::string& windows_build)
   }
   std::printf("\n");
   PrintShowTable(bench.report);
+  std::printf("\n");
+  PrintLookupTable(bench.report);
   std::printf("\n");
   PrintUndoTable(bench.report);
   std::printf("\n");
@@ -585,7 +628,7 @@ int main(int argc, char** argv) {
   }
   bool small = false;
   bool keep = false;
-  bool undo_only = false;
+  velmora::bench::OnlyRows only;
   std::string windows_build;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -593,17 +636,20 @@ int main(int argc, char** argv) {
       small = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--lookup") {
+      only.lookup = true;
     } else if (arg == "--undo") {
-      undo_only = true;
+      only.undo = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--small] [--keep] [--undo] [--windows BUILD]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--small] [--keep] [--lookup] [--undo] [--windows BUILD]\n",
+                   argv[0]);
       return 2;
     }
   }
   try {
-    return velmora::bench::Run(small, keep, undo_only, windows_build);
+    return velmora::bench::Run(small, keep, only, windows_build);
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::printf("\nFAIL: %s\n", error.what());

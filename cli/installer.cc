@@ -18,7 +18,9 @@
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/undo.h"
+#include "records/lookup_texts.h"
 #include "records/record_file_view.h"
+#include "records/record_lookup.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"
@@ -236,6 +238,8 @@ class Installer {
   void ListSourceFiles(bool by_name);
   int RunCheck(bool verbose);
   int RunShow(const Invocation& invocation);
+  int RunShowStock(const Invocation& invocation, const StockCode& code);
+  Error ShowOneFile(const std::u16string& path, bool csv);
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
   int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
@@ -330,18 +334,53 @@ int Installer::RunCheck(bool verbose) {
   return counts.summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
-// Prints a record file as it is read, a piece at a time; the CSV form
-// keeps stdout to its rows and tells the summary on stderr.
+// A stock code instead of a file (600000, sh600000, 1_600000) looks the
+// stock up in both programs, unless a file of that name is there.
 int Installer::RunShow(const Invocation& invocation) {
-  const ShowSinks sinks{[&](std::u16string_view text) { console_.Write(Stream::kOut, text); },
-                        [&](std::u16string_view text) { console_.Write(Stream::kErr, text); }};
-  const Error error = ShowRecordFile(os_, invocation.record_file,
-                                     invocation.csv ? ShowForm::kCsv : ShowForm::kText, sinks);
+  const std::optional<StockCode> code = ParseStockCode(invocation.record_file);
+  if (code && !os_.FileExists(invocation.record_file)) return RunShowStock(invocation, *code);
+  const Error error = ShowOneFile(invocation.record_file, invocation.csv);
   if (error.failed()) {
     Err(error.message);
     return kExitFailed;
   }
   return kExitDone;
+}
+
+// Prints a record file as it is read, a piece at a time; the CSV form
+// keeps stdout to its rows and tells the summary on stderr.
+Error Installer::ShowOneFile(const std::u16string& path, bool csv) {
+  const ShowSinks sinks{[&](std::u16string_view text) { console_.Write(Stream::kOut, text); },
+                        [&](std::u16string_view text) { console_.Write(Stream::kErr, text); }};
+  return ShowRecordFile(os_, path, csv ? ShowForm::kCsv : ShowForm::kText, sinks);
+}
+
+// The files that hold the stock, one line each, then each file as `show`
+// lists it. With --csv stdout holds only each file's rows, one file after
+// the other, and the list goes to stderr.
+int Installer::RunShowStock(const Invocation& invocation, const StockCode& code) {
+  if (!ReadLocation(invocation.location)) return kExitFailed;
+  const StockLookup lookup = FindStockRecordFiles(os_, folders_, code);
+  bool ok = lookup.setting_problems.empty();
+  for (const Error& problem : lookup.setting_problems) Err(problem.message);
+  if (lookup.files.empty()) {
+    Err(NoStockFileText(code.code, lookup));
+    return kExitFailed;
+  }
+  const Stream list = invocation.csv ? Stream::kErr : Stream::kOut;
+  console_.Write(list, StockFilesHeading(code.code, lookup.files.size()) + u"\n");
+  for (const StockRecordFile& file : lookup.files) {
+    console_.Write(list, u"  " + StockFileLine(file) + u"\n");
+  }
+  for (const StockRecordFile& file : lookup.files) {
+    console_.Write(list, u"\n");
+    const Error error = ShowOneFile(file.path, invocation.csv);
+    if (error.failed()) {
+      Err(error.message);
+      ok = false;
+    }
+  }
+  return ok ? kExitDone : kExitFailed;
 }
 
 int Installer::RunCommands(Command command, DayConflict conflict, bool dry_run) {
@@ -437,6 +476,7 @@ std::u16string UsageText() {
          u"  velmora-install orvane | dzh | all [--location 文件] [--verbose]\n"
          u"  velmora-install check [--location 文件] [--verbose]\n"
          u"  velmora-install show 记录文件.dat [--csv]\n"
+         u"  velmora-install show 股票代码 [--csv] [--location 文件]\n"
          u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
          u"  velmora-install history [--location 文件]\n"
          u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
@@ -449,6 +489,10 @@ std::u16string UsageText() {
          u"            不创建也不写入任何文件\n"
          u"  show      逐条列出一个记录文件（.dat）：日期和数值，按文件中的顺序，\n"
          u"            最后一行是条数、日期范围、重复或顺序颠倒的日期；只读不写\n"
+         u"  show 股票代码\n"
+         u"            代码写作 600000、sh600000 或 1_600000：在 Orvane 的每个 signals_user_N\n"
+         u"            文件夹和大智慧的每个数据系列里找这只股票的记录文件，列出每个文件的\n"
+         u"            条数和最后日期，再逐个列出；6 位代码两个市场都找\n"
          u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
          u"  undo      撤销最近一次还没有撤销的安装（再运行一次撤销再前一次）；\n"
          u"            --dry-run 只说明会做什么，不改动任何文件\n"

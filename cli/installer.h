@@ -5,6 +5,7 @@
 //   velmora-install orvane | dzh | all [--location FILE] [--verbose]
 //   velmora-install check [--location FILE] [--verbose]
 //   velmora-install show FILE.dat [--csv]
+//   velmora-install show CODE [--csv] [--location FILE]   (600000, sh600000, 1_600000)
 //   velmora-install --help | --version   (also -h, /? and help)
 //
 // Portable code; the platform's entry point turns its arguments into UTF-16

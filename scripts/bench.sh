@@ -5,7 +5,9 @@
 # run under Wine as a Chinese Windows (zh_CN.UTF-8, code page 936) in that
 # folder's private prefix, with one server for the run, stopped at the end.
 # Other arguments go to the benchmark: --small for a tenth of the workload,
-# --keep to leave its work folder in place. Not part of the test command.
+# --keep to leave its work folder in place, --lookup for the lookup rows
+# alone, --undo for the undo row alone (native). Not part of the test
+# command.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -27,7 +29,7 @@ fi
 build="$root/build/bench-windows"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor >/dev/null
+cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor velmora_lookup >/dev/null
 
 ensure_zh_cn_locale
 use_wine_prefix "$build/wineprefix"

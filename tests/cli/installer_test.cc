@@ -692,6 +692,56 @@ TEST_F(InstallerTest, ShowListsARecordFileOfEitherProgram) {
   EXPECT_EQ(tree.data.Snapshot(), before);
 }
 
+// A code instead of a file: the files of both programs that hold the
+// stock, one line each, then each exactly as `show FILE` lists it; with
+// --csv each file's rows on stdout. A code no file holds fails naming what
+// was looked in.
+TEST_F(InstallerTest, ShowACodeListsEveryFileThatHoldsItAndShowsEach) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170808 0.99", "1 600000 20170807 1.25",
+                           "0 000001 20170809 3"});
+  ASSERT_EQ(Run(u"all", tree).exit_code, 0);
+  const auto before = tree.data.Snapshot();
+  // The paths as an install forms them.
+  const std::u16string orvane_path =
+      tree.settings.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat";
+  const std::u16string dzh_path =
+      tree.settings.DzhDir + u"\\userdata\\selfdata\\DZH_5abc\\sh600000.dat";
+  const ProgramRun orvane_file = Run({u"show", orvane_path});
+  const ProgramRun dzh_file = Run({u"show", dzh_path});
+  ASSERT_EQ(orvane_file.exit_code, 0) << orvane_file.err;
+  ASSERT_EQ(dzh_file.exit_code, 0) << dzh_file.err;
+
+  for (const char16_t* code : {u"600000", u"sh600000", u"1_600000"}) {
+    SCOPED_TRACE(Utf8(code));
+    const ProgramRun run = Run({u"show", code, u"--location", tree.Location()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "股票 600000 的记录文件 2 个：\n"
+                       "  Orvane signals_user_5 \"" + Utf8(orvane_path) +
+                           "\"：2 条记录，最后日期 2017-08-08\n"
+                           "  大智慧 DZH_5abc \"" + Utf8(dzh_path) +
+                           "\"：2 条记录，最后日期 2017-08-08\n"
+                           "\n" + orvane_file.out + "\n" + dzh_file.out);
+  }
+
+  const ProgramRun csv = Run({u"show", u"sz000001", u"--csv", u"--location", tree.Location()});
+  EXPECT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "record,key,date,value,note\n1,20170809,2017-08-09,3,\n"
+            "record,key,date,value,note\n1,1502236800,2017-08-09,3,\n");
+  EXPECT_TRUE(Contains(csv.err, "股票 000001 的记录文件 2 个：\n")) << csv.err;
+
+  const ProgramRun none = Run({u"show", u"600001", u"--location", tree.Location()});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err,
+            "没有找到股票 600001 的记录文件（找过 Orvane 的 1 个 signals_user_N 文件夹和大智慧的 1 "
+            "个数据系列）\n");
+
+  EXPECT_EQ(tree.data.Snapshot(), before);
+}
+
 // A file bigger than show keeps in memory is read again, through the handle
 // it opened, for each pass and written a piece at a time: both forms are
 // the whole-file listing byte for byte (the days repeat, come back out of

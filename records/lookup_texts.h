@@ -1,0 +1,48 @@
+// The fixed texts of a stock's lookup and of its records as a table: the
+// line that names each record file found, the word when none is, and the
+// table's marks, worded as the record file listing words them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/record_lookup.h"
+
+namespace velmora {
+
+// "Orvane" or "大智慧", as the window's buttons name the programs.
+std::u16string StockProgramName(StockProgram program);
+
+// The folder a file lies in, as the trader knows it: "signals_user_5", the
+// series' name, or "selfdata" for the self-data folder itself.
+std::u16string StockFolderName(const StockRecordFile& file);
+
+// The records and the last day of a file found ("3 条记录，最后日期
+// 2017-08-09"), or why it could not be read.
+std::u16string StockFileCountsText(const StockRecordFile& file);
+
+// One line per file found: "Orvane signals_user_5 "D:\…\1_600000.dat"：3 条记录，…".
+std::u16string StockFileLine(const StockRecordFile& file);
+
+// "股票 600000 的记录文件 2 个：".
+std::u16string StockFilesHeading(std::u16string_view code, size_t files);
+
+// "没有找到股票 600000 的记录文件（找过 Orvane 的 3 个 signals_user_N 文件夹和
+// 大智慧的 5 个数据系列）".
+std::u16string NoStockFileText(std::u16string_view code, const StockLookup& lookup);
+
+// What was typed is no stock code.
+inline constexpr char16_t kNotAStockCodeText[] =
+    u"请输入股票代码：6 位数字（600000）、带市场前缀（sh600000、sz000001）或 Orvane 的文件名（1_600000）";
+
+// A record's marks in the table, as the listing prints them: "与第 2 条日期重复",
+// "早于前一条", both joined by "，".
+std::u16string RecordNoteText(uint64_t same_day_as, bool earlier);
+
+// The table's columns, and the mark of a record the newest install put in.
+inline constexpr const char16_t* kRecordColumnHeadings[] = {u"序号", u"日期", u"数值", u"说明",
+                                                           u"最近安装"};
+inline constexpr char16_t kNewestInstallMark[] = u"新装";
+
+}  // namespace velmora

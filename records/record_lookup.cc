@@ -1,0 +1,167 @@
+#include "records/record_lookup.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/text_helpers.h"
+#include "base/unicode.h"
+#include "config/folder_checks.h"
+#include "records/day_record_text.h"
+#include "records/day_records.h"
+#include "records/record_file_view.h"
+#include "source/line_layouts.h"
+#include "source/source_files.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kCodeLength = 6;
+constexpr std::u16string_view kUserFolderPrefix = u"signals_user_";
+
+bool IsCode(std::u16string_view text) {
+  return text.size() == kCodeLength && std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+
+StockCode CodeWith(std::u16string_view code, std::vector<std::u16string_view> markets,
+                   std::vector<std::u16string_view> prefixes) {
+  StockCode stock;
+  stock.code = std::u16string(code);
+  for (const auto market : markets) {
+    stock.orvane_names.push_back(std::u16string(market) + u"_" + stock.code + u".dat");
+  }
+  for (const auto prefix : prefixes) {
+    stock.dzh_names.push_back(std::u16string(prefix) + stock.code + u".dat");
+  }
+  return stock;
+}
+
+// The N of a folder named signals_user_N (any letter case), or empty.
+std::u16string UserFolderNumber(std::u16string name) {
+  FoldAsciiCase(name);
+  if (name.size() <= kUserFolderPrefix.size() ||
+      name.compare(0, kUserFolderPrefix.size(), kUserFolderPrefix) != 0) {
+    return {};
+  }
+  const std::u16string number = name.substr(kUserFolderPrefix.size());
+  return LeadingDigits(number) == number ? number : std::u16string();
+}
+
+// The folders below `folder`, each with what to sort it by.
+struct Subfolder {
+  std::u16string name;
+  std::u16string order;
+};
+
+std::vector<Subfolder> Subfolders(Os& os, const std::u16string& folder) {
+  std::vector<Subfolder> found;
+  for (const DirEntry& entry : os.ListFolder(folder)) {
+    if (entry.is_directory) found.push_back(Subfolder{entry.name, entry.name});
+  }
+  return found;
+}
+
+// The count and the latest day of a record file found.
+void ReadCountAndLastDay(Os& os, StockRecordFile& file) {
+  const Result<std::string> bytes = ReadRecordFileBytes(os, file.path);
+  if (!bytes.ok()) {
+    file.error = bytes.error;
+    return;
+  }
+  file.records = bytes.value.size() / kDayRecordSize;
+  const RecordKeyKind kind = KeyKindOfPlace(file.path);
+  std::optional<uint32_t> latest;
+  for (const uint32_t key : RecordKeys(bytes.value)) {
+    // Both encodings grow with the day, so the highest key is the latest day.
+    if (DateOfKey(key, kind) && (!latest || key > *latest)) latest = key;
+  }
+  if (latest) file.last_day = DateOfKey(*latest, kind);
+}
+
+// Asks `folder` for each of `names`; adds the files there to `lookup`.
+void Probe(Os& os, StockProgram program, const std::u16string& folder_name,
+           const std::u16string& folder_path, const std::vector<std::u16string>& names,
+           StockLookup& lookup) {
+  for (const std::u16string& name : names) {
+    const std::u16string path = folder_path + name;
+    if (!os.FileExists(path)) continue;
+    StockRecordFile file;
+    file.program = program;
+    file.folder = folder_name;
+    file.path = path;
+    ReadCountAndLastDay(os, file);
+    lookup.files.push_back(std::move(file));
+  }
+}
+
+void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& code,
+                  StockLookup& lookup) {
+  // The folders an import makes: OrvaneDir + "\t0002\signals\signals_user_" + N.
+  const std::u16string signals = orvane_dir + u"\\t0002\\signals";
+  std::vector<Subfolder> folders;
+  for (Subfolder& folder : Subfolders(os, signals)) {
+    const std::u16string number = UserFolderNumber(folder.name);
+    if (number.empty()) continue;
+    // By the number's value: signals_user_2 before signals_user_10.
+    folder.order = std::u16string(std::max<size_t>(number.size(), 16) - number.size(), u'0') + number;
+    folders.push_back(std::move(folder));
+  }
+  std::sort(folders.begin(), folders.end(),
+            [](const Subfolder& a, const Subfolder& b) { return a.order < b.order; });
+  for (const Subfolder& folder : folders) {
+    Probe(os, StockProgram::kOrvane, folder.name, signals + u"\\" + folder.name + u"\\",
+          code.orvane_names, lookup);
+  }
+  lookup.orvane_folders = folders.size();
+}
+
+void LookInDzh(Os& os, const std::u16string& dzh_dir, const StockCode& code,
+               StockLookup& lookup) {
+  const std::u16string self_data = DzhSelfDataFolder(dzh_dir);
+  std::vector<Subfolder> series = Subfolders(os, self_data);
+  std::sort(series.begin(), series.end(),
+            [](const Subfolder& a, const Subfolder& b) { return a.order < b.order; });
+  // A source file named ".txt" gives the empty series name: its records lie
+  // in the self-data folder itself.
+  Probe(os, StockProgram::kDzh, u"", self_data, code.dzh_names, lookup);
+  for (const Subfolder& folder : series) {
+    Probe(os, StockProgram::kDzh, folder.name, self_data + folder.name + u"\\", code.dzh_names,
+          lookup);
+  }
+  lookup.dzh_series = series.size();
+}
+
+}  // namespace
+
+std::optional<StockCode> ParseStockCode(std::u16string_view text) {
+  text = TrimBlanks(text);
+  if (IsCode(text)) return CodeWith(text, {u"1", u"0"}, {u"sh", u"sz"});
+  if (text.size() == kCodeLength + 2 && IsCode(text.substr(2))) {
+    std::u16string prefix(text.substr(0, 2));
+    FoldAsciiCase(prefix);
+    if (prefix == u"sh") return CodeWith(text.substr(2), {u"1"}, {u"sh"});
+    if (prefix == u"sz") return CodeWith(text.substr(2), {u"0"}, {u"sz"});
+    if (IsAsciiDigit(text[0]) && text[1] == u'_') {
+      return CodeWith(text.substr(2), {text.substr(0, 1)}, {text[0] == u'0' ? u"sz" : u"sh"});
+    }
+  }
+  return std::nullopt;
+}
+
+StockLookup FindStockRecordFiles(Os& os, const FolderSettings& folders, const StockCode& code) {
+  StockLookup lookup;
+  const Error orvane = FolderSettingProblem(folders, FolderSetting::kOrvaneDir, os);
+  if (orvane.failed()) {
+    lookup.setting_problems.push_back(orvane);
+  } else {
+    LookInOrvane(os, folders.OrvaneDir, code, lookup);
+  }
+  const Error dzh = FolderSettingProblem(folders, FolderSetting::kDzhDir, os);
+  if (dzh.failed()) {
+    lookup.setting_problems.push_back(dzh);
+  } else {
+    LookInDzh(os, folders.DzhDir, code, lookup);
+  }
+  return lookup;
+}
+
+}  // namespace velmora

@@ -1,0 +1,424 @@
+// The 查看股票 window of the real Velmora.exe, opened through its system
+// menu item and driven from outside as a user would: a code typed and Enter
+// pressed, the files of both programs found, each file's table taken
+// through 复制 and compared with what `velmora-install show --csv` prints
+// of the same file, the newest install's records marked, 另存为 CSV…
+// saving what show --csv writes; the window at 100, 150 and 200 % with its
+// screenshots.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/stock_window.h"
+#include "app/window_rules.h"
+#include "tests/gui/gui_driver.h"
+
+namespace velmora::gui {
+namespace {
+
+constexpr wchar_t kStockCaption[] = L"查看股票";
+constexpr DWORD kWaitMs = 15000;
+
+std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
+
+std::wstring Wide(const std::string& utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Record(uint32_t key, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  std::string bytes;
+  for (uint32_t word : {key, bits}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((word >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+  std::vector<std::wstring> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(separator, start);
+    fields.push_back(text.substr(start, at == std::wstring::npos ? at : at - start));
+    if (at == std::wstring::npos) return fields;
+    start = at + 1;
+  }
+}
+
+// What a run of velmora-install.exe wrote.
+struct ConsoleRun {
+  DWORD exit_code = 1;
+  std::wstring out;
+  std::wstring err;
+};
+
+// Runs velmora-install.exe (beside the window's folder in the build: its
+// cli folder) with `arguments`, its output through files in `folder`.
+ConsoleRun RunInstaller(const std::wstring& velmora_exe, const std::wstring& arguments,
+                        const std::wstring& folder) {
+  std::wstring installer = velmora_exe.substr(0, velmora_exe.find_last_of(L"\\/"));
+  installer = installer.substr(0, installer.find_last_of(L"\\/")) + L"\\cli\\velmora-install.exe";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  const std::wstring out_path = folder + L"\\out.txt";
+  const std::wstring err_path = folder + L"\\err.txt";
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::wstring command_line = L"\"" + installer + L"\" " + arguments;
+  PROCESS_INFORMATION created{};
+  ConsoleRun run;
+  const bool started = CreateProcessW(installer.c_str(), command_line.data(), nullptr, nullptr,
+                                      TRUE, 0, nullptr, folder.c_str(), &startup, &created);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) return run;
+  WaitForSingleObject(created.hProcess, 60000);
+  GetExitCodeProcess(created.hProcess, &run.exit_code);
+  CloseHandle(created.hProcess);
+  CloseHandle(created.hThread);
+  run.out = Wide(ReadBytes(out_path).value_or(""));
+  run.err = Wide(ReadBytes(err_path).value_or(""));
+  return run;
+}
+
+// The table 复制 should give for a file, from show --csv's rows: number,
+// day, value, the marks in the listing's words, and the newest install's
+// mark on `marked` records.
+std::wstring ExpectedTable(const std::wstring& csv, const std::vector<int>& marked) {
+  std::wstring text = L"序号\t日期\t数值\t说明\t最近安装\r\n";
+  const std::vector<std::wstring> rows = SplitLines(csv);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::wstring> fields = Split(rows[i], L',');
+    if (fields.size() != 5) continue;
+    std::wstring note;
+    for (const std::wstring& mark : Split(fields[4], L';')) {
+      if (mark.rfind(L"duplicate of ", 0) == 0) note += L"与第 " + mark.substr(13) + L" 条日期重复";
+      if (mark.rfind(L"earlier than ", 0) == 0) note += note.empty() ? L"早于前一条" : L"，早于前一条";
+    }
+    const bool installed =
+        std::find(marked.begin(), marked.end(), std::stoi(fields[0])) != marked.end();
+    text += fields[0] + L"\t" + fields[2] + L"\t" + fields[3] + L"\t" + note + L"\t" +
+            (installed ? L"新装" : L"") + L"\r\n";
+  }
+  return text;
+}
+
+// The save-as dialog's file name box: the first visible edit control in
+// it (the name box, or the edit of the name combo box), and the dialog's
+// controls as "class:id" for a failure message.
+struct ChildSearch {
+  HWND edit = nullptr;
+  std::wstring seen;
+};
+
+BOOL CALLBACK FindEdit(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  search->seen += std::wstring(name) + L":" + std::to_wstring(GetDlgCtrlID(child)) + L" ";
+  if (!search->edit && _wcsicmp(name, L"Edit") == 0 && IsWindowVisible(child)) search->edit = child;
+  return TRUE;
+}
+
+ChildSearch FileNameBox(HWND dialog) {
+  ChildSearch search;
+  EnumChildWindows(dialog, &FindEdit, reinterpret_cast<LPARAM>(&search));
+  return search;
+}
+
+std::optional<std::wstring> ClipboardText() {
+  if (!OpenClipboard(nullptr)) return std::nullopt;
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = std::wstring(chars);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+class StockWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    paths_ = PathsFromEnvironment();
+    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
+    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = paths_.work_root + L"\\stock_" + Wide(info->name());
+    ASSERT_TRUE(RemoveTree(folder_));
+    for (const wchar_t* sub : {L"Orvane\\t0002", L"DZH\\userdata", L"source"}) {
+      ASSERT_TRUE(MakeFolders(Path(sub)));
+    }
+    const std::wstring location = L"股票软件安装位置（第4、6、8行）\r\n\r\nOrvane 安装目录：\r\n" +
+                                  Path(L"Orvane") + L"\r\n大智慧安装目录：\r\n" + Path(L"DZH") +
+                                  L"\r\n自定义数据目录：\r\n" + Path(L"source\\") + L"\r\n";
+    ASSERT_TRUE(WriteBytes(Path(L"股软位置.ini"), AnsiBytes(location)));
+  }
+
+  std::wstring Path(const std::wstring& relative) const { return folder_ + L"\\" + relative; }
+  std::wstring OrvaneFile() const {
+    return Path(L"Orvane") + L"\\t0002\\signals\\signals_user_5\\1_600000.dat";
+  }
+  std::wstring DzhFile() const {
+    return Path(L"DZH") + L"\\userdata\\selfdata\\DZH_5abc\\sh600000.dat";
+  }
+
+  ConsoleRun Installer(const std::wstring& arguments) {
+    return RunInstaller(paths_.velmora_exe, arguments + L" --location \"" + Path(L"股软位置.ini") + L"\"",
+                        folder_);
+  }
+
+  // Two installs, the second adding two days to each file, and a record a
+  // charting program appended after them that repeats an earlier day.
+  void InstallTwice() {
+    ASSERT_TRUE(WriteBytes(Path(L"source\\5abc.txt"),
+                           "1 600000 20170801 1.5\r\n1 600000 20170803 2.25\r\n"
+                           "1 600000 20170802 2\r\n"));
+    ASSERT_EQ(Installer(L"all").exit_code, 0u);
+    ASSERT_TRUE(WriteBytes(Path(L"source\\5abc.txt"),
+                           "1 600000 20170803 9\r\n1 600000 20170804 3\r\n"
+                           "1 600000 20170807 -1.75\r\n"));
+    ASSERT_EQ(Installer(L"all").exit_code, 0u);
+    const std::optional<std::string> bytes = ReadBytes(OrvaneFile());
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(WriteBytes(OrvaneFile(), *bytes + Record(20170803, 7.5f)));
+  }
+
+  HWND OpenStockWindow() {
+    EXPECT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), Path(L"Velmora.exe").c_str(), FALSE));
+    process_ = std::make_unique<VelmoraProcess>();
+    EXPECT_TRUE(process_->Start(Path(L"Velmora.exe"), folder_));
+    HWND main = process_->WaitForMainWindow(true);
+    EXPECT_TRUE(main) << "the main window did not show";
+    if (!main) return nullptr;
+    PostMessageW(main, WM_SYSCOMMAND, kStockMenuId, 0);
+    HWND window = process_->WaitForOwnWindow(kStockCaption);
+    EXPECT_TRUE(window) << "the 查看股票 window did not open";
+    if (window) {
+      EXPECT_EQ(GetWindow(window, GW_OWNER), main);
+    }
+    return window;
+  }
+
+  // Waits until `control` shows `wanted` (or text that starts with it).
+  std::wstring WaitForText(HWND control, const std::wstring& wanted, bool prefix = false) {
+    std::wstring text;
+    const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+    do {
+      text = WindowTextOf(control).value_or(L"");
+      if (prefix ? text.rfind(wanted, 0) == 0 : text == wanted) return text;
+      Sleep(50);
+    } while (GetTickCount64() < deadline);
+    return text;
+  }
+
+  // Presses 复制 and gives what it put on the clipboard.
+  std::wstring CopiedTable(HWND window) {
+    EmptyTheClipboard();
+    PostMessageW(GetDlgItem(window, kStockCopyButtonId), BM_CLICK, 0, 0);
+    const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+    do {
+      if (std::optional<std::wstring> text = ClipboardText()) return *text;
+      Sleep(50);
+    } while (GetTickCount64() < deadline);
+    return L"<nothing on the clipboard>";
+  }
+
+  void ExpectCleanExit() {
+    std::optional<DWORD> exit_code = process_->CloseAndWait();
+    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
+    EXPECT_EQ(*exit_code, 0u);
+  }
+
+  DriverPaths paths_;
+  std::wstring folder_;
+  std::unique_ptr<VelmoraProcess> process_;
+};
+
+// The code typed with Enter finds the stock's file in both programs; each
+// file's table is show's records with show's marks, the newest install's
+// two days marked, and the summary is show's first line and summary; the
+// saved CSV is show --csv's output byte for byte; Esc closes the window.
+TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
+  InstallTwice();
+  struct Shown {
+    std::wstring path;
+    std::vector<int> marked;  // the records the second install appended
+    ConsoleRun csv;
+  };
+  std::vector<Shown> files = {{OrvaneFile(), {4, 5}, {}}, {DzhFile(), {4, 5}, {}}};
+  for (Shown& file : files) {
+    file.csv = Installer(L"show --csv \"" + file.path + L"\"");
+    ASSERT_EQ(file.csv.exit_code, 0u) << Narrow(file.csv.err);
+  }
+
+  HWND window = OpenStockWindow();
+  ASSERT_TRUE(window);
+  HWND code = GetDlgItem(window, kStockCodeEditId);
+  HWND status = GetDlgItem(window, kStockStatusId);
+  HWND summary = GetDlgItem(window, kStockSummaryId);
+  ASSERT_TRUE(code && status && summary);
+
+  // Not a code: the window says what to type.
+  SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"60000x"), SMTO_NORMAL, 5000,
+                      nullptr);
+  PostMessageW(code, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(Narrow(WaitForText(status, L"请输入股票代码", true)).rfind("请输入股票代码", 0), 0u);
+
+  SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"600000"), SMTO_NORMAL, 5000,
+                      nullptr);
+  PostMessageW(code, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(Narrow(WaitForText(status, L"股票 600000 的记录文件 2 个：")),
+            "股票 600000 的记录文件 2 个：");
+
+  HWND list = GetDlgItem(window, kStockFilesId);
+  ASSERT_TRUE(list);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(Narrow(files[i].path));
+    if (i > 0) PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // the next file
+    // The listing's first line and its summary, as show --csv gives them on stderr.
+    std::wstring notes = files[i].csv.err;
+    while (!notes.empty() && (notes.back() == L'\n' || notes.back() == L'\r')) notes.pop_back();
+    EXPECT_EQ(Narrow(WaitForText(summary, notes)), Narrow(notes));
+    EXPECT_EQ(Narrow(CopiedTable(window)), Narrow(ExpectedTable(files[i].csv.out, files[i].marked)));
+  }
+  EXPECT_NE(Narrow(files[0].csv.out).find("6,20170803,2017-08-03,7.5,duplicate of 2;earlier than 5"),
+            std::string::npos)
+      << Narrow(files[0].csv.out);
+
+  // 另存为 CSV… saves the DZH file's rows, byte for byte what show --csv
+  // writes to a file.
+  PostMessageW(GetDlgItem(window, kStockSaveButtonId), BM_CLICK, 0, 0);
+  std::optional<MessageBoxInfo> dialog = process_->WaitForMessageBox();
+  ASSERT_TRUE(dialog) << "no save-as dialog";
+  EXPECT_EQ(Narrow(dialog->caption), "另存为 CSV");
+  const std::wstring csv_path = Path(L"保存的记录.csv");
+  const ChildSearch found = FileNameBox(dialog->box);
+  HWND name = found.edit;
+  ASSERT_TRUE(name) << "the save-as dialog has no file name box: " << Narrow(found.seen);
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(csv_path.c_str()), SMTO_NORMAL,
+                      5000, nullptr);
+  PostMessageW(dialog->box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  std::optional<std::string> saved;
+  for (const ULONGLONG until = GetTickCount64() + kWaitMs; !saved && GetTickCount64() < until;) {
+    Sleep(100);
+    saved = ReadBytes(csv_path);
+  }
+  ASSERT_TRUE(saved) << "no CSV file was saved";
+  EXPECT_EQ(*saved, Utf8Bytes(files[1].csv.out));
+  EXPECT_FALSE(FileExists(csv_path + L".part"));
+
+  if (!paths_.screenshot_folder.empty()) {
+    PostMessageW(list, WM_KEYDOWN, VK_UP, 0);  // the Orvane file, with its marks
+    WaitForText(summary, L"记录文件 \"" + OrvaneFile(), true);
+    Sleep(300);  // the chart paints
+    EXPECT_TRUE(SaveWindowScreenshot(window, paths_.screenshot_folder + L"\\stock_window.bmp"));
+  }
+
+  // Esc closes the window, the main window stays.
+  PostMessageW(code, WM_KEYDOWN, VK_ESCAPE, 0);
+  const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+  while (process_->OwnWindow(kStockCaption) && GetTickCount64() < deadline) Sleep(50);
+  EXPECT_FALSE(process_->OwnWindow(kStockCaption));
+  EXPECT_TRUE(process_->MainWindow());
+  ExpectCleanExit();
+}
+
+// At 150 % and 200 % the window and its controls are scaled and nothing
+// is cut off: each button is at least as wide as its text needs, the code
+// box as tall as the rows. Screenshots to look at.
+TEST_F(StockWindowTest, WindowScalesWithTheDpi) {
+  InstallTwice();
+  for (const DWORD dpi : {144u, 192u}) {
+    SCOPED_TRACE(dpi);
+    SystemDpiSetting setting(dpi);
+    ASSERT_TRUE(setting.ok());
+    HWND window = OpenStockWindow();
+    ASSERT_TRUE(window);
+    HWND code = GetDlgItem(window, kStockCodeEditId);
+    SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"sh600000"), SMTO_NORMAL,
+                        5000, nullptr);
+    PostMessageW(GetDlgItem(window, kStockFindButtonId), BM_CLICK, 0, 0);
+    WaitForText(GetDlgItem(window, kStockSummaryId), L"记录文件 \"", true);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_GE(client.right, MulDiv(640, static_cast<int>(dpi), 96));
+    RECT code_rect{};
+    GetWindowRect(code, &code_rect);
+    EXPECT_EQ(code_rect.bottom - code_rect.top, MulDiv(23, static_cast<int>(dpi), 96));
+    // Every button's text fits: the button is wider than the text drawn in
+    // a font of the window's size at this DPI.
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontW(-MulDiv(11, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    HGDIOBJ previous = SelectObject(screen, font);
+    for (const int id : {kStockFindButtonId, kStockCopyButtonId, kStockSaveButtonId,
+                         kStockCloseButtonId, kStockCodeLabelId}) {
+      HWND control = GetDlgItem(window, id);
+      const std::wstring text = WindowTextOf(control).value_or(L"");
+      SIZE extent{};
+      GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+      RECT rect{};
+      GetWindowRect(control, &rect);
+      EXPECT_GE(rect.right - rect.left, extent.cx) << Narrow(text);
+    }
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    if (!paths_.screenshot_folder.empty()) {
+      Sleep(300);
+      EXPECT_TRUE(SaveWindowScreenshot(window, paths_.screenshot_folder + L"\\stock_window_" +
+                                                   std::to_wstring(dpi * 100 / 96) + L".bmp"));
+    }
+    ExpectCleanExit();
+  }
+}
+
+}  // namespace
+}  // namespace velmora::gui
