@@ -524,6 +524,9 @@ void TForm1::FormCreate() {
   location_path_ = location.path;
   switch (location.status) {
     case LocationStatus::kMissing:
+      // No folders, but where the file was looked for: what refuses them
+      // names the missing file, not an empty line of it.
+      folders_ = location.settings;
       ShowInformationBox(nullptr, kLocationMissingText, kLocationMissingCaption);
       return;
     case LocationStatus::kFailed:

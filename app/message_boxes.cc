@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tool_window.h"
 #include "app/win32_support.h"
 #include "app/window_rules.h"
 #include "base/unicode.h"
@@ -110,6 +111,9 @@ void AnswerMessagesUntil(HANDLE event) {
         quit_code = message.wParam;
         continue;
       }
+      // The main window's own windows stay usable from the keyboard
+      // while a box of another window is up.
+      if (PreTranslateToolWindowMessage(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

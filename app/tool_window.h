@@ -4,10 +4,9 @@
 // window font, scaled; sizes given at 96 dpi), with the keys of a dialog
 // (Esc closes, Tab and Shift+Tab move between the controls, Enter presses
 // the focused or the default button, Ctrl+A selects a whole edit's text),
-// the focus kept across activation,
-// and a layout run on every WM_SIZE and DPI change. Beside it, the two
-// services those windows offer on their text: the clipboard and the
-// save-as dialog for CSV.
+// the focus kept across activation, and a layout run on every WM_SIZE and
+// DPI change. Beside it, the two services those windows offer on their
+// text: the clipboard and the save-as dialog for CSV.
 //
 // A window derives from ToolWindow, creates its controls in OnCreate with
 // AddControl/AddButton, places them in OnLayout with Place (96-dpi units)

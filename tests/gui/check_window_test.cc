@@ -422,6 +422,57 @@ TEST_F(CheckWindowTest, RecheckDuringAnInstallSaysWhyItWaits) {
   ExpectCleanExit();
 }
 
+// While a box of the main window is up (an install's completion box), the
+// check window still takes its keys.
+TEST_F(CheckWindowTest, KeysWorkWhileTheMainWindowShowsABox) {
+  ASSERT_TRUE(WriteBytes(SourceDir() + L"5abc.txt", AnsiBytes(L"1 600000 20170807 1.25\r\n")));
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  HWND window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  WaitForReport(window);
+  ASSERT_TRUE(process_->Click(kButton1Id));
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  ASSERT_TRUE(box) << "no completion box";
+  ASSERT_EQ(box->owner, main);
+  // The user turns to the check window: it gets back its focus, the
+  // report, and the keys as the keyboard queues them there.
+  SetForegroundWindow(window);
+  for (int waited = 0; waited < 2000 && process_->FocusWindow() != GetDlgItem(window, kCheckReportId);
+       waited += 50) {
+    Sleep(50);
+  }
+  ASSERT_EQ(process_->FocusWindow(), GetDlgItem(window, kCheckReportId));
+  ASSERT_TRUE(PostMessageW(GetDlgItem(window, kCheckReportId), WM_KEYDOWN, VK_TAB, 1));
+  Sleep(200);
+  EXPECT_EQ(process_->FocusWindow(), GetDlgItem(window, kRecheckButtonId));
+  ASSERT_TRUE(PostMessageW(GetDlgItem(window, kRecheckButtonId), WM_KEYDOWN, VK_ESCAPE, 1));
+  EXPECT_TRUE(WaitUntilGone(window)) << "Esc did not close the window";
+  EXPECT_TRUE(process_->PressOk(*box));
+  ExpectCleanExit();
+}
+
+// Without a location file the window opens with no folders; its check
+// names the missing file rather than an empty line of it.
+TEST_F(CheckWindowTest, WithoutALocationFileTheCheckNamesIt) {
+  ASSERT_TRUE(DeleteFileW(LocationPath().c_str()));
+  ASSERT_TRUE(CopyFileW(paths_.velmora_exe.c_str(), Path(L"Velmora.exe").c_str(), FALSE));
+  process_ = std::make_unique<VelmoraProcess>();
+  ASSERT_TRUE(process_->Start(Path(L"Velmora.exe"), folder_));
+  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  ASSERT_TRUE(box) << "no box for the missing location file";
+  ASSERT_TRUE(process_->PressOk(*box));
+  HWND main = process_->WaitForMainWindow(true);
+  ASSERT_TRUE(main);
+  HWND window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  const std::string report = Narrow(WaitForReport(window));
+  EXPECT_NE(report.find("位置文件 \"" + Narrow(LocationPath()) + "\" 不存在"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("行是空的"), std::string::npos) << report;
+  ExpectCleanExit();
+}
+
 // The buttons fit their texts and the report wraps inside its view, at
 // 100 %, 150 % and 200 %, measured in the window font at that scale.
 TEST_F(CheckWindowTest, TextsFitAtEachScale) {
