@@ -623,7 +623,7 @@ TEST_F(InstallerTest, CheckListsTheFolderFindingsFirstAndIsTheWindowsReport) {
   ASSERT_EQ(location.status, LocationStatus::kRead);
   const std::vector<FolderFinding> findings = LookAtFolders(location.settings, *os_);
   ASSERT_EQ(findings.size(), 6u);
-  const std::vector<std::string> out = SplitLines(run.out);
+  const std::vector<std::string> out = SplitLines(AfterRunLine(run.out));
   ASSERT_GE(out.size(), 1 + findings.size() + 2) << run.out;
   EXPECT_EQ(out[0], "待导入的文件 5 个（" + Utf8(tree.settings.SourceDir) + "）");
   for (size_t i = 0; i < findings.size(); ++i) {
@@ -639,7 +639,7 @@ TEST_F(InstallerTest, CheckListsTheFolderFindingsFirstAndIsTheWindowsReport) {
 
   ConversionSettings conversions = conversions_;
   conversions.decimal_separator = os_->DecimalSeparator();
-  EXPECT_EQ(run.out, Utf8(CheckReportText(location.settings, conversions, *os_)));
+  EXPECT_EQ(AfterRunLine(run.out), Utf8(CheckReportText(location.settings, conversions, *os_)));
 }
 
 // show on what an install wrote: an Orvane file as text, the DZH file of
@@ -984,6 +984,8 @@ TEST_F(InstallerTest, CorrectNamesEachValueAndADryRunSaysWhatItWould) {
   EXPECT_FALSE(Contains(failed.out, "所有日期都已有数据")) << failed.out;
   EXPECT_TRUE(Contains(failed.out, "Orvane：出错前没有新增记录；已有日期跳过 102 条")) << failed.out;
   EXPECT_TRUE(Contains(failed.out, "  5abc.txt：出错前没有新增记录")) << failed.out;
+}
+
 // History names each install by the button the window has for it, and
 // marks a folder that is not there as failed as it marks any failure.
 TEST_F(InstallerTest, HistoryNamesTheButtonsAndMarksEveryFailure) {
@@ -1011,7 +1013,7 @@ TEST_F(InstallerTest, HistoryNamesTheButtonsAndMarksEveryFailure) {
     std::vector<std::u16string> args = c.args;
     args.insert(args.end(), {u"--location", tree.Location()});
     Run(args);
-    const std::string history = Run(u"history", tree).out;
+    const std::string history = AfterRunLine(Run(u"history", tree).out);
     const std::string newest = history.substr(0, history.find('\n') + 1);
     EXPECT_EQ(newest.substr(newest.find("  ", newest.find("  ") + 2)), c.shown) << history;
   }
