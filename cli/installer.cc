@@ -433,8 +433,7 @@ void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
   if (summary.files.empty()) return;
   Out(InstallSummaryText(summary, failed));
   for (size_t i = 0; i < summary.files.size(); ++i) {
-    const SourceFileSummary& file = summary.files[i];
-    Out(u"  " + SummaryText(file.name, file.counts, failed && i + 1 == summary.files.size()));
+    Out(u"  " + SourceFileSummaryText(summary, i, failed));
   }
   for (const NamedDay& day : summary.named.corrected) {
     Out(u"  " + CorrectedValueLine(day, summary.keys));

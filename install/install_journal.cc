@@ -378,9 +378,9 @@ void InstallJournal::EndCommand(std::u16string_view label, bool failed,
     }
     text += Line(kDaysAddedLabel, fields);
   }
-  text += CommentLine(u"# ", SummaryText(label, summary.total));
-  for (const auto& file : summary.files) {
-    text += CommentLine(u"#   ", SummaryText(file.name, file.counts));
+  text += CommentLine(u"# ", SummaryText(label, summary.total, failed));
+  for (size_t i = 0; i < summary.files.size(); ++i) {
+    text += CommentLine(u"#   ", SourceFileSummaryText(summary, i, failed));
   }
   // The outcome is for people and history; undo needs only what came
   // before it, so it is not waited for on the disk.

@@ -57,6 +57,11 @@ std::u16string SummaryText(std::u16string_view label, const InstallCounts& count
   return text;
 }
 
+std::u16string SourceFileSummaryText(const InstallSummary& summary, size_t index, bool failed) {
+  const SourceFileSummary& file = summary.files[index];
+  return SummaryText(file.name, file.counts, failed && index + 1 == summary.files.size());
+}
+
 namespace {
 
 // The stock a record file is of: its name without the folder and ".dat".

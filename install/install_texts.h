@@ -49,6 +49,10 @@ inline constexpr char16_t kDzhImportLabel[] = u"大智慧";
 std::u16string SummaryText(std::u16string_view label, const InstallCounts& counts,
                            bool failed = false);
 
+// The counts of the summary's source file `index`; `failed`: the command
+// stopped at a failure, in its last source file.
+std::u16string SourceFileSummaryText(const InstallSummary& summary, size_t index, bool failed);
+
 // How many dates of the records added a summary names one by one; with
 // more, the first and the last.
 inline constexpr size_t kDaysNamedOneByOne = 5;
