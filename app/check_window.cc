@@ -106,15 +106,16 @@ void CheckWindow::StartCheck() {
       outcome->failure = MessageOfException(error);
     }
   };
+  // The window may have been closed while the check ran.
   auto done = [this, outcome] {
     checking_ = false;
-    EnableWindow(recheck_button_, TRUE);
+    if (IsOpen()) EnableWindow(recheck_button_, TRUE);
     if (!outcome->failure.empty()) {
       ShowReport(kCheckFailedText);
       ShowStandardErrorBox(window(), outcome->failure);
       return;
     }
-    OnCheckEnded(outcome->report);
+    ShowReport(outcome->report);
   };
   if (!jobs_.RunInBackground(std::move(work), std::move(done))) {
     ShowReport(kCheckBusyText);
@@ -126,12 +127,6 @@ void CheckWindow::StartCheck() {
   if (GetFocus() == recheck_button_) SetFocus(report_);
   EnableWindow(recheck_button_, FALSE);
   ShowReport(kCheckRunningText);
-}
-
-void CheckWindow::OnCheckEnded(const std::u16string& report) {
-  // The window may have been closed while the check ran.
-  if (!IsOpen()) return;
-  ShowReport(report);
 }
 
 void CheckWindow::ShowReport(const std::u16string& text) {

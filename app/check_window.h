@@ -48,7 +48,6 @@ class CheckWindow : public ToolWindow {
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   void StartCheck();
-  void OnCheckEnded(const std::u16string& report);
   void ShowReport(const std::u16string& text);
   void CopyReport();
 

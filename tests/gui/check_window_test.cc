@@ -389,6 +389,33 @@ TEST_F(CheckWindowTest, BothWindowsAnswerWhileALongCheckRuns) {
   ExpectCleanExit();
 }
 
+// Closed while its check runs, the window goes at once; the check ends
+// unseen, and the window opened again checks anew.
+TEST_F(CheckWindowTest, ClosedDuringItsCheckItGoesAndOpensAgainLater) {
+  WriteLongSource();
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  HWND window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(Narrow(WindowTextOf(GetDlgItem(window, kCheckReportId)).value_or(L"")),
+            Narrow(Wide(kCheckRunningText)));
+  ASSERT_TRUE(PostMessageW(GetDlgItem(window, kCheckReportId), WM_KEYDOWN, VK_ESCAPE, 1));
+  EXPECT_TRUE(WaitUntilGone(window));
+  // The job's end enables the buttons again.
+  for (int waited = 0; waited < 30000 && !IsWindowEnabled(process_->ControlWindow(kButton3Id));
+       waited += 50) {
+    Sleep(50);
+  }
+  ASSERT_TRUE(IsWindowEnabled(process_->ControlWindow(kButton3Id)));
+  DWORD elapsed = 0;
+  EXPECT_TRUE(process_->Answers(200, &elapsed));
+  EXPECT_FALSE(process_->OwnWindow(Wide(kCheckCaption)));
+  window = OpenCheckWindow(main);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Narrow(WaitForReport(window)), ConsoleCheck());
+  ExpectCleanExit();
+}
+
 // 重新检查 during an install checks nothing and says why; after the
 // install it checks again.
 TEST_F(CheckWindowTest, RecheckDuringAnInstallSaysWhyItWaits) {
