@@ -703,7 +703,7 @@ void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
 
 void TForm1::OnActivityReported() {
   std::optional<InstallActivity> activity = activity_mailbox_.Take();
-  if (!activity || !Installing()) return;
+  if (!activity || !Busy()) return;
   activity_waiting_ = std::move(activity);
   if (activity_timer_) return;  // the timer shows it
   const ULONGLONG since = GetTickCount64() - activity_shown_at_;
@@ -719,7 +719,7 @@ void TForm1::OnActivityReported() {
 void TForm1::OnActivityTimer() {
   KillTimer(window_, kActivityTimerId);
   activity_timer_ = false;
-  if (activity_waiting_ && Installing()) ShowActivity(*activity_waiting_);
+  if (activity_waiting_ && Busy()) ShowActivity(*activity_waiting_);
 }
 
 void TForm1::ShowActivity(const InstallActivity& activity) {
