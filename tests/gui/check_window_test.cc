@@ -178,11 +178,16 @@ class CheckWindowTest : public ::testing::Test {
 
   // What `velmora-install check` prints for the same location file: UTF-8
   // with CR LF, as it writes to a file.
+  // What velmora-install check prints after its first line, the run's
+  // time and command, which only the console's log needs.
   std::string ConsoleCheck() {
     const testing::ProgramRun run = testing::RunProgram(
         testing::InstallerProgram(), {u"check", u"--location", Utf16(LocationPath())},
         Utf16(scratch_));
-    return run.out;
+    const size_t first_line_end = run.out.find('\n');
+    EXPECT_NE(first_line_end, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind("20", 0), 0u) << "no time first: " << run.out;
+    return first_line_end == std::string::npos ? run.out : run.out.substr(first_line_end + 1);
   }
 
   Tree CaseTree() const {
