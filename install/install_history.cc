@@ -56,13 +56,59 @@ bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& d
   return true;
 }
 
+// "2024-02-05" as days since 1970-01-01.
+std::optional<int64_t> DayOfText(const std::u16string& text) {
+  if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8};
+  const size_t sizes[3] = {4, 2, 2};
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = starts[part]; i < starts[part] + sizes[part]; ++i) {
+      if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+      parts[part] = parts[part] * 10 + (text[i] - u'0');
+    }
+  }
+  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return std::nullopt;
+  return DaysFromCivil(parts[0], parts[1], parts[2]);
+}
+
+// The days the install's commands wrote into the journal as they ended:
+// exact, whatever order the lines came in, and without opening a record
+// file. False for an entry without them (older, or not ended).
+bool JournaledDaysOf(const JournalEntry& entry, std::set<int64_t>& days, bool& many) {
+  if (entry.days_added.empty()) return false;
+  for (const JournaledDays& command : entry.days_added) {
+    if (!command.each.empty()) {
+      for (const JournaledDay& day : command.each) {
+        const std::optional<int64_t> at = DayOfText(day.date);
+        if (!at) return false;
+        days.insert(*at);
+      }
+    } else {
+      const std::optional<int64_t> first = DayOfText(command.first);
+      const std::optional<int64_t> last = DayOfText(command.last);
+      if (!first || !last) return false;
+      days.insert(*first);
+      days.insert(*last);
+      many = true;
+    }
+  }
+  return true;
+}
+
 DaysAdded DaysOf(Os& os, const JournalEntry& entry) {
   DaysAdded result;
   std::set<int64_t> days;
   bool many = false;
-  for (const JournaledRecordFile& file : entry.record_files) {
-    if (file.new_size < file.old_size + kRecordBytes) continue;
-    if (ReadAddedDays(os, file, days, many)) result.known = true;
+  if (JournaledDaysOf(entry, days, many)) {
+    result.known = true;
+  } else {
+    days.clear();
+    many = false;
+    for (const JournaledRecordFile& file : entry.record_files) {
+      if (file.new_size < file.old_size + kRecordBytes) continue;
+      if (ReadAddedDays(os, file, days, many)) result.known = true;
+    }
   }
   if (days.empty()) return result;
   result.range = many || days.size() > kListedDays;

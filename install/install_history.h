@@ -16,7 +16,9 @@
 
 namespace velmora {
 
-// The days an install added records for, read back from its record files.
+// The days an install added records for, as its commands journaled them at
+// their end; for an entry without them (older, or not ended), read back from
+// its record files.
 struct DaysAdded {
   // False when its records are no longer there to read: taken back, or the
   // files cut or removed since.
@@ -44,8 +46,9 @@ struct HistoryItem {
 std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
 
 // The installs (and undoes) of the journal beside `location_path`, newest
-// first. Reads the journal, and for each install not taken back the first
-// and last records it added to each record file.
+// first. Reads the journal, and, only for an install not taken back whose
+// entry does not name its days, the first and last records it added to
+// each record file.
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path);
 
 // The button of a journal's command word: "all" 一键安装, "dzh" 大智慧,

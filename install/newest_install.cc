@@ -4,16 +4,14 @@
 #include <set>
 
 #include "base/unicode.h"
+#include "install/install_history.h"
 #include "records/day_records.h"
 
 namespace velmora {
 
 NewestInstall ReadNewestInstall(Os& os, const std::u16string& location_path) {
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  std::set<int> taken_back;
-  for (const JournalEntry& entry : entries) {
-    if (entry.is_undo() && entry.finished) taken_back.insert(entry.undoes);
-  }
+  const std::set<int> taken_back = TakenBack(entries);
   NewestInstall newest;
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (entry->is_undo() || !entry->changed_something() || taken_back.count(entry->number)) {

@@ -1,6 +1,6 @@
 // The install history read from the journal: the button each install was
-// run by, the days it added (read back from its record files), its counts
-// and state, and the details of one install.
+// run by, the days it added (as journaled, else read back from its record
+// files), its counts and state, and the details of one install.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +95,25 @@ TEST_F(InstallHistoryTest, ABackfillShowsItsFirstAndLastDay) {
   EXPECT_EQ(Fields(items[0])[3], "2024-01-01–2024-04-18");
   EXPECT_EQ(Fields(items[0])[4], "606");
   EXPECT_EQ(Fields(items[0])[5], "6");
+}
+
+// The days come from what the install counted as it went, not from the
+// two ends of each file's append: a backfill whose lines run out of date
+// order still shows its true first and last day, and so does one whose
+// record file another program has since removed.
+TEST_F(InstallHistoryTest, ABackfillOutOfDateOrderShowsItsTrueFirstAndLastDay) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back("1 600000 " + std::to_string(20240200 + 1 + i % 28 + (i / 28) * 100) + " 1");
+  }
+  lines.insert(lines.begin() + 50, "1 600000 20230105 1");  // the first day, mid-file
+  lines.insert(lines.begin() + 60, "1 600000 20251231 1");  // the last day, mid-file
+  Source("5abc.txt", lines);
+  Install(InstallCommand::kOrvane);
+  ASSERT_EQ(History().size(), 1u);
+  EXPECT_EQ(Fields(History()[0])[3], "2023-01-05–2025-12-31");
+  folder_.Remove("orvane/t0002/signals/signals_user_5/1_600000.dat");
+  EXPECT_EQ(Fields(History()[0])[3], "2023-01-05–2025-12-31");
 }
 
 // Failures are marked alike, whichever part failed; a failure that left
