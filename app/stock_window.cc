@@ -303,6 +303,7 @@ void StockWindow::ShowFiles() {
                               ? NoStockFileText(code_text_, lookup_)
                               : StockFilesHeading(code_text_, lookup_.files.size());
   for (const Error& problem : lookup_.setting_problems) status += u"\n" + problem.message;
+  files_status_ = status;
   SetStatus(status);
   ListView_DeleteAllItems(files_);
   for (size_t i = 0; i < lookup_.files.size(); ++i) {
@@ -472,7 +473,8 @@ void StockWindow::SaveCsv() {
     MessageBoxW(window(), WideText(text), WideText(kStockWindowCaption), MB_OK | MB_ICONWARNING);
     return;
   }
-  SetStatus(kSaveCsvSavedText + *path);
+  // Below what the lookup found, which stays in view.
+  SetStatus(files_status_ + u"\n" + kSaveCsvSavedText + *path);
 }
 
 }  // namespace velmora

@@ -101,6 +101,7 @@ class StockWindow : public ToolWindow {
 
   // What the last lookup found, and the newest install then.
   std::u16string code_text_;
+  std::u16string files_status_;  // what the lookup found, as the status line says it
   StockLookup lookup_;
   NewestInstall newest_;
   // The chosen file and its rows.
