@@ -51,19 +51,6 @@ void ReadTree(const std::wstring& folder, const std::wstring& relative, Tree& tr
   }
 }
 
-std::optional<std::wstring> ClipboardText() {
-  if (!OpenClipboard(nullptr)) return std::nullopt;
-  std::optional<std::wstring> text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
 RECT ClientRectOn(HWND control, HWND window) {
   RECT rect{};
   GetWindowRect(control, &rect);

@@ -633,4 +633,27 @@ bool SaveScreenScreenshot(const RECT& rect, const std::wstring& bmp_path) {
   return WriteBytes(bmp_path, bytes);
 }
 
+std::optional<std::wstring> ClipboardText() {
+  bool opened = false;
+  for (int attempt = 0; attempt < 50 && !(opened = OpenClipboard(nullptr) != FALSE); ++attempt) {
+    Sleep(20);
+  }
+  if (!opened) return std::nullopt;
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = std::wstring(chars);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 }  // namespace velmora::gui

@@ -197,6 +197,13 @@ class AnswerWatch {
 // each standard icon drawn on the same background.
 BoxIcon IdentifyBoxIcon(HWND box);
 
+// The clipboard's text, as a user pastes it: none when it holds no text.
+// Waits a little while another program has it open.
+std::optional<std::wstring> ClipboardText();
+// Empties the clipboard, so that the text found there next was put there
+// after.
+void EmptyTheClipboard();
+
 // Saves the on-screen pixels of `window`'s outer rectangle as a 24-bit BMP.
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmp_path);
 // The same for a rectangle of the screen.

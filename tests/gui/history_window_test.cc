@@ -68,20 +68,6 @@ std::string Describe(const Tree& tree) {
   return text;
 }
 
-// The clipboard's text, as a user pastes it.
-std::wstring ClipboardText() {
-  std::wstring text;
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
 // Velmora.exe's windows managed by the window manager as Wine makes them by
 // default (the test prefix turns that off for every program): a box that
 // is closed then waits for the window manager, none here, to confirm it
@@ -205,7 +191,7 @@ class HistoryWindowTest : public ::testing::Test {
     EXPECT_TRUE(PostMessageW(GetDlgItem(history, kHistoryCopyButtonId), BM_CLICK, 0, 0));
     Sleep(300);
     std::vector<std::vector<std::wstring>> rows;
-    for (const std::wstring& line : Split(ClipboardText(), L'\n')) {
+    for (const std::wstring& line : Split(ClipboardText().value_or(L""), L'\n')) {
       std::wstring trimmed = line;
       if (!trimmed.empty() && trimmed.back() == L'\r') trimmed.pop_back();
       if (!trimmed.empty()) rows.push_back(Split(trimmed, L'\t'));
@@ -377,8 +363,8 @@ TEST_F(HistoryWindowTest, KeyboardReachesEveryControl) {
   press(VK_TAB);
   EXPECT_EQ(focus_id(), kHistoryCopyButtonId);
   press(VK_RETURN);
-  EXPECT_NE(Narrow(ClipboardText()).find("Orvane\t2024-02-05\t1\t1"), std::string::npos)
-      << Narrow(ClipboardText());
+  const std::string copied = Narrow(ClipboardText().value_or(L""));
+  EXPECT_NE(copied.find("Orvane\t2024-02-05\t1\t1"), std::string::npos) << copied;
   press(VK_ESCAPE);
   for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
   EXPECT_FALSE(IsWindow(history)) << "Esc did not close the window";
