@@ -169,9 +169,12 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
   if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
     result = CopyFailure(run, *copy, name);
   }
+  // What the lines counted themselves, beside what the record files counted.
   const uint64_t gated = run.file_counts().lines_gated;
+  const uint64_t odd_codes = run.file_counts().odd_codes;
   run.file_counts() = records.counts();
   run.file_counts().lines_gated = gated;
+  run.file_counts().odd_codes = odd_codes;
   run.summary().total.Add(run.file_counts());
   AddDayTallies(records.days_added(), run.summary().days_added);
   run.summary().named.Add(records.named(), run.summary().files.back().name);
@@ -214,13 +217,31 @@ bool Outside(const std::u16string& folder, const std::u16string& path, CommandRe
   return true;
 }
 
+// A line whose code is not six digits (a DZH code without its two market
+// letters) or whose market digit is not 0 or 1 is installed as given, but
+// into a file no charting program takes for a stock: counted, and the first
+// few named, as the check warns of them.
+void NoteOddCode(CommandRun& run, const LinePlan& plan, const std::u16string& name,
+                 int line_number) {
+  const bool orvane = !plan.market.empty();
+  const bool odd = orvane ? !IsKnownMarketDigit(plan.market) || !IsSixDigitCode(plan.code)
+                          : !IsSixDigitCode(DzhCodeDigits(plan.code));
+  if (!odd) return;
+  ++run.file_counts().odd_codes;
+  std::vector<NamedLine>& named = run.summary().odd_code_lines;
+  if (named.size() < kNamedSkippedDays) named.push_back(NamedLine{name, line_number, plan.record_name});
+}
+
 // The line's record, by the rule; a failure names what stopped it: the
 // record file (held, missing folder, broken), the key or the value.
-CommandResult InstallRecord(const CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
+CommandResult InstallRecord(CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
                             const std::u16string& name, int line_number, std::u16string_view line) {
   Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value,
                              plan.value_empty);
-  if (!error.failed()) return CommandResult{};
+  if (!error.failed()) {
+    NoteOddCode(run, plan, name, line_number);
+    return CommandResult{};
+  }
   const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
   const bool value_failed =
       !key_failed && !plan.value.ok() && error.message == plan.value.error.message;

@@ -127,6 +127,21 @@ std::u16string RepeatedDaysText(const InstallSummary& summary) {
                        summary.named.repeated, summary.total.days_repeated, summary.keys);
 }
 
+std::u16string OddCodesText(const InstallSummary& summary) {
+  const std::vector<NamedLine>& lines = summary.odd_code_lines;
+  if (summary.total.odd_codes == 0 || lines.empty()) return {};
+  std::u16string text = summary.label + u"：股票代码不是 6 位数字或市场代码不是 0、1 的行照原样装入，" +
+                        u"看盘软件不会把它们当作股票的数据：";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += u"、";
+    text += u"“" + lines[i].source_file + u"”第 " + GroupedNumber(static_cast<uint64_t>(lines[i].line_number)) +
+            u" 行（" + lines[i].record_name + u"）";
+  }
+  const uint64_t more = summary.total.odd_codes - lines.size();
+  if (more > 0) text += u"；另有 " + GroupedNumber(more) + u" 行";
+  return text + u"。请改正源文件（检查源文件会列出每一行）";
+}
+
 std::u16string InstallSummaryText(const InstallSummary& summary, bool failed) {
   std::u16string text;
   const auto add = [&](const std::u16string& line) {
@@ -138,6 +153,7 @@ std::u16string InstallSummaryText(const InstallSummary& summary, bool failed) {
   add(SummaryText(summary.label, summary.total, failed));
   add(DifferentDaysText(summary));
   add(RepeatedDaysText(summary));
+  add(OddCodesText(summary));
   return text;
 }
 

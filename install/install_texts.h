@@ -69,6 +69,10 @@ std::u16string DaysAddedText(const InstallSummary& summary);
 std::u16string DifferentDaysText(const InstallSummary& summary);
 // The days a source file gave twice for one stock, the same way.
 std::u16string RepeatedDaysText(const InstallSummary& summary);
+// The lines installed with a code that is not six digits or a market digit
+// that is not 0 or 1: the first few by source file, line and record file,
+// then how many more.
+std::u16string OddCodesText(const InstallSummary& summary);
 
 // The whole summary, one line each: the days added, the counts, the days
 // skipped with another value, the days given twice.

@@ -15,6 +15,7 @@ void InstallCounts::Add(const InstallCounts& other) {
   lines_gated += other.lines_gated;
   days_repeated += other.days_repeated;
   days_repeated_different += other.days_repeated_different;
+  odd_codes += other.odd_codes;
 }
 
 namespace {

@@ -29,6 +29,9 @@ struct InstallCounts {
   uint64_t days_repeated = 0;     // skipped: an earlier line of the same source file
                                   // gave the stock that day
   uint64_t days_repeated_different = 0;  // of those, the ones whose value differed
+  uint64_t odd_codes = 0;  // lines whose code is not six digits or whose market digit
+                           // is not 0 or 1: installed as given, into a file the
+                           // charting programs do not take for a stock
 
   void Add(const InstallCounts& other);
 };
@@ -71,6 +74,14 @@ struct NamedDays {
   void Add(const NamedDays& more, std::u16string_view source_file = {});
 };
 
+// A source line the summary names: its file, its number and the record
+// file it went into.
+struct NamedLine {
+  std::u16string source_file;  // as ShownName gives it
+  int line_number = 0;
+  std::u16string record_name;  // within its folder: "0_1,2024.dat"
+};
+
 struct SourceFileSummary {
   std::u16string name;
   InstallCounts counts;
@@ -83,6 +94,7 @@ struct InstallSummary {
   std::vector<SourceFileSummary> files;  // in the order they were installed
   std::vector<DayTally> days_added;      // the days of the records added, by rising key
   NamedDays named;
+  std::vector<NamedLine> odd_code_lines;  // the first kNamedSkippedDays of odd_codes
 };
 
 // SummaryText (install/install_texts.h) words the counts as one paragraph;

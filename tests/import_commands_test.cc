@@ -704,6 +704,36 @@ TEST_F(InstallTest, SummaryNamesTheDaysSkippedWithAnotherValue) {
   EXPECT_EQ(RepeatedDaysText(result.summary), u"");
 }
 
+// Lines whose market digit is not 0 or 1, or whose code is not six digits,
+// go in as given, and the summary names them (the first three, then how
+// many more) instead of leaving the trader to find an odd file later.
+TEST_F(InstallTest, SummaryNamesTheLinesWithAnOddCodeOrMarket) {
+  Source("5abc.txt", {"1 600000 20240205 1", "2 600000 20240205 1", "1 60000x 20240205 1",
+                      "0 1,2024 20240205 1", "1 600001 20240205 1", "3 600002 20240205 1"});
+  const CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  EXPECT_EQ(result.summary.total.records_added, 6u);
+  EXPECT_EQ(result.summary.total.odd_codes, 4u);
+  EXPECT_EQ(result.summary.files[0].counts.odd_codes, 4u);
+  EXPECT_EQ(OddCodesText(result.summary),
+            u"Orvane：股票代码不是 6 位数字或市场代码不是 0、1 的行照原样装入，"
+            u"看盘软件不会把它们当作股票的数据：“5abc.txt”第 2 行（2_600000.dat）、"
+            u"“5abc.txt”第 3 行（1_60000x.dat）、“5abc.txt”第 4 行（0_1,2024.dat）；另有 1 行。"
+            u"请改正源文件（检查源文件会列出每一行）");
+  const std::u16string whole = InstallSummaryText(result.summary);
+  EXPECT_EQ(whole.substr(whole.size() - OddCodesText(result.summary).size()),
+            OddCodesText(result.summary));
+
+  // The DZH copies carry the same codes: the DZH install names them too,
+  // and a file of sound codes names nothing.
+  const CommandResult dzh = Dzh();
+  ASSERT_EQ(dzh.outcome, CommandOutcome::kInstalled) << Utf8(dzh.message);
+  EXPECT_EQ(dzh.summary.total.odd_codes, 2u) << "60000x and 1,2024 are no six digits";
+  folder_.Remove("src");
+  Source("6def.txt", {"1 600000 20240206 1"});
+  EXPECT_EQ(OddCodesText(Orvane().summary), u"");
+}
+
 // A command that failed and put nothing new in never says that every day
 // was there already.
 TEST_F(InstallTest, FailedCommandWithNothingNewSaysSoItself) {
