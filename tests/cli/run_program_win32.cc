@@ -88,9 +88,19 @@ ProgramRun RunProgram(const std::u16string& program, const std::vector<std::u16s
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
     const std::wstring application = Wide(program);
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process)) {
-      throw std::runtime_error("cannot start velmora-install.exe");
+    // Wine under a heavy load now and then fails a start that works a
+    // moment later; the program's behaviour is what is tested, not that.
+    bool started = false;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               0, nullptr, nullptr, &startup, &process) != FALSE;
+      if (!started) start_error = GetLastError();
+    }
+    if (!started) {
+      throw std::runtime_error("cannot start velmora-install.exe (error " +
+                               std::to_string(start_error) + ")");
     }
     Handle process_handle(process.hProcess);
     Handle thread_handle(process.hThread);

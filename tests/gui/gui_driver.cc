@@ -373,10 +373,15 @@ bool VelmoraProcess::Start(const std::wstring& exe, const std::wstring& folder) 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &created)) {
-    return false;
+  // Wine under a heavy load now and then fails a start that works a moment
+  // later; what the tests look at is the program, not that.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, folder.c_str(), &startup, &created) != FALSE;
   }
+  if (!started) return false;
   CloseHandle(created.hThread);
   process_ = created.hProcess;
   process_id_ = created.dwProcessId;
