@@ -3,12 +3,13 @@
 # for a short time box, all at once. Fails on any crash, sanitizer report or
 # failed check; the input that did it is kept in build/fuzz/crashes/ and
 # belongs, once the fault is mended, in fuzz/corpus/<target>/.
-# VELMORA_FUZZ_SECONDS sets the time box per target (default 60).
+# VELMORA_FUZZ_SECONDS sets the time box per target (default 40: a smoke run
+# in the test command, which must stay short; fuzz longer by hand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-seconds="${VELMORA_FUZZ_SECONDS:-60}"
+seconds="${VELMORA_FUZZ_SECONDS:-40}"
 targets=(location_file source_line record_file)
 build=build/fuzz
 

@@ -28,5 +28,5 @@ trap stop_wineserver EXIT
 prepare_wine_prefix "$prefix" "$build/wineboot.log"
 
 status=0
-(cd "$build" && ctest --output-on-failure) || status=$?
+(cd "$build" && ctest --output-on-failure -j"$(build_jobs)") || status=$?
 exit "$status"
