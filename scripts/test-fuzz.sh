@@ -16,6 +16,7 @@ build=build/fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(build_jobs)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null
+[ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 
 pids=()
 for target in "${targets[@]}"; do

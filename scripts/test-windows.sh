@@ -12,6 +12,7 @@ prefix="$build/wineprefix"
 ensure_zh_cn_locale
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j"$(build_jobs)"
+[ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 
 use_wine_prefix "$prefix"
 export VELMORA_WINEPREFIX="$prefix"  # read by scripts/wine-run.sh, wherever ctest runs a test
