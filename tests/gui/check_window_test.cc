@@ -24,6 +24,7 @@
 #include "install/install_texts.h"
 #include "tests/cli/run_program.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/gui/window_test_checks.h"
 
 namespace velmora::gui {
 namespace {
@@ -229,12 +230,6 @@ class CheckWindowTest : public ::testing::Test {
     return false;
   }
 
-  void ExpectCleanExit() {
-    std::optional<DWORD> exit_code = process_->CloseAndWait();
-    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
-    EXPECT_EQ(*exit_code, 0u);
-  }
-
   DriverPaths paths_;
   std::wstring folder_;
   std::wstring scratch_;
@@ -283,7 +278,7 @@ TEST_F(CheckWindowTest, ShowsWhatTheConsoleCheckPrintsAndChangesNothing) {
   EXPECT_TRUE(WaitUntilGone(window));
   DWORD elapsed = 0;
   EXPECT_TRUE(process_->Answers(200, &elapsed));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(CheckWindowTest, KeysMoveAlongTheControlsPressTheButtonsAndClose) {
@@ -335,7 +330,7 @@ TEST_F(CheckWindowTest, KeysMoveAlongTheControlsPressTheButtonsAndClose) {
   PressKey(VK_ESCAPE);
   EXPECT_TRUE(WaitUntilGone(window)) << "Esc did not close the window";
   EXPECT_TRUE(process_->MainWindow());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // A long check runs as the main window's job: both windows answer within
@@ -378,7 +373,7 @@ TEST_F(CheckWindowTest, BothWindowsAnswerWhileALongCheckRuns) {
   EXPECT_EQ(Narrow(report), ConsoleCheck());
   EXPECT_TRUE(IsWindowEnabled(process_->ControlWindow(kButton3Id)));
   EXPECT_FALSE(IsWindowVisible(process_->ControlWindow(kProgressBarId)));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // Closed while its check runs, the window goes at once; the check ends
@@ -405,7 +400,7 @@ TEST_F(CheckWindowTest, ClosedDuringItsCheckItGoesAndOpensAgainLater) {
   window = OpenCheckWindow(main);
   ASSERT_TRUE(window);
   EXPECT_EQ(Narrow(WaitForReport(window)), ConsoleCheck());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // 重新检查 during an install checks nothing and says why; after the
@@ -438,7 +433,7 @@ TEST_F(CheckWindowTest, RecheckDuringAnInstallSaysWhyItWaits) {
   ASSERT_TRUE(PostMessageW(GetDlgItem(window, kRecheckButtonId), BM_CLICK, 0, 0));
   const std::wstring after = WaitForReport(window, Wide(kCheckBusyText));
   EXPECT_EQ(Narrow(after), ConsoleCheck());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // While a box of the main window is up (an install's completion box), the
@@ -468,7 +463,7 @@ TEST_F(CheckWindowTest, KeysWorkWhileTheMainWindowShowsABox) {
   ASSERT_TRUE(PostMessageW(GetDlgItem(window, kRecheckButtonId), WM_KEYDOWN, VK_ESCAPE, 1));
   EXPECT_TRUE(WaitUntilGone(window)) << "Esc did not close the window";
   EXPECT_TRUE(process_->PressOk(*box));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // Without a location file the window opens with no folders; its check
@@ -489,7 +484,7 @@ TEST_F(CheckWindowTest, WithoutALocationFileTheCheckNamesIt) {
   EXPECT_NE(report.find("位置文件 \"" + Narrow(LocationPath()) + "\" 不存在"), std::string::npos)
       << report;
   EXPECT_EQ(report.find("行是空的"), std::string::npos) << report;
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // The buttons fit their texts and the report wraps inside its view, at
@@ -552,7 +547,7 @@ TEST_F(CheckWindowTest, TextsFitAtEachScale) {
       EXPECT_LT(x, edit_client.right) << "character " << end - 1;
     }
     SaveScreenshot(window, L"check-window-" + std::to_wstring(dpi * 100 / 96) + L".bmp");
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/control_ids.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/gui/window_test_checks.h"
 
 namespace velmora::gui {
 namespace {
@@ -175,12 +176,6 @@ class EveningTest : public ::testing::Test {
     return false;
   }
 
-  void ExpectCleanExit() {
-    const std::optional<DWORD> exit_code = process_->CloseAndWait();
-    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
-    EXPECT_EQ(*exit_code, 0u);
-  }
-
   DriverPaths paths_;
   CaseFolder case_;
   std::unique_ptr<VelmoraProcess> process_;
@@ -234,7 +229,7 @@ TEST_F(EveningTest, WrongFolderLineAsksBeforeInstalling) {
       ASSERT_TRUE(process_->PressOk(*box));
       ExpectNoFurtherBox();
       EXPECT_TRUE(FileExists(case_.DzhDir() + L"\\userdata\\selfdata\\资金\\sh600000.dat"));
-      ExpectCleanExit();
+      ExpectCleanExit(*process_);
       continue;
     }
     const std::wstring line = L"第 " + std::to_wstring(c.asked_line) + L" 行";
@@ -261,7 +256,7 @@ TEST_F(EveningTest, WrongFolderLineAsksBeforeInstalling) {
       EXPECT_TRUE(FileExists(wrong + L"\\t0002\\signals\\signals_user_5\\1_600000.dat"));
       EXPECT_FALSE(FolderEntries(case_.Path(L"安装记录")).empty()) << "the install was not journaled";
     }
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 
@@ -307,7 +302,7 @@ TEST_F(EveningTest, FilesThatWillNotInstallAsNamedAreListedInTheLowerMemo) {
   EXPECT_EQ(Narrow(rest.back()), Narrow(std::wstring(L"另有 3 ") + kFindingsCountLine));
   ASSERT_TRUE(process_->PressOk(*box));
   ASSERT_TRUE(WaitUntilIdle());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 
   // Only a file that is not read: the notice, then the note on it.
   ResetCaseFolder();
@@ -326,7 +321,7 @@ TEST_F(EveningTest, FilesThatWillNotInstallAsNamedAreListedInTheLowerMemo) {
   EXPECT_TRUE(Contains(lines[2], L"1 个文件不会按预期安装")) << Narrow(Memo2());
   EXPECT_TRUE(Contains(lines[3], L"6逗号.csv")) << Narrow(Memo2());
   ExpectNoFurtherBox();
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // The trader's question each evening, "did 2024-02-05 go in", is answered
@@ -351,7 +346,7 @@ TEST_F(EveningTest, CompletionBoxNamesTheDateThatWentIn) {
     ASSERT_TRUE(process_->PressOk(*box));
   }
   ExpectNoFurtherBox();
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // One bad line stops the install of every later source file: the error box
@@ -381,7 +376,7 @@ TEST_F(EveningTest, FailureNamesTheSourceFilesNotInstalled) {
   ExpectNoFurtherBox();  // no completion box after a failure
   EXPECT_FALSE(FileExists(case_.OrvaneRecordFile(L"5", L"1_600000.dat")));
   EXPECT_FALSE(FileExists(case_.OrvaneRecordFile(L"6", L"1_600000.dat")));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // A line that fails leaves no record file behind: the one it would have
@@ -414,7 +409,7 @@ TEST_F(EveningTest, FailedLineLeavesNoEmptyRecordFile) {
         << "a file was made for the failed line";
     EXPECT_FALSE(FileExists(case_.OrvaneRecordFile(L"7", c.not_made)));
     EXPECT_EQ(ReadBytes(case_.OrvaneRecordFile(L"7", L"1_600000.dat")).value_or("").size(), 8u);
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 
@@ -468,7 +463,7 @@ TEST_F(EveningTest, LowerMemoSaysWhatTheInstallIsDoing) {
   EXPECT_EQ(Narrow(Memo2()), Narrow(listing)) << "the memo was not given back before the box";
   EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
   ASSERT_TRUE(process_->PressOk(*box));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 }  // namespace

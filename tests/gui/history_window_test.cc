@@ -20,6 +20,7 @@
 #include "app/control_ids.h"
 #include "app/window_rules.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/gui/window_test_checks.h"
 
 namespace velmora::gui {
 namespace {
@@ -213,12 +214,6 @@ class HistoryWindowTest : public ::testing::Test {
     return WindowTextOf(GetDlgItem(history, kHistoryDetailsId)).value_or(L"<unreadable>");
   }
 
-  void ExpectCleanExit() {
-    std::optional<DWORD> exit_code = process_->CloseAndWait();
-    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
-    EXPECT_EQ(*exit_code, 0u);
-  }
-
   DriverPaths paths_;
   std::wstring folder_;
   std::unique_ptr<VelmoraProcess> process_;
@@ -329,7 +324,7 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   PostMessageW(GetDlgItem(history, kHistoryListId), WM_KEYDOWN, VK_ESCAPE, 0);
   for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
   EXPECT_FALSE(IsWindow(history)) << "Esc did not close the history window";
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // The window is used with the keyboard alone: Tab goes from the list to
@@ -368,7 +363,7 @@ TEST_F(HistoryWindowTest, KeyboardReachesEveryControl) {
   press(VK_ESCAPE);
   for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
   EXPECT_FALSE(IsWindow(history)) << "Esc did not close the window";
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // The width `text` takes in the windows' font (Tahoma, 11 px at 96 dpi)
@@ -430,7 +425,7 @@ TEST_F(HistoryWindowTest, NothingIsCutOffAtAnyScale) {
           history, paths_.screenshot_folder + L"\\history-" + std::to_wstring(dpi * 100 / 96) +
                        L".bmp"));
     }
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
     ASSERT_TRUE(RemoveTree(Path(L"安装记录")));
     ASSERT_TRUE(RemoveTree(Path(L"Orvane\\t0002\\signals")));
   }
@@ -510,7 +505,7 @@ TEST_F(HistoryWindowTest, MainWindowAnswersThroughABackfillItsBoxesAndItsUndo) {
     ExpectAnswering(watch.Stop(), undo_start, "undo of the backfill and its boxes");
   }
   EXPECT_EQ(Installed(), before) << Describe(Installed());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/stock_window.h"
 #include "app/window_rules.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/gui/window_test_checks.h"
 
 namespace velmora::gui {
 namespace {
@@ -250,12 +251,6 @@ class StockWindowTest : public ::testing::Test {
     return L"<nothing on the clipboard>";
   }
 
-  void ExpectCleanExit() {
-    std::optional<DWORD> exit_code = process_->CloseAndWait();
-    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
-    EXPECT_EQ(*exit_code, 0u);
-  }
-
   DriverPaths paths_;
   std::wstring folder_;
   std::unique_ptr<VelmoraProcess> process_;
@@ -347,7 +342,7 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
   while (process_->OwnWindow(kStockCaption) && GetTickCount64() < deadline) Sleep(50);
   EXPECT_FALSE(process_->OwnWindow(kStockCaption));
   EXPECT_TRUE(process_->MainWindow());
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // At 150 % and 200 % the window and its controls are scaled and nothing
@@ -397,7 +392,7 @@ TEST_F(StockWindowTest, WindowScalesWithTheDpi) {
       EXPECT_TRUE(SaveWindowScreenshot(window, paths_.screenshot_folder + L"\\stock_window_" +
                                                    std::to_wstring(dpi * 100 / 96) + L".bmp"));
     }
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 

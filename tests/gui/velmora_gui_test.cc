@@ -23,6 +23,7 @@
 #include "app/window_texts.h"
 #include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/gui/window_test_checks.h"
 
 namespace velmora::gui {
 namespace {
@@ -39,7 +40,6 @@ constexpr wchar_t kOneOrvaneRecord[] =
     L"\n\nOrvane：新增 2017-08-07 的记录（1 只股票）\nOrvane：新增 1 条记录（1 个文件）";
 constexpr wchar_t kOneDzhRecord[] =
     L"\n\n大智慧：新增 2017-08-07 的记录（1 只股票）\n大智慧：新增 1 条记录（1 个文件）";
-
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
@@ -234,12 +234,6 @@ class VelmoraGuiTest : public ::testing::Test {
     std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(700);
     EXPECT_FALSE(box) << "unexpected box: " << Narrow(box ? box->text : L"");
     if (box) process_->PressOk(*box);
-  }
-
-  void ExpectCleanExit() {
-    std::optional<DWORD> exit_code = process_->CloseAndWait();
-    ASSERT_TRUE(exit_code) << "the program did not end when its window was closed";
-    EXPECT_EQ(*exit_code, 0u);
   }
 
   // The client area and the six controls' rectangles, scaled to `dpi`.
@@ -532,7 +526,7 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
     SendMessageW(Control(main, id), WM_CHAR, L'x', 1);
     EXPECT_EQ(Narrow(Memo(id)), Narrow(L"x" + before));
   }
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // Positions, sizes and the client area follow the DPI (here the system DPI,
@@ -545,7 +539,7 @@ TEST_F(VelmoraGuiTest, LayoutScalesWithTheDpi) {
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
   ExpectGeometry(main, 144);
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, ExecutableCarriesIconManifestAndVersion) {
@@ -606,7 +600,7 @@ TEST_F(VelmoraGuiTest, MissingLocationFileIsReportedBeforeTheWindowOpensEmpty) {
   ExpectNoFurtherBox();
   EXPECT_EQ(Narrow(Memo(kMemo1Id)), "");
   EXPECT_EQ(Narrow(Memo(kMemo2Id)), "");
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, ShortLocationFileShowsTheListIndexErrorThenOpens) {
@@ -643,7 +637,7 @@ TEST_F(VelmoraGuiTest, ShortLocationFileShowsTheListIndexErrorThenOpens) {
   EXPECT_NE(Explanation(click_box->text).find(L"重新打开 Velmora"), std::wstring::npos)
       << Narrow(click_box->text);
   ASSERT_TRUE(process_->PressOk(*click_box));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // A typo in the Orvane folder stops the install before anything is written.
@@ -672,7 +666,7 @@ TEST_F(VelmoraGuiTest, OrvaneFolderWithATypoStopsTheInstallNamingLine4) {
   EXPECT_EQ(std::find(entries.begin(), entries.end(), L"Orvan"), entries.end())
       << "the mistyped folder was created";
   EXPECT_TRUE(FolderEntries(OrvaneDir() + L"\\t0002").empty()) << "something was written into Orvane";
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, NoWaitingFileShowsTheTwoLines) {
@@ -691,7 +685,7 @@ TEST_F(VelmoraGuiTest, NoWaitingFileShowsTheTwoLines) {
     ExpectNoFurtherBox();
     EXPECT_EQ(Narrow(Memo(kMemo1Id)), Narrow(MemoLines(lines)));
     EXPECT_EQ(Narrow(Memo(kMemo2Id)), Narrow(no_files));
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 
@@ -727,7 +721,7 @@ TEST_F(VelmoraGuiTest, WaitingFilesAreListedByNameAndNothingElse) {
     Sleep(500);  // let the window finish painting
     EXPECT_TRUE(SaveWindowScreenshot(main, paths_.screenshot)) << Narrow(paths_.screenshot);
   }
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, ButtonsShowTheirNoticeWhenNoFileWaits) {
@@ -767,7 +761,7 @@ TEST_F(VelmoraGuiTest, ButtonsShowTheirNoticeWhenNoFileWaits) {
     EXPECT_EQ(Narrow(Memo(kMemo2Id)), Narrow(c.notice));  // the whole text, no line end
     ExpectNoFurtherBox();
   }
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, OneClickInstallsANumberedFileIntoBothPrograms) {
@@ -802,7 +796,7 @@ TEST_F(VelmoraGuiTest, OneClickInstallsANumberedFileIntoBothPrograms) {
   EXPECT_EQ(ReadBytes(SourceDir() + L"DZH_5abc.txt").value_or("<missing>"),
             "sh600000\t2017-08-07\t1.25\r\n");
   EXPECT_EQ(Hex(ReadBytes(dzh_file).value_or("<missing>")), Hex(dzh_record));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // A one-click install of a few seconds: the window answers throughout, its
@@ -856,7 +850,7 @@ TEST_F(VelmoraGuiTest, LongInstallKeepsTheWindowAnswering) {
   ExpectNoFurtherBox();  // the clicks during the install started nothing
   EXPECT_TRUE(WaitUntilIdle()) << "the buttons or the bar stayed as during the install";
   ExpectWholeFiles(expected, kLongFiles);
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // Closing the window during an install does not break it off: the window
@@ -984,7 +978,7 @@ TEST_F(VelmoraGuiTest, WindowWaitingForAnotherInstallKeepsAnswering) {
   const std::optional<DWORD> waiting_exit = waiting.CloseAndWait();
   ASSERT_TRUE(waiting_exit);
   EXPECT_EQ(*waiting_exit, 0u);
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // A second start beside the same location file brings the first window to
@@ -1044,7 +1038,7 @@ TEST_F(VelmoraGuiTest, SecondStartBesideTheSameLocationFileBringsTheFirstWindowF
   const std::optional<DWORD> other_exit = beside_other.CloseAndWait();
   ASSERT_TRUE(other_exit);
   EXPECT_EQ(*other_exit, 0u);
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // The system menu's items: the history names the install, undo asks first
@@ -1120,7 +1114,7 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
 
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kUndoMenuId, 0));
   ExpectBox(L"没有可以撤销的安装", L"撤销上次安装", BoxIcon::kInformation, main);
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 TEST_F(VelmoraGuiTest, ValueThatIsNotANumberIsReportedWithAFinalFullStop) {
@@ -1140,7 +1134,7 @@ TEST_F(VelmoraGuiTest, ValueThatIsNotANumberIsReportedWithAFinalFullStop) {
   EXPECT_EQ(box->owner, main);
   ASSERT_TRUE(process_->PressOk(*box));
   ExpectNoFurtherBox();  // no completion box after a failure
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // As a trader's files exported from a spreadsheet go wrong: the box keeps
@@ -1198,7 +1192,7 @@ TEST_F(VelmoraGuiTest, ErrorBoxesExplainWhatHappenedAndWhatToDo) {
     EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
     ASSERT_TRUE(process_->PressOk(*box));
     ExpectNoFurtherBox();  // after a failure, no DZH step and no completion box
-    ExpectCleanExit();
+    ExpectCleanExit(*process_);
   }
 }
 
@@ -1239,7 +1233,7 @@ TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
             Hex(std::string("\x37\xC8\x33\x01\x00\x00\x20\x40", 8)));  // 20170807, 2.5
   EXPECT_EQ(ReadBytes(SourceDir() + L"DZH_5abc.txt").value_or("<missing>"),
             "sh600001\t2017-08-07\t2.5\r\nsh600000\t2017-08-07\t1.25\r\n");
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // Read at start. (A change while the program runs cannot be shown here:
@@ -1257,7 +1251,7 @@ TEST_F(VelmoraGuiTest, ValuesUseTheUsersDecimalSeparator) {
             BoxIcon::kInformation, main);
   EXPECT_EQ(Hex(ReadBytes(OrvaneRecordFile(L"5", L"1_600000.dat")).value_or("<missing>")),
             Hex(std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8)));
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 // scripts/test-gui.sh runs this test once more on a small screen.
@@ -1285,7 +1279,7 @@ TEST_F(VelmoraGuiTest, PlacementKeepsTheWholeTitleBarInsideTheWorkArea) {
     EXPECT_LE(outer.right, work.right);
     EXPECT_LE(outer.bottom, work.bottom);
   }
-  ExpectCleanExit();
+  ExpectCleanExit(*process_);
 }
 
 }  // namespace
