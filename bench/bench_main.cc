@@ -495,7 +495,7 @@ void JudgeTargets(const Bench& bench, Targets& targets) {
     const double speedup = row.reference_seconds / row.engine_seconds;
     targets.Check(speedup >= row.min_reference_speedup,
                   row.workload + " is " + Fixed(speedup, speedup < 10 ? 1 : 0) +
-                      "× faster than the reference (at least " +
+                      "× as fast as the reference (at least " +
                       Fixed(row.min_reference_speedup, 0) + "×)");
   }
   for (const Row& row : report.rows) {
