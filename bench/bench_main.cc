@@ -1,13 +1,12 @@
 // velmora_bench: times the install engine against the literal line-by-line
 // rule (the reference) and against the least work that leaves the same bytes
 // (the floor), on workloads it generates in a temporary folder, and checks
-// that the engine's files equal the floor's byte for byte, and its record
-// files the reference's. Then it times
-// `velmora-install show` on a record file of 10,000,000 records
-// (bench/show_bench.h), the lookup of one stock by its code among 5,000
-// stocks in 10 series (bench/lookup_bench.h), and natively the undo of the
-// backfill (bench/undo_bench.h). Exits 1 when an output is wrong or a
-// target is missed (bench/targets.h), naming it.
+// that the engine's files equal the floor's byte for byte and its record
+// files the reference's. Then it times `velmora-install show` on a record
+// file of 10,000,000 records (bench/show_bench.h), the lookup of one stock
+// by its code among 5,000 stocks in 10 series (bench/lookup_bench.h), and
+// natively the undo of the backfill (bench/undo_bench.h). Exits 1 when an
+// output is wrong or a target is missed (bench/targets.h), naming it.
 //
 //   velmora_bench [--small] [--keep] [--lookup] [--undo] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
@@ -47,7 +46,7 @@ namespace velmora::bench {
 namespace {
 
 constexpr double kMb = 1024.0 * 1024.0;
-// At least this many times faster than the reference, natively. Daily, each
+// At least this many times as fast as the reference, natively. Daily, each
 // record file is opened once whatever the method, so only the reference's
 // hex dump and search of each file are saved.
 constexpr double kMinReferenceSpeedup = 100;
@@ -97,7 +96,7 @@ struct Row {
   double floor_limit = 0;  // the target: at most this many times the floor's time
   double peak_mb = 0;
   double source_mb = 0;
-  // The target: at least this many times faster than the reference; NAN
+  // The target: at least this many times as fast as the reference; NAN
   // where the reference's time is not a target (under Wine).
   double min_reference_speedup = NAN;
 };
