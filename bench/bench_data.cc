@@ -218,18 +218,24 @@ std::string CompareTrees(const std::string& actual, const std::string& expected,
                          size_t& files_compared) {
   const std::vector<std::string> actual_files = RegularFilesBelow(actual);
   const std::vector<std::string> expected_files = RegularFilesBelow(expected);
-  files_compared = expected_files.size();
-  std::vector<std::string> missing;
-  std::set_difference(expected_files.begin(), expected_files.end(), actual_files.begin(),
-                      actual_files.end(), std::back_inserter(missing));
-  if (!missing.empty()) {
-    return missing.front() + " is missing (" + std::to_string(missing.size()) + " files in all)";
-  }
   std::vector<std::string> extra;
   std::set_difference(actual_files.begin(), actual_files.end(), expected_files.begin(),
                       expected_files.end(), std::back_inserter(extra));
-  if (!extra.empty()) {
-    return extra.front() + " should not exist (" + std::to_string(extra.size()) + " files in all)";
+  const std::string difference = CompareFilesOf(actual, expected, files_compared);
+  if (!difference.empty() || extra.empty()) return difference;
+  return extra.front() + " should not exist (" + std::to_string(extra.size()) + " files in all)";
+}
+
+std::string CompareFilesOf(const std::string& actual, const std::string& expected,
+                           size_t& files_compared) {
+  const std::vector<std::string> expected_files = RegularFilesBelow(expected);
+  files_compared = expected_files.size();
+  std::vector<std::string> missing;
+  for (const std::string& file : expected_files) {
+    if (!fs::is_regular_file(actual + "/" + file)) missing.push_back(file);
+  }
+  if (!missing.empty()) {
+    return missing.front() + " is missing (" + std::to_string(missing.size()) + " files in all)";
   }
   for (const std::string& file : expected_files) {
     const std::string got = ReadWholeFile(actual + "/" + file);

@@ -79,4 +79,9 @@ std::map<std::string, std::pair<uint64_t, uint64_t>> TreeFingerprint(const std::
 std::string CompareTrees(const std::string& actual, const std::string& expected,
                          size_t& files_compared);
 
+// As CompareTrees, but `actual` may also hold files that `expected` does
+// not: for an install on a sample of the stocks.
+std::string CompareFilesOf(const std::string& actual, const std::string& expected,
+                           size_t& files_compared);
+
 }  // namespace velmora::bench

@@ -1,11 +1,12 @@
 // velmora_bench: times the install engine against the literal line-by-line
 // rule (the reference) and against the least work that leaves the same bytes
 // (the floor), on workloads it generates in a temporary folder, and checks
-// that the engine's files equal the floor's byte for byte. Then it times
-// `velmora-install show` on a record file of 10,000,000 records
-// (bench/show_bench.h), the lookup of one stock by its code among 5,000
-// stocks in 10 series (bench/lookup_bench.h), and natively the undo of the
-// backfill (bench/undo_bench.h).
+// that the engine's files equal the floor's byte for byte and its record
+// files the reference's. Then it times `velmora-install show` on a record
+// file of 10,000,000 records (bench/show_bench.h), the lookup of one stock
+// by its code among 5,000 stocks in 10 series (bench/lookup_bench.h), and
+// natively the undo of the backfill (bench/undo_bench.h). Exits 1 when an
+// output is wrong or a target is missed (bench/targets.h), naming it.
 //
 //   velmora_bench [--small] [--keep] [--lookup] [--undo] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
@@ -37,6 +38,7 @@
 #include "bench/line_by_line.h"
 #include "bench/lookup_bench.h"
 #include "bench/show_bench.h"
+#include "bench/targets.h"
 #include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
 
@@ -44,7 +46,11 @@ namespace velmora::bench {
 namespace {
 
 constexpr double kMb = 1024.0 * 1024.0;
+// At least this many times as fast as the reference, natively. Daily, each
+// record file is opened once whatever the method, so only the reference's
+// hex dump and search of each file are saved.
 constexpr double kMinReferenceSpeedup = 100;
+constexpr double kMinDailyReferenceSpeedup = 2;
 // The most an install may take, in times the floor's time: natively every
 // workload; under Wine the daily install and the one-click ones.
 constexpr double kNativeFloorLimit = 2.5;
@@ -90,7 +96,9 @@ struct Row {
   double floor_limit = 0;  // the target: at most this many times the floor's time
   double peak_mb = 0;
   double source_mb = 0;
-  bool checks_reference_target = false;
+  // The target: at least this many times as fast as the reference; NAN
+  // where the reference's time is not a target (under Wine).
+  double min_reference_speedup = NAN;
 };
 
 struct Report {
@@ -101,18 +109,23 @@ struct Report {
   std::vector<std::string> notes;
 };
 
-// One run of the benchmark: natively, with the reference and the memory
-// targets, or under Wine.
+// One run of the benchmark: natively, with the reference's time and the
+// memory as targets, or under Wine. The reference runs in both: its record
+// files are compared with the engine's.
 struct Bench {
   const Sizes& sizes;
   Installers& installers;
   bool windows = false;
   Report report;
 
-  bool with_reference() const { return !windows; }
   double FloorLimit(const std::string& workload) const {
     if (!windows) return kNativeFloorLimit;
     return workload == "daily" ? kWineDailyFloorLimit : kWineOneClickFloorLimit;
+  }
+  // A native reference timed against a Wine process would say nothing.
+  double MinReferenceSpeedup(const std::string& workload) const {
+    if (windows) return NAN;
+    return workload == "daily" ? kMinDailyReferenceSpeedup : kMinReferenceSpeedup;
   }
 };
 
@@ -190,6 +203,25 @@ void VerifyAgainstFloor(const std::string& workload, const InstallFolders& engin
                          "byte");
 }
 
+// Every record file the reference left, in both charting programs' folders,
+// must be the engine's file of the same stock, byte for byte.
+void VerifyAgainstReference(const std::string& workload, const InstallFolders& engine,
+                            const InstallFolders& reference, Report& report) {
+  size_t files = 0;
+  for (const auto& [actual, expected] :
+       {std::pair{engine.orvane, reference.orvane}, std::pair{engine.dzh, reference.dzh}}) {
+    size_t compared = 0;
+    const std::string difference = CompareFilesOf(actual, expected, compared);
+    if (!difference.empty()) {
+      throw BenchError(workload +
+                       ": the engine's record files differ from the reference's: " + difference);
+    }
+    files += compared;
+  }
+  report.notes.push_back(workload + ": the reference's " + WithCommas(files) +
+                         " record files equal the engine's byte for byte");
+}
+
 void ExpectNewRecords(const std::string& workload, const InstallRun& floor, uint64_t expected) {
   if (floor.new_records != expected) {
     throw BenchError(workload + ": " + WithCommas(floor.new_records) + " new records, expected " +
@@ -250,8 +282,7 @@ void RunDaily(const std::string& work, Bench& bench) {
   const EngineAndFloor folders{MakeInstallFolders(work + "/daily/engine"),
                                MakeInstallFolders(work + "/daily/floor")};
   const InstallFolders reference = MakeInstallFolders(work + "/daily/reference");
-  std::vector<const InstallFolders*> prepared = {&folders.engine, &folders.floor};
-  if (bench.with_reference()) prepared.push_back(&reference);
+  const std::vector<const InstallFolders*> prepared = {&folders.engine, &folders.floor, &reference};
   for (const InstallFolders* each : prepared) {
     WriteWholeFile(each->source + name, source);
     CreateFolders(each->orvane + "/t0002/signals/signals_user_1");
@@ -273,55 +304,54 @@ void RunDaily(const std::string& work, Bench& bench) {
   };
   const Measured best = MeasureEngineAndFloor(bench, "daily", EngineCommand::kOrvane, folders, name,
                                               stocks.size(), reset);
-  double reference_seconds = NAN;
-  if (bench.with_reference()) {
-    uint64_t lines = 0;
-    reference_seconds = TimeSeconds([&] { lines = LineByLineOrvaneImport(reference, name); });
-    if (lines != stocks.size()) throw BenchError("daily: the reference read the wrong lines");
+  uint64_t reference_lines = 0;
+  const double reference_seconds =
+      TimeSeconds([&] { reference_lines = LineByLineOrvaneImport(reference, name); });
+  if (reference_lines != stocks.size()) {
+    throw BenchError("daily: the reference read the wrong lines");
   }
 
   VerifyAgainstFloor("daily", folders.engine, folders.floor, bench.report);
+  VerifyAgainstReference("daily", folders.engine, reference, bench.report);
   bench.report.rows.push_back(Row{"daily", stocks.size(), best.engine_total, reference_seconds,
                                   best.floor_total, bench.FloorLimit("daily"), best.peak_mb,
-                                  static_cast<double>(source.size()) / kMb, false});
+                                  static_cast<double>(source.size()) / kMb,
+                                  bench.MinReferenceSpeedup("daily")});
 }
 
 // One-click installs of the backfill by the engine and the floor (best of
-// kRepeats) and by the reference on its sample (once, natively only). Adds
-// an Orvane row where that part is timed apart, and a one-click row.
+// kRepeats) and by the reference on its sample (once). Adds an Orvane row
+// where that part is timed apart, and a one-click row.
 void RunOneClick(Bench& bench, const std::string& workload, const EngineAndFloor& folders,
                  const InstallFolders& reference, const std::string& name, uint64_t lines,
                  uint64_t sample_lines, double source_mb, uint64_t expected_records,
                  const std::function<void()>& reset) {
   const Measured best = MeasureEngineAndFloor(bench, workload, EngineCommand::kOneClick, folders,
                                               name, expected_records, reset);
-  double reference_orvane = NAN;
-  double reference_dzh = NAN;
-  if (bench.with_reference()) {
-    uint64_t reference_lines = 0;
-    reference_orvane =
-        TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
-    reference_dzh =
-        TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
-    if (reference_lines != 2 * sample_lines) {
-      throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
-                       " lines, expected " + WithCommas(2 * sample_lines));
-    }
+  uint64_t reference_lines = 0;
+  const double reference_orvane =
+      TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
+  const double reference_dzh =
+      TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
+  if (reference_lines != 2 * sample_lines) {
+    throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
+                     " lines, expected " + WithCommas(2 * sample_lines));
   }
   const double reference_scale = static_cast<double>(lines) / static_cast<double>(sample_lines);
 
   VerifyAgainstFloor(workload, folders.engine, folders.floor, bench.report);
-  const bool backfill = workload == "backfill";
+  VerifyAgainstReference(workload, folders.engine, reference, bench.report);
   if (!std::isnan(best.engine_orvane)) {
     const std::string row = workload + " (Orvane)";
     bench.report.rows.push_back(
         Row{row, lines, best.engine_orvane, reference_orvane * reference_scale, best.floor_orvane,
-            bench.FloorLimit(row), best.peak_orvane_mb, source_mb, backfill});
+            bench.FloorLimit(row), best.peak_orvane_mb, source_mb, bench.MinReferenceSpeedup(row)});
   }
   const std::string row = workload + " (one-click)";
-  bench.report.rows.push_back(
-      Row{row, 2 * lines, best.engine_total, (reference_orvane + reference_dzh) * reference_scale,
-          best.floor_total, bench.FloorLimit(row), best.peak_mb, source_mb, backfill});
+  bench.report.rows.push_back(Row{row, 2 * lines, best.engine_total,
+                                  (reference_orvane + reference_dzh) * reference_scale,
+                                  best.floor_total, bench.FloorLimit(row), best.peak_mb, source_mb,
+                                  bench.MinReferenceSpeedup(row)});
 }
 
 // 1,000 stocks x 2,500 days into empty folders by one-click install, then
@@ -347,14 +377,15 @@ void RunBackfillAndRerun(const std::string& work, Bench& bench) {
     WriteWholeFile(folders.engine.source + name, source);
     WriteWholeFile(folders.floor.source + name, source);
   }
-  if (bench.with_reference()) {
-    WriteWholeFile(reference.source + name, OrvaneSource(sample, days));
-    report.notes.push_back(
-        "reference: run once on " + WithCommas(sample.size()) + " of " + WithCommas(stocks.size()) +
-        " backfill stocks (every " + std::to_string(sizes.reference_every) + "th, " +
-        WithCommas(sample_lines) + " lines per import) and scaled ×" +
-        Fixed(static_cast<double>(lines) / sample_lines, 0) + " by lines; on all stocks for daily");
-  }
+  WriteWholeFile(reference.source + name, OrvaneSource(sample, days));
+  report.notes.push_back(
+      "reference: run once on " + WithCommas(sample.size()) + " of " + WithCommas(stocks.size()) +
+      " backfill stocks (every " + std::to_string(sizes.reference_every) + "th, " +
+      WithCommas(sample_lines) + " lines per import)" +
+      (bench.windows
+           ? std::string(", natively")
+           : " and scaled ×" + Fixed(static_cast<double>(lines) / sample_lines, 0) + " by lines") +
+      "; on all stocks for daily");
 
   const auto empty_folders = [&] {
     for (const InstallFolders* each : {&folders.engine, &folders.floor}) {
@@ -455,58 +486,54 @@ void PrintWineTable(const Report& report) {
   }
 }
 
-// Prints one line per target and workload; true when all are met.
-bool PrintTargets(const Bench& bench) {
+// Every target of the run, each through `targets`, which prints its line.
+void JudgeTargets(const Bench& bench, Targets& targets) {
   const Report& report = bench.report;
-  bool all_met = true;
-  auto print = [&](bool met, const std::string& text) {
-    all_met = all_met && met;
-    std::printf("- %s %s\n", met ? "met:   " : "MISSED:", text.c_str());
-  };
   for (const Row& row : report.rows) {
-    if (!row.checks_reference_target || !bench.with_reference()) continue;
+    if (std::isnan(row.min_reference_speedup)) continue;
     const double speedup = row.reference_seconds / row.engine_seconds;
-    print(speedup >= kMinReferenceSpeedup, row.workload + " is " + Fixed(speedup, 0) +
-                                               "× faster than the reference (at least " +
-                                               Fixed(kMinReferenceSpeedup, 0) + "×)");
+    targets.Check(speedup >= row.min_reference_speedup,
+                  row.workload + " is " + Fixed(speedup, speedup < 10 ? 1 : 0) +
+                      "× as fast as the reference (at least " +
+                      Fixed(row.min_reference_speedup, 0) + "×)");
   }
   for (const Row& row : report.rows) {
     const double ratio = row.engine_seconds / row.floor_seconds;
-    print(ratio <= row.floor_limit, row.workload + " takes " + Fixed(ratio, 2) +
-                                        "× the floor's time (at most " + Fixed(row.floor_limit, 1) +
-                                        "×)");
+    targets.Check(ratio <= row.floor_limit, row.workload + " takes " + Fixed(ratio, 2) +
+                                                "× the floor's time (at most " +
+                                                Fixed(row.floor_limit, 1) + "×)");
   }
   // The lookup in the process, its first run: the window runs it once.
   if (!report.lookup_rows.empty()) {
     const LookupRow& row = report.lookup_rows.front();
-    print(row.first_seconds <= kLookupLimitSeconds,
-          "the lookup of one code among " + WithCommas(row.stocks) + " stocks × " +
-              std::to_string(row.series) + " series takes " + Seconds(row.first_seconds) +
-              " s (at most " + Seconds(kLookupLimitSeconds) + " s)");
+    targets.Check(row.first_seconds <= kLookupLimitSeconds,
+                  "the lookup of one code among " + WithCommas(row.stocks) + " stocks × " +
+                      std::to_string(row.series) + " series takes " + Seconds(row.first_seconds) +
+                      " s (at most " + Seconds(kLookupLimitSeconds) + " s)");
   }
   for (const UndoRow& row : report.undo_rows) {
-    print(row.best_seconds <= kUndoLimitSeconds,
-          row.workload + " (" + WithCommas(row.records) + " records) takes " +
-              Seconds(row.best_seconds) + " s (at most " + Seconds(kUndoLimitSeconds) + " s)");
+    targets.Check(row.best_seconds <= kUndoLimitSeconds,
+                  row.workload + " (" + WithCommas(row.records) + " records) takes " +
+                      Seconds(row.best_seconds) + " s (at most " + Seconds(kUndoLimitSeconds) +
+                      " s)");
   }
-  if (bench.windows) return all_met;  // Wine's own memory would dominate the figure
+  if (bench.windows) return;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
-    print(row.peak_mb < MemoryLimitMb(row),
-          row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (under 3 × " +
-              Fixed(row.source_mb, 2) + " MB source + 64 MB = " + Fixed(MemoryLimitMb(row), 1) +
-              " MB)");
+    targets.Check(row.peak_mb < MemoryLimitMb(row),
+                  row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (under 3 × " +
+                      Fixed(row.source_mb, 2) +
+                      " MB source + 64 MB = " + Fixed(MemoryLimitMb(row), 1) + " MB)");
   }
   for (const ShowRow& row : report.show_rows) {
     const double speed = static_cast<double>(row.records) / row.seconds;
-    print(speed >= kShowMinRecordsPerSecond,
-          row.workload + " lists " + WithCommas(static_cast<uint64_t>(speed)) +
-              " records a second (at least " +
-              WithCommas(static_cast<uint64_t>(kShowMinRecordsPerSecond)) + ")");
-    print(row.peak_mb <= kShowPeakLimitMb, row.workload + " peaks at " + Fixed(row.peak_mb, 1) +
-                                               " MB (at most " + Fixed(kShowPeakLimitMb, 0) +
-                                               " MB)");
+    targets.Check(speed >= kShowMinRecordsPerSecond,
+                  row.workload + " lists " + WithCommas(static_cast<uint64_t>(speed)) +
+                      " records a second (at least " +
+                      WithCommas(static_cast<uint64_t>(kShowMinRecordsPerSecond)) + ")");
+    targets.Check(row.peak_mb <= kShowPeakLimitMb, row.workload + " peaks at " +
+                                                       Fixed(row.peak_mb, 1) + " MB (at most " +
+                                                       Fixed(kShowPeakLimitMb, 0) + " MB)");
   }
-  return all_met;
 }
 
 void PrintNotes(const Bench& bench) {
@@ -605,13 +632,13 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
-  const bool all_met = PrintTargets(bench);
+  Targets targets;
+  JudgeTargets(bench, targets);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("\n%s; the benchmark took %.1f s%s%s\n",
-              all_met ? "All targets met" : "Some targets MISSED", elapsed,
-              keep ? "; work folder kept: " : "", keep ? work.path().c_str() : "");
-  return 0;
+  std::printf("\nThe benchmark took %.1f s%s%s\n", elapsed, keep ? "; work folder kept: " : "",
+              keep ? work.path().c_str() : "");
+  return targets.PrintSummary();
 }
 
 }  // namespace
