@@ -82,6 +82,8 @@ TEST_F(FolderFindingsTest, EveryFileOfTheSourceFolderIsAccountedFor) {
       {"more than one finding for one file", {"1600000.txt.txt"},
        {"odd number: 1600000.txt.txt", "doubled extension: 1600000.txt.txt"}},
       {"a stopped install's staged copy is its own", {"DZH_5a.txt.part", "5a.txt"}, {}},
+      {"a half-downloaded file is no staged copy", {"5a.txt.part", "资金.txt.PART"},
+       {"not read: 5a.txt.part", "not read: 资金.txt.PART"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
