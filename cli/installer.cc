@@ -380,8 +380,16 @@ int Installer::RunShowStock(const Invocation& invocation, const StockCode& code)
   const StockLookup lookup = FindStockRecordFiles(os_, folders_, code);
   bool ok = lookup.setting_problems.empty();
   for (const Error& problem : lookup.setting_problems) Err(problem.message);
+  // What the lookup passed over goes with the list, so nothing is left out
+  // without a word.
+  const auto write_passed_over = [&](Stream stream) {
+    for (const PassedOverEntry& entry : lookup.passed_over) {
+      console_.Write(stream, u"  " + PassedOverLine(entry) + u"\n");
+    }
+  };
   if (lookup.files.empty()) {
     Err(NoStockFileText(code.code, lookup));
+    write_passed_over(Stream::kErr);
     return kExitFailed;
   }
   const Stream list = invocation.csv ? Stream::kErr : Stream::kOut;
@@ -389,6 +397,7 @@ int Installer::RunShowStock(const Invocation& invocation, const StockCode& code)
   for (const StockRecordFile& file : lookup.files) {
     console_.Write(list, u"  " + StockFileLine(file) + u"\n");
   }
+  write_passed_over(list);
   for (const StockRecordFile& file : lookup.files) {
     console_.Write(list, u"\n");
     const Error error = ShowOneFile(file.path, invocation.csv);

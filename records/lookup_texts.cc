@@ -26,6 +26,14 @@ std::u16string StockFileLine(const StockRecordFile& file) {
          u"\"：" + StockFileCountsText(file);
 }
 
+std::u16string PassedOverLine(const PassedOverEntry& entry) {
+  std::u16string text = u"跳过 " + StockProgramName(entry.program) + u" ";
+  if (!entry.folder.empty()) text += entry.folder + u" ";
+  return text + u"\"" + entry.path + u"\"：" + entry.reason;
+}
+
+std::u16string CannotReachText(const Error& error) { return u"打不开（" + error.message + u"）"; }
+
 std::u16string StockFilesHeading(std::u16string_view code, size_t files) {
   return u"股票 " + std::u16string(code) + u" 的记录文件 " + NumberToUtf16(files) + u" 个：";
 }

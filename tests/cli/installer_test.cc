@@ -1050,5 +1050,46 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
   }
 }
 
+
+// show CODE names every entry it passes over with its reason, beside the
+// files it lists, and also when it finds none: a folder with a record
+// file's name, a signals_user_N that is a file, and, where the system
+// makes links, a record file's link that loops.
+TEST_F(InstallerTest, ShowACodeNamesWhatItPassesOver) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Run(u"all", tree).exit_code, 0);
+  tree.data.MakeFolder(std::string(kUser5) + "0_600000.dat");
+  tree.data.WriteFile("orvane/t0002/signals/signals_user_8", "");
+  namespace fs = std::filesystem;
+  std::error_code no_link;
+  fs::create_symlink("sz600000.dat", fs::path(tree.data.Path(kSelfData)) / "DZH_5abc/sz600000.dat",
+                     no_link);
+  const std::u16string signals = tree.settings.OrvaneDir + u"\\t0002\\signals\\";
+  const std::string folder_line = "  跳过 Orvane signals_user_5 \"" + Utf8(signals) +
+                                  "signals_user_5\\0_600000.dat\"：不是普通文件，而是文件夹\n";
+  const std::string file_line =
+      "  跳过 Orvane \"" + Utf8(signals) + "signals_user_8\"：不是文件夹，而是文件\n";
+  const std::string loop_start = "  跳过 大智慧 DZH_5abc \"" + Utf8(tree.settings.DzhDir) +
+                                 "\\userdata\\selfdata\\DZH_5abc\\sz600000.dat\"：打不开（";
+
+  const ProgramRun run = Run({u"show", u"600000", u"--location", tree.Location()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "的记录文件 2 个：\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "：1 条记录，最后日期 2017-08-07\n" + file_line + folder_line))
+      << run.out;
+  EXPECT_EQ(Contains(run.out, loop_start), !no_link) << run.out;
+
+  // None found: the passed over go with the word that none was found.
+  const ProgramRun none = Run({u"show", u"0_600000", u"--location", tree.Location()});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(Contains(none.err, "没有找到股票 600000 的记录文件（找过 Orvane 的 1 个 signals_user_N "
+                                 "文件夹和大智慧的 1 个数据系列）\n" +
+                                     file_line + folder_line))
+      << none.err;
+  EXPECT_EQ(Contains(none.err, loop_start), !no_link) << none.err;
+}
+
 }  // namespace
 }  // namespace velmora
