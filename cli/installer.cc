@@ -314,14 +314,14 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
       folders_ = location.settings;
       return true;
     case LocationStatus::kMissing:
-      Err(location.path + u": " + kLocationMissingText);
+      Err(PathForDisplay(location.path) + u": " + kLocationMissingText);
       Err(kLocationMissingCaption);
       Err(ExplainLocationFailure(location, Audience::kConsole));
       return false;
     case LocationStatus::kFailed:
       // "Cannot open file ..." names the file itself; "List index ..." does not.
-      if (location.error.message.find(location.path) == std::u16string::npos) {
-        Err(location.path + u": " + location.error.message);
+      if (location.error.message.find(PathForDisplay(location.path)) == std::u16string::npos) {
+        Err(PathForDisplay(location.path) + u": " + location.error.message);
       } else {
         Err(location.error.message);
       }

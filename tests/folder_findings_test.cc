@@ -157,7 +157,7 @@ TEST_F(FolderFindingsTest, FolderSettingsWithoutTheProgramsOwnFolderComeFirst) {
     const std::string warning =
         Utf8(FolderSettingWarning(folders_, expected[i].setting, *os_));
     EXPECT_EQ(text.rfind(warning, 0), 0u) << text;
-    EXPECT_NE(text.find("安装会新建 \"" + Utf8(expected[i].made) + "\""), std::string::npos)
+    EXPECT_NE(text.find("安装会新建 \"" + Utf8(PathForDisplay(expected[i].made)) + "\""), std::string::npos)
         << text;
     EXPECT_NE(Utf8(expected[i].made).find(expected[i].setting == FolderSetting::kOrvaneDir
                                               ? "t0002\\t0002"

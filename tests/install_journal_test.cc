@@ -487,7 +487,7 @@ TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) 
   const std::u16string record_path =
       folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat";
   EXPECT_EQ(CorrectedValueLine(named.corrected[0], results[0].summary.keys),
-            u"改正 " + record_path + u" 2017-08-02：999 → 0.99");
+            u"改正 " + PathForDisplay(record_path) + u" 2017-08-02：999 → 0.99");
   const std::vector<JournalEntry> entries = ReadJournal(*os_, folder_.Path("安装记录") + u"\\");
   ASSERT_EQ(entries.size(), 1u);
   const std::string journal = folder_.ReadFile(

@@ -257,11 +257,13 @@ TEST_F(RecordLookupTest, NamesEveryEntryItPassesOverWithItsReason) {
 
   const std::u16string signals_path = folders_.OrvaneDir + u"\\t0002\\signals\\";
   const std::u16string self_data = folders_.DzhDir + u"\\userdata\\selfdata\\";
+  // The paths as the lookup forms them, shown with this system's separator.
+  const auto shown = [](const std::u16string& path) { return Utf8(PathForDisplay(path)); };
   const std::vector<std::string> expected = {
-      "跳过 Orvane \"" + Utf8(signals_path) + "signals_user_8\"：不是文件夹，而是文件",
-      "跳过 Orvane signals_user_5 \"" + Utf8(signals_path) +
-          "signals_user_5\\0_600000.dat\"：不是普通文件，而是文件夹",
-      "跳过 大智慧 资金 \"" + Utf8(self_data) + "资金\\sz600000.dat\"：不是普通文件，而是文件夹",
+      "跳过 Orvane \"" + shown(signals_path + u"signals_user_8") + "\"：不是文件夹，而是文件",
+      "跳过 Orvane signals_user_5 \"" + shown(signals_path + u"signals_user_5\\0_600000.dat") +
+          "\"：不是普通文件，而是文件夹",
+      "跳过 大智慧 资金 \"" + shown(self_data + u"资金\\sz600000.dat") + "\"：不是普通文件，而是文件夹",
   };
   const StockLookup lookup = Find(u"600000");
   std::vector<std::string> named;
