@@ -176,7 +176,9 @@ void LookInDzh(Os& os, const std::u16string& dzh_dir, const StockCode& code,
     const std::u16string path = self_data + name;
     const bool probed = std::find(code.dzh_names.begin(), code.dzh_names.end(), name) !=
                         code.dzh_names.end();  // named below as a record file
-    if (!probed && !os.FileExists(path)) PassOver(StockProgram::kDzh, u"", path, WhyNoFolder(os, path), lookup);
+    if (!probed && !os.FileExists(path)) {
+      PassOver(StockProgram::kDzh, u"", path, WhyNoFolder(os, path), lookup);
+    }
   }
   // A source file named ".txt" gives the empty series name: its records lie
   // in the self-data folder itself.
