@@ -50,17 +50,4 @@ std::u16string InstalledBoxText(std::u16string_view installed_text,
   return text;
 }
 
-std::u16string HistoryBoxText(const std::vector<std::u16string>& lines, size_t shown) {
-  if (lines.empty()) return u"还没有安装记录";
-  std::u16string text;
-  for (size_t i = 0; i < lines.size() && i < shown; ++i) text += lines[i] + u"\n";
-  if (lines.size() > shown) {
-    const std::string count = std::to_string(lines.size() - shown);
-    text += u"……另有 " + std::u16string(count.begin(), count.end()) +
-            u" 次更早的记录，用 velmora-install history 可以看到全部";
-  }
-  while (!text.empty() && text.back() == u'\n') text.pop_back();
-  return text;
-}
-
 }  // namespace velmora

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmora {
 
@@ -59,9 +58,6 @@ inline constexpr unsigned kStockMenuId = 0x0130;
 inline constexpr unsigned kCheckMenuId = 0x0140;
 inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
 inline constexpr char16_t kHistoryCaption[] = u"安装记录";
-
-// The history box: the newest `shown` lines, and how many are left out.
-std::u16string HistoryBoxText(const std::vector<std::u16string>& lines, size_t shown);
 
 // True when a WM_SETTINGCHANGE names the user's regional settings: the area
 // "intl", in any letter case.

@@ -2,6 +2,7 @@
 
 #include "base/unicode.h"
 #include "config/config_texts.h"
+#include "os/os.h"
 #include "records/day_record_text.h"
 #include "source/source_names.h"
 
@@ -14,7 +15,7 @@ std::u16string Named(std::u16string_view name) { return u"“" + std::u16string(
 }  // namespace
 
 std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t size) {
-  return u"记录文件 \"" + std::u16string(path) + u"\" 的长度为 " + NumberToUtf16(size) +
+  return u"记录文件 \"" + PathForDisplay(path) + u"\" 的长度为 " + NumberToUtf16(size) +
          u" 字节，不是8的整数倍，文件可能已损坏，安装会在此文件停止";
 }
 
@@ -33,7 +34,7 @@ std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_
 
 std::u16string DifferentValueWarning(std::u16string_view path, std::u16string_view date,
                                      float kept, float skipped) {
-  return u"记录文件 \"" + std::u16string(path) + u"\" 已有 " + std::u16string(date) + u" 的数值 " +
+  return u"记录文件 \"" + PathForDisplay(path) + u"\" 已有 " + std::u16string(date) + u" 的数值 " +
          ShortestValueText(kept) + u"，此行的数值 " + ShortestValueText(skipped) +
          u" 不会安装（同一日期只保留第一次导入的数值）";
 }
@@ -45,7 +46,7 @@ std::u16string SharedUserFolderWarning(const std::vector<std::u16string>& names,
     if (!listed.empty()) listed += u"、";
     listed += name;
   }
-  return listed + u" 都安装到 \"" + std::u16string(user_folder) +
+  return listed + u" 都安装到 \"" + PathForDisplay(user_folder) +
          u"\"：同一只股票的同一日期，按此顺序先列出的文件的数值生效，后面文件的这一天被跳过";
 }
 
@@ -89,11 +90,11 @@ std::u16string ProgramFolderFindingText(std::u16string warning, FolderSetting se
   const bool orvane = setting == FolderSetting::kOrvaneDir;
   const std::u16string line = NumberToUtf16(LocationLineNumber(setting));
   const std::u16string own = orvane ? kOrvaneOwnFolder : kDzhOwnFolder;
-  std::u16string text = std::move(warning) + u"：安装会新建 \"" + std::u16string(made) + u"\"，" +
+  std::u16string text = std::move(warning) + u"：安装会新建 \"" + PathForDisplay(made) + u"\"，" +
                         (orvane ? u"Orvane" : u"大智慧") + u"不会读那里。";
   if (!parent.empty()) {
     return text + u"第 " + line + u" 行写的是 " + own + u" 文件夹本身，请改为它上一级的文件夹 \"" +
-           std::u16string(parent) + u"\"";
+           PathForDisplay(parent) + u"\"";
   }
   return text + u"请把第 " + line + u" 行改为里面有 " + own + u" 文件夹的那个文件夹";
 }
@@ -137,11 +138,11 @@ std::u16string StaleCopyFindingText(std::u16string_view name, std::u16string_vie
 }
 
 std::u16string WaitingFilesCountText(size_t files, std::u16string_view source_dir) {
-  return u"待导入的文件 " + NumberToUtf16(files) + u" 个（" + std::u16string(source_dir) + u"）";
+  return u"待导入的文件 " + NumberToUtf16(files) + u" 个（" + PathForDisplay(source_dir) + u"）";
 }
 
 std::u16string WaitingFilesHeading(std::u16string_view source_dir) {
-  return u"待导入的文件（" + std::u16string(source_dir) + u"）：";
+  return u"待导入的文件（" + PathForDisplay(source_dir) + u"）：";
 }
 
 std::u16string CheckFindingsCountText(uint64_t findings) {

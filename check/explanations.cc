@@ -256,7 +256,7 @@ void AddFieldCauses(const CommandResult& result, const LineFields& fields,
 }
 
 void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& causes) {
-  const std::u16string path = Quoted(result.path);
+  const std::u16string path = Quoted(PathForDisplay(result.path));
   switch (result.failed_part) {
     case FailedPart::kSourceFile:
     case FailedPart::kSourceRead:
@@ -442,7 +442,7 @@ const char16_t* SettingName(FolderSetting setting) {
 }  // namespace
 
 std::u16string ExplainLocationFailure(const LocationFile& location, Audience audience) {
-  const std::u16string file = Quoted(location.path);
+  const std::u16string file = Quoted(PathForDisplay(location.path));
   std::u16string text;
   if (location.status == LocationStatus::kMissing) {
     text = u"读取的位置文件是" + file + u"，它不存在。请建立它，或用 --location 指定另一个位置文件。" +

@@ -314,14 +314,14 @@ bool Installer::ReadLocation(const std::optional<std::u16string>& path) {
       folders_ = location.settings;
       return true;
     case LocationStatus::kMissing:
-      Err(location.path + u": " + kLocationMissingText);
+      Err(PathForDisplay(location.path) + u": " + kLocationMissingText);
       Err(kLocationMissingCaption);
       Err(ExplainLocationFailure(location, Audience::kConsole));
       return false;
     case LocationStatus::kFailed:
       // "Cannot open file ..." names the file itself; "List index ..." does not.
-      if (location.error.message.find(location.path) == std::u16string::npos) {
-        Err(location.path + u": " + location.error.message);
+      if (location.error.message.find(PathForDisplay(location.path)) == std::u16string::npos) {
+        Err(PathForDisplay(location.path) + u": " + location.error.message);
       } else {
         Err(location.error.message);
       }
@@ -380,8 +380,16 @@ int Installer::RunShowStock(const Invocation& invocation, const StockCode& code)
   const StockLookup lookup = FindStockRecordFiles(os_, folders_, code);
   bool ok = lookup.setting_problems.empty();
   for (const Error& problem : lookup.setting_problems) Err(problem.message);
+  // What the lookup passed over goes with the list, so nothing is left out
+  // without a word.
+  const auto write_passed_over = [&](Stream stream) {
+    for (const PassedOverEntry& entry : lookup.passed_over) {
+      console_.Write(stream, u"  " + PassedOverLine(entry) + u"\n");
+    }
+  };
   if (lookup.files.empty()) {
     Err(NoStockFileText(code.code, lookup));
+    write_passed_over(Stream::kErr);
     return kExitFailed;
   }
   const Stream list = invocation.csv ? Stream::kErr : Stream::kOut;
@@ -389,6 +397,7 @@ int Installer::RunShowStock(const Invocation& invocation, const StockCode& code)
   for (const StockRecordFile& file : lookup.files) {
     console_.Write(list, u"  " + StockFileLine(file) + u"\n");
   }
+  write_passed_over(list);
   for (const StockRecordFile& file : lookup.files) {
     console_.Write(list, u"\n");
     const Error error = ShowOneFile(file.path, invocation.csv);

@@ -1,6 +1,7 @@
 #include "config/config_texts.h"
 
 #include "base/unicode.h"
+#include "os/os.h"
 
 namespace velmora {
 namespace {
@@ -11,8 +12,9 @@ const char16_t* SettingMeaning(FolderSetting setting) {
                                               : u"自定义数据（源文件）所在的文件夹";
 }
 
-std::u16string InQuotes(std::u16string_view text) {
-  return u"\"" + std::u16string(text) + u"\"";
+// A path as the messages quote it.
+std::u16string InQuotes(std::u16string_view path) {
+  return u"\"" + PathForDisplay(path) + u"\"";
 }
 
 const std::u16string kNothingInstalled = std::u16string(u"。") + kNothingImportedText;

@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "os/os.h"
 
 namespace velmora {
 
@@ -28,7 +29,7 @@ std::u16string DetailsMoreValuesText(uint64_t more) {
 
 std::u16string DetailsRecordFileLine(std::u16string_view path, bool created, uint64_t records,
                                      uint64_t corrected) {
-  std::u16string line = std::u16string(path) + u"：";
+  std::u16string line = PathForDisplay(path) + u"：";
   if (created) line += u"新建，";
   line += u"新增 " + GroupedNumber(records) + u" 条记录";
   if (corrected > 0) line += u"，改正 " + GroupedNumber(corrected) + u" 个数值";

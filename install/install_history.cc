@@ -291,7 +291,7 @@ std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
       }
       ++values_shown;
       const ValueOverwrite& value = file.overwrites[i];
-      corrected += u"  " + file.path + u"  " +
+      corrected += u"  " + PathForDisplay(file.path) + u"  " +
                    (i < file.overwrite_days.size() ? file.overwrite_days[i] : u"") + u"  " +
                    ShortestValueText(FloatFromBits(value.old_bits)) + u" → " +
                    ShortestValueText(FloatFromBits(value.new_bits)) + u"\n";

@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "os/os.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 
@@ -158,7 +159,7 @@ std::u16string InstallSummaryText(const InstallSummary& summary, bool failed) {
 }
 
 std::u16string CorrectedValueLine(const NamedDay& day, RecordKeyKind keys) {
-  return u"改正 " + day.record_file + u" " + KeyText(day.key, keys) + u"：" +
+  return u"改正 " + PathForDisplay(day.record_file) + u" " + KeyText(day.key, keys) + u"：" +
          ValueOfBits(day.kept_bits) + u" → " + ValueOfBits(day.other_bits);
 }
 
@@ -200,12 +201,12 @@ std::u16string ActivityText(const InstallActivity& activity) {
 }
 
 std::u16string JournalNotStartedMessage(std::u16string_view path, const Error& error) {
-  return u"无法写入安装记录 \"" + std::u16string(path) + u"\"（" + error.message +
+  return u"无法写入安装记录 \"" + PathForDisplay(path) + u"\"（" + error.message +
          u"）。没有安装记录就无法撤销，所以安装没有开始，没有改动任何文件";
 }
 
 std::u16string JournalStoppedMessage(std::u16string_view path, std::u16string_view reason) {
-  return u"无法继续写入安装记录 \"" + std::u16string(path) + u"\"（" + std::u16string(reason) +
+  return u"无法继续写入安装记录 \"" + PathForDisplay(path) + u"\"（" + std::u16string(reason) +
          u"），安装已停止。此前装入的数据都已记入安装记录，可以撤销";
 }
 
@@ -241,7 +242,7 @@ std::u16string UndoRefusedText(std::u16string_view title) {
 }
 
 std::u16string UndoFileFailedMessage(std::u16string_view path, const Error& error) {
-  return u"无法恢复文件 \"" + std::u16string(path) + u"\"（" + error.message + u"）";
+  return u"无法恢复文件 \"" + PathForDisplay(path) + u"\"（" + error.message + u"）";
 }
 
 std::u16string UndoFileUnreadableReason(const Error& error) {
@@ -278,7 +279,7 @@ std::u16string UndoFoldersDifferText(std::u16string_view title) {
 std::u16string UndoFolderDifferenceLine(FolderSetting setting, std::u16string_view journaled,
                                         std::u16string_view now) {
   return u"第 " + NumberToUtf16(LocationLineNumber(setting)) + u" 行：安装时为 \"" +
-         std::u16string(journaled) + u"\"，现在为 \"" + std::u16string(now) + u"\"";
+         PathForDisplay(journaled) + u"\"，现在为 \"" + PathForDisplay(now) + u"\"";
 }
 
 std::u16string UndoStrayPathsText(std::u16string_view title) {
@@ -292,7 +293,7 @@ std::u16string UndoLaterInstallText(std::u16string_view title) {
 }
 
 std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path) {
-  return std::u16string(later_title) + u"：" + std::u16string(path);
+  return std::u16string(later_title) + u"：" + PathForDisplay(path);
 }
 
 std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view amount) {
@@ -301,7 +302,7 @@ std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view
 }
 
 std::u16string UndoCopyKeptLine(std::u16string_view path) {
-  return u"保留文本副本 " + std::u16string(path) + u"（较晚的安装又写过它）";
+  return u"保留文本副本 " + PathForDisplay(path) + u"（较晚的安装又写过它）";
 }
 
 }  // namespace velmora

@@ -405,9 +405,9 @@ std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const 
   std::vector<std::u16string> stray;
   auto check = [&](const std::u16string& path, bool in_place) {
     if (!in_place) {
-      stray.push_back(ShownName(path));
+      stray.push_back(PathForDisplay(ShownName(path)));
     } else if (places.LeadsThroughLink(os, path)) {
-      stray.push_back(ShownName(path) + kUndoLinkedPathReason);
+      stray.push_back(PathForDisplay(ShownName(path)) + kUndoLinkedPathReason);
     }
   };
   for (const auto& file : entry.record_files) check(file.path, places.IsRecordFile(file.path));
@@ -500,7 +500,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
   }
   for (const auto& path : order) {
     FileUndo undo = WorkOut(os, path, by_path[places.Key(path)]);
-    if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
+    if (!undo.changed.empty()) plan.refusals.push_back(PathForDisplay(path) + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
   const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
@@ -518,7 +518,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     // Not put in place yet when it stopped: the copy there is the one before.
     if (!copy.length_known && os.FileExists(staged)) continue;
     if (copy.length_known && FileSize(os, copy.path) != copy.length) {
-      plan.refusals.push_back(copy.path + u"：" + kUndoCopyChangedReason);
+      plan.refusals.push_back(PathForDisplay(copy.path) + u"：" + kUndoCopyChangedReason);
       continue;
     }
     plan.copies.push_back(copy.path);
@@ -583,7 +583,7 @@ Error PutBack(Os& os, const FileUndo& file) {
     const Result<uint64_t> size = record.Size();
     if (!size.ok()) return Error{size.error.code, UndoFileFailedMessage(file.path, size.error)};
     if (size.value != file.seen_size) {
-      return Error{0, file.path + u"：" +
+      return Error{0, PathForDisplay(file.path) + u"：" +
                           UndoLengthChangedReason(size.value, file.cut_to, file.seen_size)};
     }
     for (const ValueOverwrite& overwrite : file.restore) {
@@ -733,12 +733,12 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
     result.message = UndoDryRunText(EntryTitle(plan.entry), WhatItTakesBack(plan));
     for (const auto& file : plan.files) {
       if (file.remove) {
-        result.message += u"\n  删除 " + file.path;
+        result.message += u"\n  删除 " + PathForDisplay(file.path);
       } else if (file.needs_change()) {
-        result.message += u"\n  恢复为 " + Number(file.cut_to) + u" 字节 " + file.path;
+        result.message += u"\n  恢复为 " + Number(file.cut_to) + u" 字节 " + PathForDisplay(file.path);
       }
     }
-    for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + copy;
+    for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + PathForDisplay(copy);
     if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;
   }

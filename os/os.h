@@ -261,4 +261,10 @@ std::unique_ptr<Os> MakeSystemOs();
 // worker thread would race for.
 std::optional<std::tm> LocalCalendarTime(std::time_t when);
 
+// `path` as this system's user reads it: on POSIX with "/" for each "\",
+// the separator the POSIX layer opens it by; on Windows unchanged. Only
+// for what is shown (messages, console output); paths are formed, compared
+// and journaled as the engine spells them.
+std::u16string PathForDisplay(std::u16string_view path);
+
 }  // namespace velmora

@@ -717,4 +717,10 @@ std::optional<std::tm> LocalCalendarTime(std::time_t when) {
 
 std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<PosixOs>(); }
 
+std::u16string PathForDisplay(std::u16string_view path) {
+  std::u16string shown(path);
+  std::replace(shown.begin(), shown.end(), u'\\', u'/');
+  return shown;
+}
+
 }  // namespace velmora

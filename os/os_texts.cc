@@ -10,7 +10,7 @@ Error FileError(FileVerb verb, std::u16string_view path, const Error& os_error) 
                          : verb == FileVerb::kCreate ? u"Cannot create file \""
                                                      : u"Cannot read file \"";
   std::u16string message = what;
-  message += path;
+  message += PathForDisplay(path);
   message += u"\". ";
   message += os_error.message;
   return Error{os_error.code, std::move(message)};

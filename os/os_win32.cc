@@ -579,4 +579,6 @@ std::optional<std::tm> LocalCalendarTime(std::time_t when) {
 
 std::unique_ptr<Os> MakeSystemOs() { return std::make_unique<Win32Os>(); }
 
+std::u16string PathForDisplay(std::u16string_view path) { return std::u16string(path); }
+
 }  // namespace velmora

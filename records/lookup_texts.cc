@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "os/os.h"
 #include "records/day_record_text.h"
 
 namespace velmora {
@@ -22,9 +23,17 @@ std::u16string StockFileCountsText(const StockRecordFile& file) {
 }
 
 std::u16string StockFileLine(const StockRecordFile& file) {
-  return StockProgramName(file.program) + u" " + StockFolderName(file) + u" \"" + file.path +
+  return StockProgramName(file.program) + u" " + StockFolderName(file) + u" \"" + PathForDisplay(file.path) +
          u"\"：" + StockFileCountsText(file);
 }
+
+std::u16string PassedOverLine(const PassedOverEntry& entry) {
+  std::u16string text = u"跳过 " + StockProgramName(entry.program) + u" ";
+  if (!entry.folder.empty()) text += entry.folder + u" ";
+  return text + u"\"" + PathForDisplay(entry.path) + u"\"：" + entry.reason;
+}
+
+std::u16string CannotReachText(const Error& error) { return u"打不开（" + error.message + u"）"; }
 
 std::u16string StockFilesHeading(std::u16string_view code, size_t files) {
   return u"股票 " + std::u16string(code) + u" 的记录文件 " + NumberToUtf16(files) + u" 个：";

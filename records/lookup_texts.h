@@ -25,6 +25,15 @@ std::u16string StockFileCountsText(const StockRecordFile& file);
 // One line per file found: "Orvane signals_user_5 "D:\…\1_600000.dat"：3 条记录，…".
 std::u16string StockFileLine(const StockRecordFile& file);
 
+// One line per entry passed over: "跳过 Orvane signals_user_5 "D:\…\1_600000.dat"：
+// 不是普通文件，而是文件夹".
+std::u16string PassedOverLine(const PassedOverEntry& entry);
+
+// Why an entry the lookup passed over is none of its folders or files.
+inline constexpr char16_t kNotAFolderText[] = u"不是文件夹，而是文件";
+// "打不开（Too many levels of symbolic links）": the system's reason.
+std::u16string CannotReachText(const Error& error);
+
 // "股票 600000 的记录文件 2 个：".
 std::u16string StockFilesHeading(std::u16string_view code, size_t files);
 

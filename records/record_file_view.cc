@@ -9,6 +9,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "os/os.h"
 #include "os/os_texts.h"
 #include "records/day_records.h"
 
@@ -521,7 +522,7 @@ class Listing {
  private:
   // The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
   std::u16string KeyKindLine() const {
-    std::u16string line = u"记录文件 \"" + file_.path() + u"\"：";
+    std::u16string line = u"记录文件 \"" + PathForDisplay(file_.path()) + u"\"：";
     if (kind_ == RecordKeyKind::kUnknown) {
       return line +
              u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"

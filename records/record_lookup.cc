@@ -6,8 +6,10 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/folder_checks.h"
+#include "os/file_kinds.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
+#include "records/lookup_texts.h"
 #include "records/record_file_view.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
@@ -52,10 +54,45 @@ struct Subfolder {
   std::u16string order;
 };
 
-std::vector<Subfolder> Subfolders(Os& os, const std::u16string& folder) {
+// Why what lies at `path`, where a stock's record file can be, is none: a
+// folder of that name, or the system's reason it cannot be reached (a link
+// that loops). Empty when nothing is there, as for most names asked for.
+std::u16string WhyNoRecordFile(Os& os, const std::u16string& path) {
+  if (os.FolderExists(path)) return NotRegularFileError(FileKind::kFolder).message;
+  const Error error = os.OpenForReading(path).error;
+  if (!error.failed() || error.code == kErrorFileNotFound || error.code == kErrorPathNotFound) {
+    return {};
+  }
+  return CannotReachText(error);
+}
+
+// Why the listed entry at `path`, named as a folder of the lookup, is none:
+// a file, or the system's reason it cannot be reached (a link that loops or
+// leads nowhere).
+std::u16string WhyNoFolder(Os& os, const std::u16string& path) {
+  if (os.FolderExists(path)) return {};
+  if (os.FileExists(path)) return kNotAFolderText;
+  const Error error = os.OpenForReading(path).error;
+  return error.failed() ? CannotReachText(error) : std::u16string();
+}
+
+void PassOver(StockProgram program, const std::u16string& folder, const std::u16string& path,
+              std::u16string reason, StockLookup& lookup) {
+  if (reason.empty()) return;
+  lookup.passed_over.push_back(PassedOverEntry{program, folder, path, std::move(reason)});
+}
+
+// The folders below `folder`, each with what to sort it by; in `others`,
+// the names of the other entries.
+std::vector<Subfolder> Subfolders(Os& os, const std::u16string& folder,
+                                  std::vector<std::u16string>* others = nullptr) {
   std::vector<Subfolder> found;
   for (const DirEntry& entry : os.ListFolder(folder)) {
-    if (entry.is_directory) found.push_back(Subfolder{entry.name, entry.name});
+    if (entry.is_directory) {
+      found.push_back(Subfolder{entry.name, entry.name});
+    } else if (others) {
+      others->push_back(entry.name);
+    }
   }
   return found;
 }
@@ -83,7 +120,10 @@ void Probe(Os& os, StockProgram program, const std::u16string& folder_name,
            StockLookup& lookup) {
   for (const std::u16string& name : names) {
     const std::u16string path = folder_path + name;
-    if (!os.FileExists(path)) continue;
+    if (!os.FileExists(path)) {
+      PassOver(program, folder_name, path, WhyNoRecordFile(os, path), lookup);
+      continue;
+    }
     StockRecordFile file;
     file.program = program;
     file.folder = folder_name;
@@ -97,8 +137,9 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
                   StockLookup& lookup) {
   // The folders an import makes: OrvaneDir + "\t0002\signals\signals_user_" + N.
   const std::u16string signals = orvane_dir + u"\\t0002\\signals";
+  std::vector<std::u16string> others;
   std::vector<Subfolder> folders;
-  for (Subfolder& folder : Subfolders(os, signals)) {
+  for (Subfolder& folder : Subfolders(os, signals, &others)) {
     const std::u16string number = UserFolderNumber(folder.name);
     if (number.empty()) continue;
     // By the number's value: signals_user_2 before signals_user_10.
@@ -107,6 +148,12 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
   }
   std::sort(folders.begin(), folders.end(),
             [](const Subfolder& a, const Subfolder& b) { return a.order < b.order; });
+  std::sort(others.begin(), others.end());
+  for (const std::u16string& name : others) {
+    if (UserFolderNumber(name).empty()) continue;
+    const std::u16string path = signals + u"\\" + name;
+    PassOver(StockProgram::kOrvane, u"", path, WhyNoFolder(os, path), lookup);
+  }
   for (const Subfolder& folder : folders) {
     Probe(os, StockProgram::kOrvane, folder.name, signals + u"\\" + folder.name + u"\\",
           code.orvane_names, lookup);
@@ -117,9 +164,22 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
 void LookInDzh(Os& os, const std::u16string& dzh_dir, const StockCode& code,
                StockLookup& lookup) {
   const std::u16string self_data = DzhSelfDataFolder(dzh_dir);
-  std::vector<Subfolder> series = Subfolders(os, self_data);
+  std::vector<std::u16string> others;
+  std::vector<Subfolder> series = Subfolders(os, self_data, &others);
   std::sort(series.begin(), series.end(),
             [](const Subfolder& a, const Subfolder& b) { return a.order < b.order; });
+  // The files there are the records of the series "" or none of ours; an
+  // entry that is neither file nor folder may be a series that cannot be
+  // reached.
+  std::sort(others.begin(), others.end());
+  for (const std::u16string& name : others) {
+    const std::u16string path = self_data + name;
+    const bool probed = std::find(code.dzh_names.begin(), code.dzh_names.end(), name) !=
+                        code.dzh_names.end();  // named below as a record file
+    if (!probed && !os.FileExists(path)) {
+      PassOver(StockProgram::kDzh, u"", path, WhyNoFolder(os, path), lookup);
+    }
+  }
   // A source file named ".txt" gives the empty series name: its records lie
   // in the self-data folder itself.
   Probe(os, StockProgram::kDzh, u"", self_data, code.dzh_names, lookup);

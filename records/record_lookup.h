@@ -46,9 +46,21 @@ struct StockRecordFile {
   Error error;  // the file could not be read: records and last_day unknown
 };
 
+// What lies where a record file or a folder of the lookup should be and is
+// none, so the lookup passes it over: a folder with a record file's name, a
+// link that loops, a signals_user_N that is a file. Named, never dropped.
+struct PassedOverEntry {
+  StockProgram program = StockProgram::kOrvane;
+  std::u16string folder;  // the user folder or series it lies in; empty for such a folder itself
+  std::u16string path;
+  std::u16string reason;  // "不是普通文件，而是文件夹", "打不开（…）" with the system's text
+};
+
 struct StockLookup {
   // Orvane's files first, by the number N, then DZH's by series name.
   std::vector<StockRecordFile> files;
+  // In the order they were met: Orvane's, then DZH's.
+  std::vector<PassedOverEntry> passed_over;
   size_t orvane_folders = 0;  // signals_user_N folders looked in
   size_t dzh_series = 0;      // DZH series folders looked in
   // Why a program's folder setting could not be used; that program is left

@@ -1,6 +1,7 @@
 #include "source/source_texts.h"
 
 #include "base/unicode.h"
+#include "os/os.h"
 
 namespace velmora {
 namespace {
@@ -37,7 +38,7 @@ std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view sho
 }
 
 std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder) {
-  return u"路径 \"" + std::u16string(path) + u"\" 不在所设的文件夹 \"" + std::u16string(folder) +
+  return u"路径 \"" + PathForDisplay(path) + u"\" 不在所设的文件夹 \"" + PathForDisplay(folder) +
          u"\" 之内，没有写入。导入已停止";
 }
 

@@ -59,7 +59,7 @@ TEST(InspectRecordFileTest, TellsExistenceLengthAndRefusals) {
     const Result<RecordFileLook> look = InspectRecordFile(os, path, c.missing);
     ASSERT_EQ(look.ok(), c.ok) << Utf16ToUtf8(look.error.message);
     if (!c.ok) {
-      EXPECT_EQ(look.error.message, c.error);
+      EXPECT_EQ(look.error.message, PathForDisplay(c.error));  // the path as shown here
       EXPECT_EQ(look.error.code, kErrorSharingViolation);  // the OS code is kept
       continue;
     }

@@ -16,6 +16,10 @@ namespace {
 
 using testing::Utf8;
 
+// A text as this system shows it: the separators of the paths in it are
+// this system's (its other parts hold no "\\").
+std::string Shown(const std::string& text) { return Utf8(PathForDisplay(Utf8ToUtf16(text))); }
+
 CommandResult Failed(const char16_t* source_file, int line_number, FailedPart part,
                      const char16_t* line) {
   CommandResult result;
@@ -138,7 +142,7 @@ TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
     const std::string text =
         Utf8(ExplainFailure(c.result, c.decimal_separator, Audience::kConsole));
     for (const std::string& part : c.says) {
-      EXPECT_NE(text.find(part), std::string::npos) << "lacks \"" << part << "\" in: " << text;
+      EXPECT_NE(text.find(Shown(part)), std::string::npos) << "lacks \"" << part << "\" in: " << text;
     }
     for (const std::string& part : c.never) {
       EXPECT_EQ(text.find(part), std::string::npos) << "has \"" << part << "\" in: " << text;
@@ -331,7 +335,7 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
     EXPECT_EQ(Utf8(result.message), "I/O error 32");  // the message stays as it is
     EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
     const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
-    EXPECT_NE(text.find("源文件“" + Utf8(source_path) + "”正被另一个程序打开着（例如 Excel）"),
+    EXPECT_NE(text.find("源文件“" + Utf8(PathForDisplay(source_path)) + "”正被另一个程序打开着（例如 Excel）"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("这个源文件的数据都未安装"), std::string::npos) << text;
@@ -365,7 +369,7 @@ TEST(ExplainLocationFailureTest, TellsTheLinesTheFileLacks) {
     location.error = Error{0, u"List index out of bounds (7)"};
     const std::string window = Utf8(ExplainLocationFailure(location, Audience::kWindow));
     const std::string console = Utf8(ExplainLocationFailure(location, Audience::kConsole));
-    EXPECT_NE(window.find(std::string("位置文件“D:\\x.ini”") + c.says), std::string::npos) << window;
+    EXPECT_NE(window.find(Shown("位置文件“D:\\x.ini”") + c.says), std::string::npos) << window;
     EXPECT_NE(window.find("重新打开 Velmora"), std::string::npos) << window;
     EXPECT_NE(console.find(c.says), std::string::npos) << console;
     EXPECT_EQ(console.find("重新"), std::string::npos) << console;

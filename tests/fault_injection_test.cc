@@ -319,14 +319,14 @@ class FaultInjection : public ::testing::Test {
     const std::u16string& message = shown.message;
     if (f.call == OsCall::kCreateFolders) {
       // The folder shows at the first record file that cannot be made in it.
-      return Contains(message, u"Cannot create file \"" + f.path);
+      return Contains(message, u"Cannot create file \"" + PathForDisplay(f.path));
     }
     if (!f.record_file) {
       // Text files fail with the platform's input/output error of the code.
       return message == InOutErrorMessage(f.error.code) && !shown.source_file.empty();
     }
     // A short write told as success brings no reason of the system's.
-    return Contains(message, f.path) && (f.error.code == 0 || Contains(message, f.error.message));
+    return Contains(message, PathForDisplay(f.path)) && (f.error.code == 0 || Contains(message, f.error.message));
   }
 
   // "case/..." of an engine path, for looking it up in a tree.

@@ -82,6 +82,8 @@ TEST_F(FolderFindingsTest, EveryFileOfTheSourceFolderIsAccountedFor) {
       {"more than one finding for one file", {"1600000.txt.txt"},
        {"odd number: 1600000.txt.txt", "doubled extension: 1600000.txt.txt"}},
       {"a stopped install's staged copy is its own", {"DZH_5a.txt.part", "5a.txt"}, {}},
+      {"a half-downloaded file is no staged copy", {"5a.txt.part", "资金.txt.PART"},
+       {"not read: 5a.txt.part", "not read: 资金.txt.PART"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +157,7 @@ TEST_F(FolderFindingsTest, FolderSettingsWithoutTheProgramsOwnFolderComeFirst) {
     const std::string warning =
         Utf8(FolderSettingWarning(folders_, expected[i].setting, *os_));
     EXPECT_EQ(text.rfind(warning, 0), 0u) << text;
-    EXPECT_NE(text.find("安装会新建 \"" + Utf8(expected[i].made) + "\""), std::string::npos)
+    EXPECT_NE(text.find("安装会新建 \"" + Utf8(PathForDisplay(expected[i].made)) + "\""), std::string::npos)
         << text;
     EXPECT_NE(Utf8(expected[i].made).find(expected[i].setting == FolderSetting::kOrvaneDir
                                               ? "t0002\\t0002"

@@ -317,7 +317,7 @@ TEST_F(InstallTest, HeldRecordFileFailsAndKeepsEarlierRecords) {
   const CommandResult result = Orvane();
   holder.value.reset();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-  const std::u16string prefix = u"Cannot open file \"" + held_path + u"\". ";
+  const std::u16string prefix = u"Cannot open file \"" + PathForDisplay(held_path) + u"\". ";
   EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
   EXPECT_GT(result.message.size(), prefix.size());
   EXPECT_EQ(result.line_number, 2);
@@ -331,7 +331,8 @@ TEST_F(InstallTest, FolderThatCannotBeCreatedFailsAtTheFirstRecord) {
   Source("5abc.txt", {"not a line", "1 600000 20170807 1"});
   const CommandResult result = Orvane();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-  const std::u16string prefix = u"Cannot create file \"" + User5Path(u"1_600000.dat") + u"\". ";
+  const std::u16string prefix =
+      u"Cannot create file \"" + PathForDisplay(User5Path(u"1_600000.dat")) + u"\". ";
   EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
   EXPECT_EQ(result.line_number, 2);
   // The text copy was written up to the failing line.
@@ -422,7 +423,7 @@ TEST_F(InstallTest, RecordFileOfBrokenLengthIsLeftUntouched) {
   Source("5abc.txt", {"0 000001 20170807 2", "1 600000 20170807 1"});
   const CommandResult result = Orvane();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-  EXPECT_NE(result.message.find(User5Path(u"1_600000.dat")), std::u16string::npos);
+  EXPECT_NE(result.message.find(PathForDisplay(User5Path(u"1_600000.dat"))), std::u16string::npos);
   EXPECT_NE(result.message.find(u"13"), std::u16string::npos);
   EXPECT_EQ(result.line_number, 2);
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), torn);

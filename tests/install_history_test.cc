@@ -174,5 +174,72 @@ TEST_F(InstallHistoryTest, DetailsNameWhatWentInTheCorrectionsAndTheFiles) {
   EXPECT_EQ(first.find("改正的数值"), std::string::npos);
 }
 
+
+// Up to five days are named one by one, more by the first and the last.
+TEST_F(InstallHistoryTest, FiveDaysAreNamedOneByOneAndSixByTheFirstAndLast) {
+  struct Case {
+    int days;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {4, "2024-02-01、2024-02-02、2024-02-03、2024-02-04"},
+      {5, "2024-02-01、2024-02-02、2024-02-03、2024-02-04、2024-02-05"},
+      {6, "2024-02-01–2024-02-06"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days);
+    std::vector<std::string> lines;
+    for (int day = 1; day <= c.days; ++day) {
+      lines.push_back("1 600000 " + std::to_string(20240200 + day) + " 1");
+    }
+    Source("5abc.txt", lines);
+    Install(InstallCommand::kAll);
+    const std::vector<HistoryItem> items = History();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(Fields(items[0])[3], c.shown);
+    folder_.Remove("orvane");
+    folder_.Remove("dzh");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// An entry whose digest no longer fits is marked 记录损坏 alone: what it
+// changed is not known, so it is never called 无改动, whether the install
+// added records or not.
+TEST_F(InstallHistoryTest, ADamagedEntryIsNeverCalledUnchanged) {
+  struct Case {
+    const char* name;
+    int installs;         // the newest one is damaged
+    const char* damaged;  // a line of it, changed by one character
+  };
+  const Case cases[] = {
+      {"an install that added records, damaged where its record files are", 1,
+       "\n记录文件\t新建\t0\t8\t"},
+      {"an install that added nothing, damaged at its end", 2, "\n结束\t完成\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source("5abc.txt", {"1 600000 20240205 1"});
+    for (int i = 0; i < c.installs; ++i) Install(InstallCommand::kOrvane);
+    std::string newest;
+    for (const auto& [path, bytes] : folder_.Snapshot()) {
+      if (testing::StartsWith(path, "安装记录/")) newest = path;
+    }
+    std::string text = folder_.ReadFile(newest);
+    const size_t at = text.find(c.damaged);
+    ASSERT_NE(at, std::string::npos) << text;
+    text[at + 1] = '#';  // the label becomes a comment
+    folder_.WriteFile(newest, text);
+
+    const std::vector<HistoryItem> items = History();
+    ASSERT_EQ(items.size(), static_cast<size_t>(c.installs));
+    EXPECT_EQ(Fields(items[0])[6], "记录损坏") << Utf8(HistoryItemLine(items[0]));
+    folder_.Remove("orvane");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -487,7 +487,7 @@ TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) 
   const std::u16string record_path =
       folders_.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat";
   EXPECT_EQ(CorrectedValueLine(named.corrected[0], results[0].summary.keys),
-            u"改正 " + record_path + u" 2017-08-02：999 → 0.99");
+            u"改正 " + PathForDisplay(record_path) + u" 2017-08-02：999 → 0.99");
   const std::vector<JournalEntry> entries = ReadJournal(*os_, folder_.Path("安装记录") + u"\\");
   ASSERT_EQ(entries.size(), 1u);
   const std::string journal = folder_.ReadFile(
@@ -520,6 +520,94 @@ TEST(InstallJournalTextTest, GroupedNumbersAndTheJournalFolder) {
   EXPECT_EQ(GroupedNumber(999), u"999");
   EXPECT_EQ(GroupedNumber(0), u"0");
   EXPECT_EQ(JournalFolderFor(u"D:\\Velmora\\股软位置.ini"), u"D:\\Velmora\\安装记录\\");
+}
+
+
+// A folder setting whose last character is "%" is journaled as "%25" at
+// the very end of its field and must read back as itself: otherwise the
+// entry's folders differ from the location file's and undo is refused.
+TEST_F(InstallJournalTest, FolderSettingsEndingInPercentReadBackAsWritten) {
+  struct Case {
+    const char* name;
+    const char* orvane;
+    const char* dzh;
+  };
+  const Case cases[] = {
+      {"the Orvane folder ends in %", "orvane%", "dzh"},
+      {"the DZH folder ends in %", "orvane", "dzh%"},
+      {"both end in an escape that is no escape", "orvane%4", "dzh%%"},
+  };
+  const FolderSettings good = folders_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folders_.OrvaneDir = folder_.Path(c.orvane);
+    folders_.DzhDir = folder_.Path(c.dzh);
+    folder_.MakeFolder(std::string(c.orvane) + "/t0002");
+    folder_.MakeFolder(std::string(c.dzh) + "/userdata");
+    const Tree before = Files();
+    SourcesForBothPrograms();
+    const std::vector<CommandResult> results = Install(InstallCommand::kAll);
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_EQ(results[1].outcome, CommandOutcome::kInstalled) << Describe(results);
+
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(LocationPath()));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(Utf8(entries.back().folders.OrvaneDir), Utf8(folders_.OrvaneDir));
+    EXPECT_EQ(Utf8(entries.back().folders.DzhDir), Utf8(folders_.DzhDir));
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    folder_.Remove("src/5abc.txt");
+    folder_.Remove("src/资金流向.txt");
+    EXPECT_EQ(Files(), before);
+    folder_.Remove(c.orvane);
+    folder_.Remove(c.dzh);
+    folder_.Remove("安装记录");
+  }
+  folders_ = good;
+}
+
+// An entry changed by hand after the install (a count, a record file's
+// length, a line more) no longer fits the digest of its step: it reads as
+// damaged, history says so, and the changed fact is not taken from it.
+TEST_F(InstallJournalTest, AnEntryEditedByHandReadsAsDamaged) {
+  struct Case {
+    const char* name;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"a count", "\n新增记录\t2\n", "\n新增记录\t9\n"},
+      {"a record file's length", "\n记录文件\t新建\t0\t16\t", "\n记录文件\t新建\t0\t24\t"},
+      {"a line more", "\n源文件\t5abc.txt\n", "\n源文件\t5abc.txt\n源文件\t6abc.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 2.5"});
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    const std::u16string folder = JournalFolderFor(LocationPath());
+    ASSERT_EQ(ReadJournal(*os_, folder).size(), 1u);
+    EXPECT_FALSE(ReadJournal(*os_, folder)[0].damaged);
+
+    const std::string entry_file = "安装记录/" + Utf8(os_->ListFolder(folder).at(0).name);
+    std::string text = folder_.ReadFile(entry_file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, c.from.size(), c.to);
+    folder_.WriteFile(entry_file, text);
+
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, folder);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].damaged);
+    EXPECT_NE(entries[0].records_added, 9u);
+    EXPECT_LE(entries[0].source_files.size(), 1u);
+    for (const JournaledRecordFile& file : entries[0].record_files) EXPECT_NE(file.new_size, 24u);
+    const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_NE(Utf8(history[0]).find("记录损坏"), std::string::npos) << Utf8(history[0]);
+    folder_.Remove("orvane");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
 }
 
 }  // namespace

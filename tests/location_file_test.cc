@@ -300,7 +300,7 @@ TEST(LocationFileFakeOsTest, ReadErrorFailsWithoutSettings) {
 
   const LocationFile file = ReadLocationFileAt(os, path);
   EXPECT_EQ(file.status, LocationStatus::kFailed);
-  EXPECT_EQ(file.error.message, u"Cannot read file \"" + path + u"\". Data error (cyclic redundancy check)");
+  EXPECT_EQ(file.error.message, u"Cannot read file \"" + PathForDisplay(path) + u"\". Data error (cyclic redundancy check)");
   EXPECT_TRUE(file.lines.empty());
   EXPECT_EQ(file.settings.OrvaneDir, u"");
 }

@@ -616,5 +616,27 @@ TEST_F(OsTest, ExecutableFolderHoldsTheRunningProgram) {
   EXPECT_TRUE(found) << Utf8(folder);
 }
 
+
+// A path is shown with the system's own separator and still names the
+// same file: natively "/" for each "\" the engine put in, on Windows the
+// path unchanged, so a user reads it as the system spells paths.
+TEST_F(OsTest, PathsAreShownWithTheSystemsOwnSeparator) {
+  folder_.WriteFile("t0002/signals/signals_user_5/1_600000.dat", "");
+  const char16_t separator = static_cast<char16_t>(std::filesystem::path::preferred_separator);
+  for (const char* relative : {"t0002\\signals\\signals_user_5\\1_600000.dat", "t0002\\signals\\",
+                               "t0002"}) {
+    SCOPED_TRACE(relative);
+    const std::u16string path = EnginePath(relative);
+    const std::u16string shown = PathForDisplay(path);
+    EXPECT_EQ(shown.size(), path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+      const bool is_separator = path[i] == u'\\' || path[i] == u'/';
+      EXPECT_EQ(shown[i], is_separator ? separator : path[i]) << Utf8(shown);
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(shown))) << Utf8(shown);
+  }
+  EXPECT_TRUE(os_->FileExists(PathForDisplay(EnginePath("t0002\\signals\\signals_user_5\\1_600000.dat"))));
+}
+
 }  // namespace
 }  // namespace velmora

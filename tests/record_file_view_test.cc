@@ -101,8 +101,8 @@ TEST(RecordFileListing, ShowsEachRecordThenTheSummary) {
     std::string bytes;
     std::vector<std::string> lines;
   };
-  const std::string user = Utf8(kUserFile);
-  const std::string self = Utf8(kSelfDataFile);
+  const std::string user = Utf8(PathForDisplay(kUserFile));
+  const std::string self = Utf8(PathForDisplay(kSelfDataFile));
   const Case cases[] = {
       {"orvane by place, repeated, out of order, no day, torn",
        kUserFile,
@@ -212,7 +212,7 @@ TEST(RecordFileCsv, OneRowPerRecordWithItsNotes) {
               "4,20170806,2017-08-06,1e+06,earlier than 3\n");
     // The notes are the text form's first line and summary.
     EXPECT_EQ(Utf8(shown.notes),
-              "记录文件 \"" + Utf8(kUserFile) +
+              "记录文件 \"" + Utf8(PathForDisplay(kUserFile)) +
                   "\"：Orvane 的记录，键是日期数 YYYYMMDD（按文件所在的文件夹 signals_user_N 判断）\n"
                   "共 4 条记录，日期从 2017-08-06 到 2017-08-07；重复的日期 1 个：2017-08-07（第 1、3 "
                   "条）；顺序颠倒 2 处：第 3 条 2017-08-07 早于第 2 条 键 20171345（不是有效日期）、"
@@ -320,7 +320,8 @@ TEST(ShowRecordFile, ALaterReadingThatFailsEndsTheListingWithItsError) {
     Error error;
     const ShownRecordFile shown =
         ShowThroughOs(path, c.bytes, c.form, kLeastLimits, error, c.change);
-    EXPECT_EQ(Utf8(error.message), "Cannot read file \"" + Utf8(path) + "\". " + Utf8(c.reason));
+    EXPECT_EQ(Utf8(error.message),
+              "Cannot read file \"" + Utf8(PathForDisplay(path)) + "\". " + Utf8(c.reason));
     EXPECT_FALSE(shown.listing.empty());
     EXPECT_LT(shown.listing.size() + shown.notes.size(), whole.listing.size() + whole.notes.size());
     EXPECT_EQ(whole.listing.substr(0, shown.listing.size()), shown.listing);

@@ -3,6 +3,7 @@
 // newest install, on a real disk (natively and under Wine).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 
 using testing::Records;
 using testing::Utf8;
+using testing::kSelfData;
 
 TEST(ParseStockCodeTest, TellsTheMarketByTheForm) {
   struct Case {
@@ -237,6 +239,85 @@ TEST_F(RecordLookupTest, NewestInstallIsTheLastOneNotTakenBack) {
   records = InstalledRecordsOf(newest, path, false);
   EXPECT_EQ(records.first_appended, 1u);
   EXPECT_EQ(records.last_appended, 2u);
+}
+
+
+// What lies where a record file or a user folder should be and is none is
+// named with its reason: a folder with a record file's name, a
+// signals_user_N that is a file. A name that is simply not there, and a
+// file of another name, are not named.
+TEST_F(RecordLookupTest, NamesEveryEntryItPassesOverWithItsReason) {
+  const std::string signals = "orvane/t0002/signals/";
+  folder_.WriteFile(signals + "signals_user_5/1_600000.dat", Records({{20170807, 1.0f}}));
+  folder_.MakeFolder(signals + "signals_user_5/0_600000.dat");
+  folder_.WriteFile(signals + "signals_user_8", "");
+  folder_.WriteFile(signals + "notes.txt", "");
+  folder_.MakeFolder(kSelfData + std::string("资金/sz600000.dat"));
+  folder_.WriteFile(kSelfData + std::string("readme.txt"), "");
+
+  const std::u16string signals_path = folders_.OrvaneDir + u"\\t0002\\signals\\";
+  const std::u16string self_data = folders_.DzhDir + u"\\userdata\\selfdata\\";
+  // The paths as the lookup forms them, shown with this system's separator.
+  const auto shown = [](const std::u16string& path) { return Utf8(PathForDisplay(path)); };
+  const std::vector<std::string> expected = {
+      "跳过 Orvane \"" + shown(signals_path + u"signals_user_8") + "\"：不是文件夹，而是文件",
+      "跳过 Orvane signals_user_5 \"" + shown(signals_path + u"signals_user_5\\0_600000.dat") +
+          "\"：不是普通文件，而是文件夹",
+      "跳过 大智慧 资金 \"" + shown(self_data + u"资金\\sz600000.dat") + "\"：不是普通文件，而是文件夹",
+  };
+  const StockLookup lookup = Find(u"600000");
+  std::vector<std::string> named;
+  for (const PassedOverEntry& entry : lookup.passed_over) named.push_back(Utf8(PassedOverLine(entry)));
+  EXPECT_EQ(named, expected);
+  ASSERT_EQ(lookup.files.size(), 1u);
+  EXPECT_EQ(lookup.files[0].folder, u"signals_user_5");
+  // A code whose files are all there passes over only what is no folder.
+  EXPECT_EQ(Find(u"sh600000").passed_over.size(), 1u);
+}
+
+// A link that leads round in a loop, where a record file, a user folder or
+// a series should be, is named with the system's reason; so is a user
+// folder's link that leads nowhere.
+TEST_F(RecordLookupTest, NamesALinkLoopItPassesOver) {
+  namespace fs = std::filesystem;
+  const fs::path user5(folder_.Path("orvane/t0002/signals/signals_user_5"));
+  fs::create_directories(user5);
+  std::error_code error;
+  fs::create_symlink("1_600000.dat", user5 / "1_600000.dat", error);
+  if (error) GTEST_SKIP() << "this system lets this user make no link: " << error.message();
+  const fs::path signals = user5.parent_path();
+  fs::create_directory_symlink("signals_user_7", signals / "signals_user_7");
+  fs::create_directory_symlink("nowhere", signals / "signals_user_9");
+  const fs::path self_data(folder_.Path("dzh/userdata/selfdata"));
+  fs::create_directories(self_data);
+  fs::create_directory_symlink("loop", self_data / "loop");
+
+  const std::u16string signals_path = folders_.OrvaneDir + u"\\t0002\\signals\\";
+  const StockLookup lookup = Find(u"sh600000");
+  struct Expected {
+    StockProgram program;
+    std::u16string folder;
+    std::u16string path;
+  };
+  const Expected expected[] = {
+      {StockProgram::kOrvane, u"", signals_path + u"signals_user_7"},
+      {StockProgram::kOrvane, u"", signals_path + u"signals_user_9"},
+      {StockProgram::kOrvane, u"signals_user_5", signals_path + u"signals_user_5\\1_600000.dat"},
+      {StockProgram::kDzh, u"", folders_.DzhDir + u"\\userdata\\selfdata\\loop"},
+  };
+  ASSERT_EQ(lookup.passed_over.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const PassedOverEntry& entry = lookup.passed_over[i];
+    SCOPED_TRACE(Utf8(PassedOverLine(entry)));
+    EXPECT_EQ(entry.program, expected[i].program);
+    EXPECT_EQ(Utf8(entry.folder), Utf8(expected[i].folder));
+    EXPECT_EQ(Utf8(entry.path), Utf8(expected[i].path));
+    // The system's own reason, in the open's words.
+    const std::string reason = Utf8(entry.reason);
+    EXPECT_EQ(reason.rfind("打不开（", 0), 0u);
+    EXPECT_GT(reason.size(), std::string("打不开（）").size());
+  }
+  EXPECT_TRUE(lookup.files.empty());
 }
 
 }  // namespace

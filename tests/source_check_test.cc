@@ -206,7 +206,8 @@ TEST_F(SourceCheckTest, RecordFileProblemsAreToldOnceAtTheFirstLineThatNamesIt) 
 
   std::vector<std::string> told = Check();
   const std::vector<std::string> expected_5abc = {
-      Told("5abc.txt", 1, u"Cannot open file \"" + User5(u"1_600000.dat") + u"\". " + held_text),
+      Told("5abc.txt", 1,
+           u"Cannot open file \"" + PathForDisplay(User5(u"1_600000.dat")) + u"\". " + held_text),
       Told("5abc.txt", 3, CheckBrokenRecordFileMessage(User5(u"1_600001.dat"), 11)),
       Told("5abc.txt", 5, CheckBrokenRecordFileMessage(SelfData(u"DZH_5abc\\sh600002.dat"), 7)),
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "base/unicode.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/undo.h"
@@ -134,7 +135,8 @@ TEST_F(UndoTest, AnEntryNamingPathsOutsideTheFoldersIsRefusedTouchingNothing) {
     const UndoResult refused = Undo();
     EXPECT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
     EXPECT_TRUE(Contains(refused.message, "没有改动任何文件")) << Utf8(refused.message);
-    EXPECT_TRUE(Contains(refused.message, c.named)) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, Utf8(PathForDisplay(Utf8ToUtf16(c.named)))))
+        << Utf8(refused.message);
     EXPECT_EQ(folder_.Snapshot(), installed);
     folder_.Remove("orvane");
     folder_.Remove("src");

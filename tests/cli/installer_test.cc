@@ -412,7 +412,8 @@ TEST_F(InstallerTest, HeldRecordFileStopsTheInstallAtItsLine) {
     ASSERT_TRUE(held.ok());
     const ProgramRun run = Run(u"orvane", tree);
     EXPECT_EQ(run.exit_code, 1);
-    const std::string expected = "5abc.txt:2: Cannot open file \"" + Utf8(held_path) + "\". ";
+    const std::string expected =
+        "5abc.txt:2: Cannot open file \"" + Utf8(PathForDisplay(held_path)) + "\". ";
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
     const std::vector<std::string> err = SplitLines(run.err);
     ASSERT_EQ(err.size(), 2u) << run.err;
@@ -501,7 +502,7 @@ TEST_F(InstallerTest, CheckReportsEveryProblemAtItsLineAndChangesNothing) {
            "5abc.txt:4: 'abc' is not a valid floating point value",
            "5abc.txt:5: " + Utf8(CheckUnsafeFileNameMessage(kCodeFieldLabel, u"60/000")),
            "5abc.txt:6: '2017' is not a valid date",
-           "5abc.txt:7: Cannot open file \"" + Utf8(held_path) + "\". " + held_text,
+           "5abc.txt:7: Cannot open file \"" + Utf8(PathForDisplay(held_path)) + "\". " + held_text,
            "5abc.txt:8: " + Utf8(CheckBrokenRecordFileMessage(user5 + u"1_600004.dat", 5)),
        }},
       {"sig.txt",
@@ -727,9 +728,9 @@ TEST_F(InstallerTest, ShowACodeListsEveryFileThatHoldsItAndShowsEach) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "股票 600000 的记录文件 2 个：\n"
-                       "  Orvane signals_user_5 \"" + Utf8(orvane_path) +
+                       "  Orvane signals_user_5 \"" + Utf8(PathForDisplay(orvane_path)) +
                            "\"：2 条记录，最后日期 2017-08-08\n"
-                           "  大智慧 DZH_5abc \"" + Utf8(dzh_path) +
+                           "  大智慧 DZH_5abc \"" + Utf8(PathForDisplay(dzh_path)) +
                            "\"：2 条记录，最后日期 2017-08-08\n"
                            "\n" + orvane_file.out + "\n" + dzh_file.out);
   }
@@ -967,8 +968,10 @@ TEST_F(InstallerTest, CorrectNamesEachValueAndADryRunSaysWhatItWould) {
   const ProgramRun correct = Run({u"correct", u"orvane", u"--location", tree.Location()});
   EXPECT_EQ(correct.exit_code, 0) << correct.err;
   EXPECT_TRUE(Contains(correct.out, "Orvane: " + Utf8(kInstalledText))) << correct.out;
-  const std::string first = "  改正 " + Utf8(tree.settings.OrvaneDir) +
-                            "\\t0002\\signals\\signals_user_5\\1_600000.dat 2017-08-07：12.5 → 1.25\n";
+  const std::string first =
+      "  改正 " +
+      Utf8(PathForDisplay(tree.settings.OrvaneDir + u"\\t0002\\signals\\signals_user_5\\1_600000.dat")) +
+      " 2017-08-07：12.5 → 1.25\n";
   EXPECT_TRUE(Contains(correct.out, first)) << correct.out;
   const std::vector<std::string> out = SplitLines(correct.out);
   EXPECT_EQ(std::count_if(out.begin(), out.end(),
@@ -1048,6 +1051,51 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("velmora-install: ") + c.message + "\n" + usage);
   }
+}
+
+
+// show CODE names every entry it passes over with its reason, beside the
+// files it lists, and also when it finds none: a folder with a record
+// file's name, a signals_user_N that is a file, and, where the system
+// makes links, a record file's link that loops.
+TEST_F(InstallerTest, ShowACodeNamesWhatItPassesOver) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Run(u"all", tree).exit_code, 0);
+  tree.data.MakeFolder(std::string(kUser5) + "0_600000.dat");
+  tree.data.WriteFile("orvane/t0002/signals/signals_user_8", "");
+  namespace fs = std::filesystem;
+  std::error_code no_link;
+  fs::create_symlink("sz600000.dat", fs::path(tree.data.Path(kSelfData)) / "DZH_5abc/sz600000.dat",
+                     no_link);
+  // The paths as the lookup forms them, shown with this system's separator.
+  const auto shown = [](const std::u16string& path) { return Utf8(PathForDisplay(path)); };
+  const std::u16string signals = tree.settings.OrvaneDir + u"\\t0002\\signals\\";
+  const std::string folder_line = "  跳过 Orvane signals_user_5 \"" +
+                                  shown(signals + u"signals_user_5\\0_600000.dat") +
+                                  "\"：不是普通文件，而是文件夹\n";
+  const std::string file_line =
+      "  跳过 Orvane \"" + shown(signals + u"signals_user_8") + "\"：不是文件夹，而是文件\n";
+  const std::string loop_start =
+      "  跳过 大智慧 DZH_5abc \"" +
+      shown(tree.settings.DzhDir + u"\\userdata\\selfdata\\DZH_5abc\\sz600000.dat") + "\"：打不开（";
+
+  const ProgramRun run = Run({u"show", u"600000", u"--location", tree.Location()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "的记录文件 2 个：\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "：1 条记录，最后日期 2017-08-07\n" + file_line + folder_line))
+      << run.out;
+  EXPECT_EQ(Contains(run.out, loop_start), !no_link) << run.out;
+
+  // None found: the passed over go with the word that none was found.
+  const ProgramRun none = Run({u"show", u"0_600000", u"--location", tree.Location()});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(Contains(none.err, "没有找到股票 600000 的记录文件（找过 Orvane 的 1 个 signals_user_N "
+                                 "文件夹和大智慧的 1 个数据系列）\n" +
+                                     file_line + folder_line))
+      << none.err;
+  EXPECT_EQ(Contains(none.err, loop_start), !no_link) << none.err;
 }
 
 }  // namespace

@@ -100,12 +100,5 @@ TEST(SystemMenuItemsTest, AreTheSystemsOwnTextsWithIdsTheSystemMenuTakes) {
   EXPECT_NE(kUndoMenuId, kHistoryMenuId);
 }
 
-TEST(HistoryBoxTextTest, ShowsTheNewestLinesAndSaysHowManyAreLeftOut) {
-  EXPECT_EQ(HistoryBoxText({}, 20), u"还没有安装记录");
-  EXPECT_EQ(HistoryBoxText({u"2 b", u"1 a"}, 20), u"2 b\n1 a");
-  EXPECT_EQ(HistoryBoxText({u"3 c", u"2 b", u"1 a"}, 1),
-            u"3 c\n……另有 2 次更早的记录，用 velmora-install history 可以看到全部");
-}
-
 }  // namespace
 }  // namespace velmora

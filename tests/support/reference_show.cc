@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "os/os.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "records/record_file_view.h"
@@ -175,7 +176,7 @@ RecordFileView ViewRecordFile(std::u16string path, std::string_view bytes) {
 }
 
 std::u16string RecordKeyKindLine(const RecordFileView& view) {
-  std::u16string line = u"记录文件 \"" + view.path + u"\"：";
+  std::u16string line = u"记录文件 \"" + PathForDisplay(view.path) + u"\"：";
   if (view.kind == RecordKeyKind::kUnknown) {
     return line +
            u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
