@@ -20,6 +20,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_gui_tests
+# Wine's heap checking (scripts/lib.sh) unless VELMORA_HEAP_CHECK=0.
+export VELMORA_HEAP_CHECK="${VELMORA_HEAP_CHECK:-1}"
 use_wine_prefix "$prefix"
 
 stop_all() {
@@ -52,7 +54,7 @@ run_driver() {
   start_wineserver
   start_xvfb "$screen" "$build"
   local result=0
-  wine "$driver" "$@" || result=$?
+  wine_checked "$driver" "$@" || result=$?
   stop_all
   return "$result"
 }

@@ -14,6 +14,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_6
 cmake --build "$build" -j"$(build_jobs)"
 [ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 
+# Wine's heap checking (scripts/lib.sh) unless VELMORA_HEAP_CHECK=0.
+export VELMORA_HEAP_CHECK="${VELMORA_HEAP_CHECK:-1}"
 use_wine_prefix "$prefix"
 export VELMORA_WINEPREFIX="$prefix"  # read by scripts/wine-run.sh, wherever ctest runs a test
 
