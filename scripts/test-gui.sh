@@ -4,7 +4,8 @@
 # show it (LC_ALL=zh_CN.UTF-8). Everything but the placement test runs on a
 # large screen; the placement test runs again on a small one. Saves the
 # window's screenshot as <build>/screenshots/velmora.png, and those of its
-# own windows beside it.
+# own windows beside it. Wine checks its heap meanwhile (scripts/lib.sh), so
+# a read of freed memory fails a test every time.
 # Usage: test-gui.sh [build folder], build/windows by default (the folder
 # scripts/test-windows.sh builds and whose prefix it prepares).
 set -euo pipefail

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows build (mingw-w64) and runs its tests under Wine, in a
 # fresh private prefix set up as a Chinese Windows with the fonts and window
-# settings the window tests need. Usage: test-windows.sh [build folder],
-# build/windows by default.
+# settings the window tests need, Wine checking its heap (scripts/lib.sh).
+# Usage: test-windows.sh [build folder], build/windows by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
