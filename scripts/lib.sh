@@ -37,10 +37,11 @@ ensure_zh_cn_locale() {
 # The Windows code has no sanitizer. With Wine's heap checking every freed
 # heap block is filled (a freed std::u16string reads back as 0xFEEE units)
 # and kept from reuse a while, so a read of freed memory fails a test every
-# time rather than passing by luck; and a block of Wine's own heaps found
-# overwritten after its free, or freed twice, is reported as err:heap or
-# warn:heap. The test scripts turn it on (VELMORA_HEAP_CHECK=1); it costs
-# little (README, "Memory faults in the Windows code").
+# time rather than passing by luck; and a Win32 heap block found overwritten
+# after its free, or freed twice, is reported as err:heap or warn:heap (Wine
+# 8.0 only fills the C runtime's blocks, of malloc and new). The test scripts
+# turn it on (VELMORA_HEAP_CHECK=1); it costs little (README, "Memory faults
+# in the Windows code").
 wine_heap_checking=-all,err+heap,warn+heap
 
 use_wine_prefix() {
