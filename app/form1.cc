@@ -708,21 +708,24 @@ void TForm1::OnActivityReported() {
   if (activity_timer_) return;  // the timer shows it
   const ULONGLONG since = GetTickCount64() - activity_shown_at_;
   if (since >= kActivityEveryMs) {
-    ShowActivity(*activity_waiting_);
+    ShowWaitingActivity();
     return;
   }
   activity_timer_ =
       SetTimer(window_, kActivityTimerId, static_cast<UINT>(kActivityEveryMs - since), nullptr) != 0;
-  if (!activity_timer_) ShowActivity(*activity_waiting_);
+  if (!activity_timer_) ShowWaitingActivity();
 }
 
 void TForm1::OnActivityTimer() {
   KillTimer(window_, kActivityTimerId);
   activity_timer_ = false;
-  if (activity_waiting_ && Busy()) ShowActivity(*activity_waiting_);
+  if (activity_waiting_ && Busy()) ShowWaitingActivity();
 }
 
-void TForm1::ShowActivity(const InstallActivity& activity) {
+void TForm1::ShowWaitingActivity() {
+  // Taken out first: the report shown is a value of its own, never the
+  // member that is reset here (and may be replaced by the next report).
+  const InstallActivity activity = std::move(*activity_waiting_);
   activity_waiting_.reset();
   activity_shown_at_ = GetTickCount64();
   // Once the window has been closed, the closing note is the memo's last word.

@@ -124,7 +124,8 @@ class TForm1 : public BackgroundJobs {
   // command ends.
   void OnActivityReported();
   void OnActivityTimer();
-  void ShowActivity(const InstallActivity& activity);
+  // Shows activity_waiting_, which must hold a report, and empties it.
+  void ShowWaitingActivity();
   void EndActivity();
 
   HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,

@@ -4,7 +4,12 @@
 #   ensure_zh_cn_locale             makes the zh_CN.UTF-8 glibc locale when it
 #                                   is missing (that needs root)
 #   use_wine_prefix PREFIX          exports what every Wine process of a run
-#                                   needs: a Chinese Windows in PREFIX
+#                                   needs: a Chinese Windows in PREFIX; Wine
+#                                   quiet, or checking its heap when
+#                                   VELMORA_HEAP_CHECK=1 (see below)
+#   wine_checked PROGRAM ARGS...    wine PROGRAM ARGS...; with heap checking
+#                                   on, it fails too when Wine's heap checker
+#                                   reports a fault (its lines are shown)
 #   start_wineserver                one persistent server for the prefix, so
 #                                   each Wine process starts fast
 #   stop_wineserver                 stops it and waits until it has gone
@@ -29,10 +34,24 @@ ensure_zh_cn_locale() {
   fi
 }
 
+# The Windows code has no sanitizer. With Wine's heap checking every freed
+# heap block is filled (a freed std::u16string reads back as 0xFEEE units)
+# and kept from reuse a while, so a read of freed memory fails a test every
+# time rather than passing by luck; and a Win32 heap block found overwritten
+# after its free, or freed twice, is reported as err:heap or warn:heap (Wine
+# 8.0 only fills the C runtime's blocks, of malloc and new). The test scripts
+# turn it on (VELMORA_HEAP_CHECK=1); it costs little (README, "Memory faults
+# in the Windows code").
+wine_heap_checking=-all,err+heap,warn+heap
+
 use_wine_prefix() {
   export WINEPREFIX=$1
   export LC_ALL=zh_CN.UTF-8  # ANSI code page 936, short dates yyyy/M/d
-  export WINEDEBUG=-all
+  if [ "${VELMORA_HEAP_CHECK:-0}" = 1 ]; then
+    export WINEDEBUG=$wine_heap_checking
+  else
+    export WINEDEBUG=-all
+  fi
   # No Mono or Gecko installer: nothing here needs them, and they would ask.
   export WINEDLLOVERRIDES="mscoree,mshtml="
 }
@@ -103,4 +122,24 @@ stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
   fi
+}
+
+# Wine's messages go to a file, not a pipe: the desktop process a window
+# starts inherits them and outlives the program.
+wine_checked() {
+  if [ "${VELMORA_HEAP_CHECK:-0}" != 1 ]; then
+    wine "$@"
+    return
+  fi
+  local messages status=0
+  messages="$(mktemp "${TMPDIR:-/tmp}/velmora-wine-messages.XXXXXX")"
+  wine "$@" 2>"$messages" || status=$?
+  grep -v ':heap:' "$messages" >&2 || true
+  if grep -q ':heap:' "$messages"; then
+    echo "Wine's heap checker reported a fault while $1 ran:" >&2
+    grep ':heap:' "$messages" | head -n 20 >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+  rm -f "$messages"
+  return "$status"
 }

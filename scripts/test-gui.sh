@@ -4,7 +4,8 @@
 # show it (LC_ALL=zh_CN.UTF-8). Everything but the placement test runs on a
 # large screen; the placement test runs again on a small one. Saves the
 # window's screenshot as <build>/screenshots/velmora.png, and those of its
-# own windows beside it.
+# own windows beside it. Wine checks its heap meanwhile (scripts/lib.sh), so
+# a read of freed memory fails a test every time.
 # Usage: test-gui.sh [build folder], build/windows by default (the folder
 # scripts/test-windows.sh builds and whose prefix it prepares).
 set -euo pipefail
@@ -20,6 +21,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_gui_tests
+# Wine's heap checking (scripts/lib.sh) unless VELMORA_HEAP_CHECK=0.
+export VELMORA_HEAP_CHECK="${VELMORA_HEAP_CHECK:-1}"
 use_wine_prefix "$prefix"
 
 stop_all() {
@@ -52,7 +55,7 @@ run_driver() {
   start_wineserver
   start_xvfb "$screen" "$build"
   local result=0
-  wine "$driver" "$@" || result=$?
+  wine_checked "$driver" "$@" || result=$?
   stop_all
   return "$result"
 }

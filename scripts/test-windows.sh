@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows build (mingw-w64) and runs its tests under Wine, in a
 # fresh private prefix set up as a Chinese Windows with the fonts and window
-# settings the window tests need. Usage: test-windows.sh [build folder],
-# build/windows by default.
+# settings the window tests need, Wine checking its heap (scripts/lib.sh).
+# Usage: test-windows.sh [build folder], build/windows by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
@@ -14,6 +14,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_6
 cmake --build "$build" -j"$(build_jobs)"
 [ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 
+# Wine's heap checking (scripts/lib.sh) unless VELMORA_HEAP_CHECK=0.
+export VELMORA_HEAP_CHECK="${VELMORA_HEAP_CHECK:-1}"
 use_wine_prefix "$prefix"
 export VELMORA_WINEPREFIX="$prefix"  # read by scripts/wine-run.sh, wherever ctest runs a test
 

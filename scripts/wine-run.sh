@@ -4,7 +4,9 @@
 # VELMORA_WINEPREFIX, else WINEPREFIX, else the wineprefix folder of the
 # build folder (the nearest folder above the current one with a
 # CMakeCache.txt, since ctest runs each test in its own subfolder), else
-# ./wineprefix. scripts/test-windows.sh makes the prefix.
+# ./wineprefix. scripts/test-windows.sh makes the prefix. With
+# VELMORA_HEAP_CHECK=1 (as test-windows.sh runs ctest) Wine checks its heap
+# and a fault it reports fails the program (scripts/lib.sh).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -15,4 +17,4 @@ if [ -z "$prefix" ]; then
   if [ -f "$dir/CMakeCache.txt" ]; then prefix="$dir/wineprefix"; else prefix="$PWD/wineprefix"; fi
 fi
 use_wine_prefix "$prefix"
-exec wine "$@"
+wine_checked "$@"
