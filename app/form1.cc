@@ -722,7 +722,7 @@ void TForm1::OnActivityTimer() {
   if (activity_waiting_ && Busy()) ShowActivity(*activity_waiting_);
 }
 
-void TForm1::ShowActivity(const InstallActivity& activity) {
+void TForm1::ShowActivity(InstallActivity activity) {
   activity_waiting_.reset();
   activity_shown_at_ = GetTickCount64();
   // Once the window has been closed, the closing note is the memo's last word.

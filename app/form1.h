@@ -124,7 +124,9 @@ class TForm1 : public BackgroundJobs {
   // command ends.
   void OnActivityReported();
   void OnActivityTimer();
-  void ShowActivity(const InstallActivity& activity);
+  // By value: the report shown is often the one in activity_waiting_,
+  // which this resets.
+  void ShowActivity(InstallActivity activity);
   void EndActivity();
 
   HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
