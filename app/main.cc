@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "app/form1.h"
-#include "app/tool_window.h"
-#include "app/window_claim.h"
+#include "app/main_window/form1.h"
+#include "app/tool_windows/tool_window.h"
+#include "app/main_window/window_claim.h"
 #include "config/location_file.h"
 #include "os/os.h"
 

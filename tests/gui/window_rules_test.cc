@@ -1,6 +1,6 @@
 // The window's rules that need no window: the start-up corner, the error
 // box's text and the locale settings' area name.
-#include "app/window_rules.h"
+#include "app/main_window/window_rules.h"
 
 #include <gtest/gtest.h>
 

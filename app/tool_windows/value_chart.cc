@@ -1,4 +1,4 @@
-#include "app/value_chart.h"
+#include "app/tool_windows/value_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/stock_window_texts.h"
-#include "app/win32_support.h"
+#include "app/tool_windows/stock_window_texts.h"
+#include "app/win32/win32_support.h"
 #include "base/calendar.h"
 #include "records/day_record_text.h"
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "app/win32_support.h"
+#include "app/win32/win32_support.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "app/stock_window.h"
+#include "app/tool_windows/stock_window.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <utility>
 
-#include "app/stock_window_texts.h"
-#include "app/tool_window_texts.h"
+#include "app/tool_windows/stock_window_texts.h"
+#include "app/tool_windows/tool_window_texts.h"
 #include "base/calendar.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"

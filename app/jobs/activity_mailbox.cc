@@ -1,4 +1,4 @@
-#include "app/activity_mailbox.h"
+#include "app/jobs/activity_mailbox.h"
 
 #include <utility>
 

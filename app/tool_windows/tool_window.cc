@@ -1,4 +1,4 @@
-#include "app/tool_window.h"
+#include "app/tool_windows/tool_window.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/resource_ids.h"
-#include "app/tool_window_texts.h"
+#include "app/win32/resource_ids.h"
+#include "app/tool_windows/tool_window_texts.h"
 
 namespace velmora {
 namespace {

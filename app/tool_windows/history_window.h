@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/background_jobs.h"
-#include "app/tool_window.h"
+#include "app/jobs/background_jobs.h"
+#include "app/tool_windows/tool_window.h"
 #include "config/location_file.h"
 #include "install/install_history.h"
 #include "os/os.h"

@@ -1,4 +1,4 @@
-#include "app/background_picture.h"
+#include "app/main_window/background_picture.h"
 
 #include <wincodec.h>
 #include <wrl/client.h>

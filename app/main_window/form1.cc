@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/main_window/form1.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/message_boxes.h"
-#include "app/resource_ids.h"
-#include "app/window_claim.h"
-#include "app/window_rules.h"
-#include "app/window_texts.h"
-#include "app/window_undo.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/resource_ids.h"
+#include "app/main_window/window_claim.h"
+#include "app/main_window/window_rules.h"
+#include "app/main_window/main_window_texts.h"
+#include "app/tool_windows/window_undo.h"
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "config/config_texts.h"
@@ -285,8 +285,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ENDSESSION:
       OnEndSession(wparam != FALSE);
       return 0;
-    case kInstallEventMessage:
-      OnInstallEvents();
+    case kWorkerEventMessage:
+      OnWorkerEvents();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -692,9 +692,9 @@ void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
   request.folders = folders_;
   request.conversions = CurrentConversions();
   request.location_path = location_path_;
-  StartInstall(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window_](
+  StartWork(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window_](
                              ImportProgress& progress,
-                             const InstallWorker::OutcomeSink& show) mutable {
+                             const WorkerThread::OutcomeSink& show) mutable {
     ActivityForwarding forwarding(progress, mailbox, window);
     request.progress = &forwarding;
     RunJournaledInstall(request, os, show);
@@ -752,33 +752,33 @@ void TForm1::EndActivity() {
   if (closing_) ShowClosingNote();
 }
 
-void TForm1::StartInstall(int commands, InstallWorker::Install install) {
+void TForm1::StartWork(int commands, WorkerThread::Work work) {
   if (Busy()) return;
-  worker_.Start(window_, std::move(install));
+  worker_.Start(window_, std::move(work));
   meter_ = ProgressMeter(commands);
   ShowInstallControls(true);
 }
 
-void TForm1::OnInstallEvents() {
+void TForm1::OnWorkerEvents() {
   // A box shown for an outcome runs a message loop, which may call this
   // again: each event is taken once, so nothing is handled twice.
-  while (std::optional<InstallEvent> event = worker_.TakeEvent()) {
+  while (std::optional<WorkerEvent> event = worker_.TakeEvent()) {
     switch (event->kind) {
-      case InstallEvent::Kind::kProgress:
+      case WorkerEvent::Kind::kProgress:
         ShowProgress(meter_.Report(event->files_done, event->files_total, event->lines_done));
         break;
-      case InstallEvent::Kind::kWaitingForInstall:
+      case WorkerEvent::Kind::kWaitingForInstall:
         ShowWaitingForInstall(true);
         break;
-      case InstallEvent::Kind::kWaitOver:
+      case WorkerEvent::Kind::kWaitOver:
         ShowWaitingForInstall(false);
         break;
-      case InstallEvent::Kind::kOutcome:
+      case WorkerEvent::Kind::kOutcome:
         OnCommandEnded(event->outcome);
         worker_.OutcomeShown();
         break;
-      case InstallEvent::Kind::kEnded:
-        OnInstallEnded();
+      case WorkerEvent::Kind::kEnded:
+        OnWorkEnded();
         return;
     }
   }
@@ -798,7 +798,7 @@ void TForm1::OnCommandEnded(const CommandResult& result) {
   ReportingErrors([&] { ShowOutcome(result); });
 }
 
-void TForm1::OnInstallEnded() {
+void TForm1::OnWorkEnded() {
   worker_.Finish();
   EndActivity();
   ShowInstallControls(false);
@@ -813,8 +813,8 @@ void TForm1::OnInstallEnded() {
 bool TForm1::RunInBackground(std::function<void(ImportProgress& progress)> work,
                              std::function<void()> done) {
   if (Busy() || closing_) return false;
-  StartInstall(1, [work = std::move(work)](ImportProgress& progress,
-                                           const InstallWorker::OutcomeSink&) { work(progress); });
+  StartWork(1, [work = std::move(work)](ImportProgress& progress,
+                                           const WorkerThread::OutcomeSink&) { work(progress); });
   job_done_ = std::move(done);
   ShowJobProgress(true);
   return true;

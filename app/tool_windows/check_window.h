@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/background_jobs.h"
-#include "app/tool_window.h"
+#include "app/jobs/background_jobs.h"
+#include "app/tool_windows/tool_window.h"
 #include "config/location_file.h"
 #include "os/os.h"
 #include "source/conversions.h"

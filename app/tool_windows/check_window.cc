@@ -1,12 +1,12 @@
-#include "app/check_window.h"
+#include "app/tool_windows/check_window.h"
 
 #include <commctrl.h>
 
 #include <exception>
 #include <utility>
 
-#include "app/message_boxes.h"
-#include "app/tool_window_texts.h"
+#include "app/win32/message_boxes.h"
+#include "app/tool_windows/tool_window_texts.h"
 #include "check/check_report.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "app/taskbar_progress.h"
+#include "app/jobs/taskbar_progress.h"
 
 #include <objbase.h>
 

@@ -1,12 +1,12 @@
-#include "app/window_undo.h"
+#include "app/tool_windows/window_undo.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "app/message_boxes.h"
-#include "app/win32_support.h"
-#include "app/window_rules.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/win32_support.h"
+#include "app/main_window/window_rules.h"
 #include "install/undo.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "app/window_texts.h"
+#include "app/main_window/main_window_texts.h"
 
 #include "base/unicode.h"
 #include "config/config_texts.h"

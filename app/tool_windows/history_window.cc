@@ -1,16 +1,16 @@
-#include "app/history_window.h"
+#include "app/tool_windows/history_window.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "app/control_ids.h"
-#include "app/history_window_texts.h"
-#include "app/message_boxes.h"
-#include "app/tool_window_texts.h"
-#include "app/window_rules.h"
-#include "app/window_undo.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/tool_windows/history_window_texts.h"
+#include "app/win32/message_boxes.h"
+#include "app/tool_windows/tool_window_texts.h"
+#include "app/main_window/window_rules.h"
+#include "app/tool_windows/window_undo.h"
 #include "install/history_texts.h"
 #include "install/install_run.h"
 

@@ -1,10 +1,10 @@
-#include "app/window_claim.h"
+#include "app/main_window/window_claim.h"
 
 #include <cstdint>
 #include <iterator>
 #include <vector>
 
-#include "app/win32_support.h"
+#include "app/win32/win32_support.h"
 #include "base/fnv1a.h"
 #include "base/text_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "app/win32/message_boxes.h"
 
 #include <atomic>
 #include <memory>
@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/tool_window.h"
-#include "app/win32_support.h"
-#include "app/window_rules.h"
+#include "app/tool_windows/tool_window.h"
+#include "app/win32/win32_support.h"
+#include "app/main_window/window_rules.h"
 #include "base/unicode.h"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/background_jobs.h"
+#include "app/jobs/background_jobs.h"
 #include "install/install_run.h"
 #include "os/os.h"
 

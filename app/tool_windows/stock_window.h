@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/background_jobs.h"
-#include "app/tool_window.h"
-#include "app/value_chart.h"
+#include "app/jobs/background_jobs.h"
+#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/value_chart.h"
 #include "config/location_file.h"
 #include "install/newest_install.h"
 #include "os/os.h"

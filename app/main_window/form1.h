@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "app/activity_mailbox.h"
+#include "app/jobs/activity_mailbox.h"
 #include <functional>
 #include <memory>
 
-#include "app/background_jobs.h"
-#include "app/background_picture.h"
-#include "app/check_window.h"
-#include "app/history_window.h"
-#include "app/install_worker.h"
-#include "app/progress_meter.h"
-#include "app/stock_window.h"
-#include "app/taskbar_progress.h"
-#include "app/win32_support.h"
+#include "app/jobs/background_jobs.h"
+#include "app/main_window/background_picture.h"
+#include "app/tool_windows/check_window.h"
+#include "app/tool_windows/history_window.h"
+#include "app/jobs/worker_thread.h"
+#include "app/jobs/progress_meter.h"
+#include "app/tool_windows/stock_window.h"
+#include "app/jobs/taskbar_progress.h"
+#include "app/win32/win32_support.h"
 #include "check/folder_findings.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -81,12 +81,13 @@ class TForm1 : public BackgroundJobs {
   void Button2Click();
   void Button3Click();
 
-  // Starts `install`, `commands` engine commands run in turn, on the
-  // worker; the buttons are disabled and the bar shown until it has ended.
-  void StartInstall(int commands, InstallWorker::Install install);
-  void OnInstallEvents();
+  // Starts `work` on the worker: an install of `commands` engine commands
+  // run in turn, or a job (1); the buttons are disabled and the bar shown
+  // until it has ended.
+  void StartWork(int commands, WorkerThread::Work work);
+  void OnWorkerEvents();
   void OnCommandEnded(const CommandResult& result);
-  void OnInstallEnded();
+  void OnWorkEnded();
   void ShowInstallControls(bool installing);
   void ShowProgress(int position);
   void ShowClosingNote();
@@ -165,7 +166,7 @@ class TForm1 : public BackgroundJobs {
   bool showing_activity_ = false;
   ULONGLONG activity_shown_at_ = 0;       // GetTickCount64 of the last line shown
   std::u16string memo2_before_activity_;  // put back when the command ends
-  InstallWorker worker_;
+  WorkerThread worker_;
   ProgressMeter meter_;
   TaskbarProgress taskbar_;
   std::u16string memo2_before_wait_;  // put back when the wait for another install is over

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/win32_support.h"
+#include "app/win32/win32_support.h"
 
 namespace velmora {
 

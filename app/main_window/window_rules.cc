@@ -1,4 +1,4 @@
-#include "app/window_rules.h"
+#include "app/main_window/window_rules.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/win32_support.h"
+#include "app/win32/win32_support.h"
 
 namespace velmora {
 namespace {
