@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/win32/message_boxes.h"
+#include "app/win32/error_box_text.h"
 
 namespace velmora {
 

@@ -5,7 +5,6 @@
 #include <vssym32.h>
 
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <set>
@@ -14,12 +13,13 @@
 #include <vector>
 
 #include "app/main_window/main_window_ids.h"
-#include "app/win32/message_boxes.h"
-#include "app/win32/resource_ids.h"
+#include "app/main_window/main_window_texts.h"
 #include "app/main_window/window_claim.h"
 #include "app/main_window/window_rules.h"
-#include "app/main_window/main_window_texts.h"
 #include "app/tool_windows/window_undo.h"
+#include "app/win32/error_box_text.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/resource_ids.h"
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "config/config_texts.h"
@@ -34,8 +34,6 @@
 namespace velmora {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kCaption[] = L"Velmora5.0";
 // A single fixed border with only the system menu and the close button.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
@@ -155,90 +153,43 @@ using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, Os& os)
-    : instance_(instance),
+    : WindowBase(instance),
       os_(os),
       // The text copies an undo removed are no longer waiting.
       history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
       check_window_(instance, os, *this) {}
 
+// Destroyed here, while this class's handlers still exist.
 TForm1::~TForm1() {
-  if (window_) DestroyWindow(window_);
+  if (window()) DestroyWindow(window());
 }
 
 bool TForm1::Create(int show_command) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &TForm1::WindowProc;
-  window_class.hInstance = instance_;
-  window_class.hIcon = static_cast<HICON>(
-      LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-  window_class.hIconSm = static_cast<HICON>(
-      LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kClassName;
-  if (!RegisterClassExW(&window_class)) return false;
-
+  if (!RegisterWindowClass(kFormClassName, WindowClassLook::kFramed)) return false;
   // Created hidden; OnCreate gives it its size for the monitor's DPI.
-  CreateWindowExW(kWindowExStyle, kClassName, kCaption, kWindowStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
-  if (!window_) return false;
-
+  if (!CreateHandledWindow(kWindowExStyle, kFormClassName, WideText(kFormCaption), kWindowStyle,
+                           CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr)) {
+    return false;
+  }
   ReportingErrors([this] { FormCreate(); });
-  ShowWindow(window_, show_command);
-  UpdateWindow(window_);
+  ShowWindow(window(), show_command);
+  UpdateWindow(window());
   return true;
 }
 
-bool TForm1::PreTranslateMessage(const MSG& message) {
-  if (message.message != WM_KEYDOWN || !window_) return false;
-  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
-  const HWND focus = GetFocus();
+// Tab passes over the buttons while an install disables them; the memos
+// never are.
+std::vector<HWND> TForm1::TabOrder() const {
+  return {button1_, memo1_, button2_, memo2_, button3_};
+}
+
+bool TForm1::OnDialogKey(WPARAM key, bool control_held) {
+  if (control_held || key != VK_RETURN) return false;
   // Enter presses the focused button, as Space does.
-  if (message.wParam == VK_RETURN && (focus == button1_ || focus == button2_ || focus == button3_)) {
-    OnCommand(GetDlgCtrlID(focus), BN_CLICKED);
-    return true;
-  }
-  if (message.wParam != VK_TAB) return false;
-  const HWND tab_order[] = {button1_, memo1_, button2_, memo2_, button3_};
-  const int count = static_cast<int>(std::size(tab_order));
-  int current = -1;
-  for (int i = 0; i < count; ++i) {
-    if (tab_order[i] == focus) current = i;
-  }
-  const bool backward = GetKeyState(VK_SHIFT) < 0;
-  int next = current;
-  // Past the controls that are disabled during an install; the memos never are.
-  for (int step = 0; step < count; ++step) {
-    if (next < 0) {
-      next = backward ? count - 1 : 0;
-    } else {
-      next = (next + (backward ? count - 1 : 1)) % count;
-    }
-    if (IsWindowEnabled(tab_order[next])) break;
-  }
-  SetFocus(tab_order[next]);
+  const HWND focus = GetFocus();
+  if (focus != button1_ && focus != button2_ && focus != button3_) return false;
+  OnCommand(GetDlgCtrlID(focus), BN_CLICKED);
   return true;
-}
-
-LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    auto* form = static_cast<TForm1*>(create->lpCreateParams);
-    form->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!form) return DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    form->window_ = nullptr;
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-  return form->HandleMessage(message, wparam, lparam);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -251,7 +202,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
-      return DefWindowProcW(window_, message, wparam, lparam);
+      return DefaultHandling(message, wparam, lparam);
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
@@ -264,7 +215,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Themed buttons ask for what lies behind their rounded corners,
       // which is the picture.
       RECT client{};
-      GetClientRect(window_, &client);
+      GetClientRect(window(), &client);
       picture_.Draw(reinterpret_cast<HDC>(wparam), client);
       return 1;
     }
@@ -300,28 +251,28 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       if (message == TaskbarProgress::ButtonCreatedMessage()) {
-        taskbar_.Connect(window_);
+        taskbar_.Connect(window());
         return 0;
       }
       if (message == WindowClaim::BringForwardMessage()) {
         OnBringForward();
         return 1;
       }
-      return DefWindowProcW(window_, message, wparam, lparam);
+      return DefaultHandling(message, wparam, lparam);
   }
 }
 
 bool TForm1::OnCreate() {
   decimal_separator_ = os_.DecimalSeparator();
-  dpi_ = DpiForWindow(window_);
+  dpi_ = DpiForWindow(window());
   CreateControls();
   if (!image1_ || !button1_ || !memo1_ || !button2_ || !memo2_ || !button3_ || !progress_bar_) {
     return false;
   }
-  picture_.Load(instance_, IDR_BACKGROUND);  // decoration: the window works without it
+  picture_.Load(instance(), IDR_BACKGROUND);  // decoration: the window works without it
   AddSystemMenuItems();
   const SIZE outer = ApplyDpi();
-  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+  SetWindowPos(window(), nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
@@ -329,34 +280,33 @@ bool TForm1::OnCreate() {
 // The layout and the three buttons stay as they are; taking back and
 // listing installs live in the system menu.
 void TForm1::AddSystemMenuItems() {
-  HMENU menu = GetSystemMenu(window_, FALSE);
+  HMENU menu = GetSystemMenu(window(), FALSE);
   if (!menu) return;
-  const std::u16string undo = kUndoMenuText;
-  const std::u16string history = kHistoryMenuText;
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(undo));
-  AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(history));
-  const std::u16string stock = kStockMenuText;
-  AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(stock));
-  const std::u16string check = kCheckMenuText;
-  AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(check));
+  AppendMenuW(menu, MF_STRING, kUndoMenuId, WideText(kUndoMenuText));
+  AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(kHistoryMenuText));
+  AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(kStockMenuText));
+  AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
                            DWORD ex_style) {
   return CreateWindowExW(ex_style, class_name, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                         0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         instance_, nullptr);
+                         0, 0, 0, 0, window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         instance(), nullptr);
 }
 
 void TForm1::CreateControls() {
   constexpr DWORD kMemoStyle = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
   image1_ = CreateControl(kImage1Id, WC_STATICW, L"", SS_OWNERDRAW, 0);
-  button1_ = CreateControl(kButton1Id, WC_BUTTONW, L"Orvane", WS_TABSTOP | BS_OWNERDRAW, 0);
+  button1_ = CreateControl(kButton1Id, WC_BUTTONW, WideText(kButton1Text),
+                           WS_TABSTOP | BS_OWNERDRAW, 0);
   memo1_ = CreateControl(kMemo1Id, WC_EDITW, L"", kMemoStyle, WS_EX_CLIENTEDGE);
-  button2_ = CreateControl(kButton2Id, WC_BUTTONW, L"大智慧", WS_TABSTOP | BS_OWNERDRAW, 0);
+  button2_ = CreateControl(kButton2Id, WC_BUTTONW, WideText(kButton2Text),
+                           WS_TABSTOP | BS_OWNERDRAW, 0);
   memo2_ = CreateControl(kMemo2Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
-  button3_ = CreateControl(kButton3Id, WC_BUTTONW, L"一键安装", WS_TABSTOP | BS_OWNERDRAW, 0);
+  button3_ = CreateControl(kButton3Id, WC_BUTTONW, WideText(kButton3Text),
+                           WS_TABSTOP | BS_OWNERDRAW, 0);
   progress_bar_ = CreateControl(kProgressBarId, PROGRESS_CLASSW, L"", 0, 0);
   // Shown only while an install runs.
   ShowWindow(progress_bar_, SW_HIDE);
@@ -399,7 +349,7 @@ SIZE TForm1::ApplyDpi() {
                  ScaleForDpi(place.width, dpi_), ScaleForDpi(place.height, dpi_),
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  InvalidateRect(window_, nullptr, TRUE);
+  InvalidateRect(window(), nullptr, TRUE);
   return OuterSizeForClient(ScaleForDpi(kClientWidth, dpi_), ScaleForDpi(kClientHeight, dpi_),
                             kWindowStyle, kWindowExStyle, dpi_);
 }
@@ -485,19 +435,19 @@ void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
 void TForm1::OnActivate(WPARAM wparam) {
   if (LOWORD(wparam) == WA_INACTIVE) {
     const HWND focus = GetFocus();
-    if (focus && IsChild(window_, focus)) last_focus_ = focus;
+    if (focus && IsChild(window(), focus)) last_focus_ = focus;
     return;
   }
   // The first control in tab order has the focus until the user moves it.
   HWND focus = last_focus_ && IsWindow(last_focus_) ? last_focus_ : button1_;
   // A button disabled by an install cannot take it: the window keeps it.
-  SetFocus(IsWindowEnabled(focus) ? focus : window_);
+  SetFocus(IsWindowEnabled(focus) ? focus : window());
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
   const SIZE outer = ApplyDpi();
-  SetWindowPos(window_, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+  SetWindowPos(window(), nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -509,13 +459,13 @@ void TForm1::FormCreate() {
   RECT work_area{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
   RECT outer{};
-  GetWindowRect(window_, &outer);
+  GetWindowRect(window(), &outer);
   const ScreenPoint corner =
       StartupPosition(ScreenRect{work_area.left, work_area.top, work_area.right, work_area.bottom},
                       outer.right - outer.left, outer.bottom - outer.top);
-  SetWindowPos(window_, nullptr, corner.x, corner.y, 0, 0,
+  SetWindowPos(window(), nullptr, corner.x, corner.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   SetWindowTextW(memo1_, L"");
   SetWindowTextW(memo2_, L"");  // Memo2 has had its vertical scroll bar since creation
@@ -587,14 +537,12 @@ bool TForm1::ConfirmProgramFolders(InstallCommand command,
     }
   }
   if (asked.empty()) return true;
-  const std::u16string question = ProgramFolderQuestion(asked);
-  const std::u16string caption = kProgramFolderCaption;
   asking_ = true;
-  const int answer = MessageBoxW(window_, WideText(question), WideText(caption),
-                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  const bool yes = AskYesOrNo(window(), ProgramFolderQuestion(asked), kProgramFolderCaption,
+                              QuestionIcon::kWarning);
   asking_ = false;
   // The window may have gone meanwhile (closed while the box was up).
-  return answer == IDYES && window_;
+  return yes && window();
 }
 
 void TForm1::KeepFileFindings(const std::vector<FolderFinding>& findings) {
@@ -607,7 +555,7 @@ void TForm1::KeepFileFindings(const std::vector<FolderFinding>& findings) {
 
 void TForm1::FormClose() {
   if (!Busy()) {
-    DestroyWindow(window_);
+    DestroyWindow(window());
     return;
   }
   // Breaking off would leave a record file or a text copy half-written, so
@@ -661,9 +609,9 @@ void TForm1::OnEndSession(bool ending) {
 }
 
 void TForm1::OnBringForward() {
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  if (IsIconic(window())) ShowWindow(window(), SW_RESTORE);
   // A box the window shows is what the user has to answer first.
-  SetForegroundWindow(GetLastActivePopup(window_));
+  SetForegroundWindow(GetLastActivePopup(window()));
 }
 
 ConversionSettings TForm1::CurrentConversions() const {
@@ -692,7 +640,7 @@ void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
   request.folders = folders_;
   request.conversions = CurrentConversions();
   request.location_path = location_path_;
-  StartWork(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window_](
+  StartWork(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window()](
                              ImportProgress& progress,
                              const WorkerThread::OutcomeSink& show) mutable {
     ActivityForwarding forwarding(progress, mailbox, window);
@@ -712,12 +660,12 @@ void TForm1::OnActivityReported() {
     return;
   }
   activity_timer_ =
-      SetTimer(window_, kActivityTimerId, static_cast<UINT>(kActivityEveryMs - since), nullptr) != 0;
+      SetTimer(window(), kActivityTimerId, static_cast<UINT>(kActivityEveryMs - since), nullptr) != 0;
   if (!activity_timer_) ShowActivity(*activity_waiting_);
 }
 
 void TForm1::OnActivityTimer() {
-  KillTimer(window_, kActivityTimerId);
+  KillTimer(window(), kActivityTimerId);
   activity_timer_ = false;
   if (activity_waiting_ && Busy()) ShowActivity(*activity_waiting_);
 }
@@ -742,7 +690,7 @@ void TForm1::ShowActivity(InstallActivity activity) {
 }
 
 void TForm1::EndActivity() {
-  if (activity_timer_) KillTimer(window_, kActivityTimerId);
+  if (activity_timer_) KillTimer(window(), kActivityTimerId);
   activity_timer_ = false;
   activity_waiting_.reset();
   activity_mailbox_.Take();  // a report of the command that has ended
@@ -754,7 +702,7 @@ void TForm1::EndActivity() {
 
 void TForm1::StartWork(int commands, WorkerThread::Work work) {
   if (Busy()) return;
-  worker_.Start(window_, std::move(work));
+  worker_.Start(window(), std::move(work));
   meter_ = ProgressMeter(commands);
   ShowInstallControls(true);
 }
@@ -787,8 +735,8 @@ void TForm1::OnWorkerEvents() {
 void TForm1::OnCommandEnded(const CommandResult& result) {
   EndActivity();
   ShowProgress(meter_.CommandEnded());
-  if (GetForegroundWindow() != window_) {
-    FLASHWINFO flash{sizeof(flash), window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
+  if (GetForegroundWindow() != window()) {
+    FLASHWINFO flash{sizeof(flash), window(), FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
     FlashWindowEx(&flash);
   }
   if (session_ending_) return;
@@ -804,7 +752,7 @@ void TForm1::OnWorkEnded() {
   ShowInstallControls(false);
   if (closing_) {
     job_done_ = nullptr;
-    DestroyWindow(window_);
+    DestroyWindow(window());
     return;
   }
   RunJobDone();
@@ -843,7 +791,7 @@ void TForm1::ShowJobProgress(bool job) {
 // The system menu's own items too, and the history window's undo: nothing
 // is taken back or looked at while an install or a job runs.
 void TForm1::ShowJobsRunning(bool running) {
-  if (HMENU menu = GetSystemMenu(window_, FALSE)) {
+  if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
@@ -854,20 +802,20 @@ void TForm1::ShowJobsRunning(bool running) {
 void TForm1::ShowInstallControls(bool installing) {
   if (installing) {
     const HWND focus = GetFocus();
-    install_focus_ = focus && IsChild(window_, focus) ? focus : nullptr;
-    ShutdownBlockReasonCreate(window_, WideText(kShutdownBlockReason));
+    install_focus_ = focus && IsChild(window(), focus) ? focus : nullptr;
+    ShutdownBlockReasonCreate(window(), WideText(kShutdownBlockReason));
     ShowProgress(0);
     ShowWindow(progress_bar_, SW_SHOWNA);
   } else {
     ShowWindow(progress_bar_, SW_HIDE);
     taskbar_.Hide();
-    ShutdownBlockReasonDestroy(window_);
+    ShutdownBlockReasonDestroy(window());
   }
   for (HWND button : {button1_, button2_, button3_}) EnableWindow(button, installing ? FALSE : TRUE);
   ShowJobsRunning(installing);
   if (!installing && install_focus_ && IsWindow(install_focus_)) {
     // Back to where the user was, now or when the window is activated again.
-    if (GetActiveWindow() == window_) {
+    if (GetActiveWindow() == window()) {
       SetFocus(install_focus_);
     } else {
       last_focus_ = install_focus_;
@@ -884,7 +832,7 @@ void TForm1::ShowOutcome(const CommandResult& result) {
   switch (result.outcome) {
     case CommandOutcome::kInstalled:
       ShowInformationBox(
-          window_,
+          window(),
           InstalledBoxText(kInstalledText,
                            SummaryWithFileFindings(InstallSummaryText(result.summary))),
           kInstalledCaption);
@@ -899,7 +847,7 @@ void TForm1::ShowOutcome(const CommandResult& result) {
     case CommandOutcome::kFailed:
       // Owned by this window, whose command failed, also when the user is
       // in another program when it ends.
-      ShowStandardErrorBox(window_, result.message,
+      ShowStandardErrorBox(window(), result.message,
                            ExplainFailure(result, decimal_separator_, Audience::kWindow));
       break;
   }
@@ -909,7 +857,7 @@ void TForm1::OnSystemCommand(WPARAM item) {
   // Undo changes record files: not while this window's own install runs.
   if (Busy()) return;
   if (item == kCheckMenuId) {
-    check_window_.Show(window_, folders_, CurrentConversions());
+    check_window_.Show(window(), folders_, CurrentConversions());
     return;
   }
   if (item == kStockMenuId) {
@@ -929,16 +877,16 @@ void TForm1::UndoLastInstall() {
   request.location_path = location_path_;
   request.folders = folders_;
   // The text copies it removed are no longer waiting.
-  TakeBackInstall(window_, *this, os_, request, [this] { ShowWaitingFiles(); });
+  TakeBackInstall(window(), *this, os_, request, [this] { ShowWaitingFiles(); });
 }
 
-void TForm1::ShowInstallHistory() { history_window_.Show(window_, location_path_, folders_); }
+void TForm1::ShowInstallHistory() { history_window_.Show(window(), location_path_, folders_); }
 
 void TForm1::ShowStockWindow() {
   if (!stock_window_) {
-    stock_window_ = std::make_unique<StockWindow>(instance_, os_, *this, folders_, location_path_);
+    stock_window_ = std::make_unique<StockWindow>(instance(), os_, *this, folders_, location_path_);
   }
-  stock_window_->Open(window_);
+  stock_window_->Open(window());
 }
 
 }  // namespace velmora

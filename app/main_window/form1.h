@@ -10,23 +10,23 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/jobs/activity_mailbox.h"
-#include <functional>
-#include <memory>
-
 #include "app/jobs/background_jobs.h"
+#include "app/jobs/progress_meter.h"
+#include "app/jobs/taskbar_progress.h"
+#include "app/jobs/worker_thread.h"
 #include "app/main_window/background_picture.h"
 #include "app/tool_windows/check_window.h"
 #include "app/tool_windows/history_window.h"
-#include "app/jobs/worker_thread.h"
-#include "app/jobs/progress_meter.h"
 #include "app/tool_windows/stock_window.h"
-#include "app/jobs/taskbar_progress.h"
 #include "app/win32/win32_support.h"
+#include "app/win32/window_base.h"
 #include "check/folder_findings.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -36,7 +36,7 @@
 
 namespace velmora {
 
-class TForm1 : public BackgroundJobs {
+class TForm1 : public WindowBase, public BackgroundJobs {
  public:
   TForm1(HINSTANCE instance, Os& os);
   ~TForm1() override;
@@ -47,13 +47,6 @@ class TForm1 : public BackgroundJobs {
   // the window with `show_command`. False when the window cannot be created.
   bool Create(int show_command);
 
-  // Called for every queued message before it is dispatched. Moves the focus
-  // along the controls' tab order on Tab and Shift+Tab, which the window
-  // handles itself because its tab order differs from its stacking order,
-  // and presses the focused button on Enter. True when the message was
-  // used up.
-  bool PreTranslateMessage(const MSG& message);
-
   // BackgroundJobs: a job runs on the install's worker thread, with the
   // progress bar shown and the buttons and system-menu items disabled.
   bool RunInBackground(std::function<void(ImportProgress& progress)> work,
@@ -61,8 +54,12 @@ class TForm1 : public BackgroundJobs {
   bool Busy() const override { return worker_.running(); }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  // The dialog keys: Tab and Shift+Tab along the controls' tab order, which
+  // the window keeps itself because it differs from their stacking order,
+  // and Enter presses the focused button.
+  std::vector<HWND> TabOrder() const override;
+  bool OnDialogKey(WPARAM key, bool control_held) override;
 
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -139,9 +136,7 @@ class TForm1 : public BackgroundJobs {
   SIZE ApplyDpi();
   void DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour);
 
-  HINSTANCE instance_;
   Os& os_;
-  HWND window_ = nullptr;
   HWND image1_ = nullptr;
   HWND button1_ = nullptr;
   HWND memo1_ = nullptr;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/main_window/main_window_ids.h"
 #include "app/win32/win32_support.h"
 #include "base/fnv1a.h"
 #include "base/text_helpers.h"
@@ -11,7 +12,6 @@
 namespace velmora {
 namespace {
 
-constexpr wchar_t kMainWindowClass[] = L"TForm1";
 constexpr DWORD kPollMs = 50;
 constexpr UINT kAnswerTimeoutMs = 2000;
 
@@ -71,7 +71,7 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM context) {
   GetWindowThreadProcessId(window, &process_id);
   wchar_t class_name[16] = {};
   GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
-  if (process_id == search->process_id && lstrcmpW(class_name, kMainWindowClass) == 0) {
+  if (process_id == search->process_id && lstrcmpW(class_name, kFormClassName) == 0) {
     search->found = window;
     return FALSE;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/tool_windows/history_window_texts.h"
 #include "base/unicode.h"
 
 namespace velmora {
@@ -17,21 +18,6 @@ ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
   corner.x = std::max(corner.x, work_area.left);
   corner.y = std::max(corner.y, work_area.top);
   return corner;
-}
-
-std::u16string ErrorBoxText(std::u16string_view message) {
-  std::u16string text(message);
-  if (!text.empty() && text.back() > u'.') text += u'.';
-  return text;
-}
-
-std::u16string ErrorBoxText(std::u16string_view message, std::u16string_view explanation) {
-  std::u16string text = ErrorBoxText(message);
-  if (!explanation.empty()) {
-    text += u"\n\n";
-    text += explanation;
-  }
-  return text;
 }
 
 bool IsLocaleSettingArea(std::u16string_view area) {
@@ -51,7 +37,7 @@ std::u16string InstalledBoxText(std::u16string_view installed_text,
 }
 
 std::u16string HistoryBoxText(const std::vector<std::u16string>& lines, size_t shown) {
-  if (lines.empty()) return u"还没有安装记录";
+  if (lines.empty()) return kHistoryEmptyText;
   std::u16string text;
   for (size_t i = 0; i < lines.size() && i < shown; ++i) text += lines[i] + u"\n";
   if (lines.size() > shown) {

@@ -5,8 +5,11 @@
 #include <exception>
 #include <utility>
 
-#include "app/win32/message_boxes.h"
+#include "app/tool_windows/check_window_ids.h"
+#include "app/tool_windows/check_window_texts.h"
 #include "app/tool_windows/tool_window_texts.h"
+#include "app/win32/error_box_text.h"
+#include "app/win32/message_boxes.h"
 #include "check/check_report.h"
 
 namespace velmora {

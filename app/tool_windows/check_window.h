@@ -19,14 +19,6 @@
 
 namespace velmora {
 
-// The window's controls, in tab order; the GUI tests find them by these ids.
-enum CheckWindowControlId : int {
-  kCheckReportId = 101,  // the read-only view of the report
-  kRecheckButtonId,
-  kCheckCopyButtonId,
-  kCheckCloseButtonId,
-};
-
 class CheckWindow : public ToolWindow {
  public:
   // `jobs` runs each check off the window's thread; `os` is what the check

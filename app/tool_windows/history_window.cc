@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/main_window/main_window_ids.h"
+#include "app/tool_windows/history_window_ids.h"
 #include "app/tool_windows/history_window_texts.h"
-#include "app/win32/message_boxes.h"
 #include "app/tool_windows/tool_window_texts.h"
-#include "app/main_window/window_rules.h"
 #include "app/tool_windows/window_undo.h"
+#include "app/win32/message_boxes.h"
 #include "install/history_texts.h"
 #include "install/install_run.h"
 

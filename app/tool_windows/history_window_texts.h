@@ -1,10 +1,11 @@
 // The fixed texts of the install history window (安装记录) beyond those of
-// every tool window (app/tool_window_texts.h) and the list's headings
+// every tool window (tool_window_texts.h) and the list's headings
 // (install/history_texts.h).
 #pragma once
 
 namespace velmora {
 
+inline constexpr char16_t kHistoryCaption[] = u"安装记录";
 inline constexpr char16_t kUndoThisInstallButtonText[] = u"撤销此次安装…";
 // The details pane before the list has been read, and with nothing chosen.
 inline constexpr char16_t kHistoryReadingText[] = u"正在读取安装记录……";

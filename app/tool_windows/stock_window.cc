@@ -6,8 +6,10 @@
 #include <iterator>
 #include <utility>
 
+#include "app/tool_windows/stock_window_ids.h"
 #include "app/tool_windows/stock_window_texts.h"
 #include "app/tool_windows/tool_window_texts.h"
+#include "app/win32/message_boxes.h"
 #include "base/calendar.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
@@ -62,7 +64,12 @@ std::vector<std::u16string> FileCells(const StockRecordFile& file) {
 
 StockWindow::StockWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs,
                          const FolderSettings& folders, const std::u16string& location_path)
-    : ToolWindow(instance), os_(os), jobs_(jobs), folders_(folders), location_path_(location_path) {}
+    : ToolWindow(instance),
+      os_(os),
+      jobs_(jobs),
+      folders_(folders),
+      location_path_(location_path),
+      chart_(instance) {}
 
 std::u16string StockWindow::Caption() const { return kStockWindowCaption; }
 // As big as it is meant to be where the screen has room, else the work
@@ -78,7 +85,6 @@ SIZE StockWindow::InitialClientSize() const {
 SIZE StockWindow::MinimumClientSize() const { return SIZE{kLeastWidth, kLeastHeight}; }
 
 bool StockWindow::OnCreate() {
-  if (!RegisterValueChartClass(instance())) return false;
   constexpr DWORD kListStyle = WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL |
                                LVS_SHOWSELALWAYS;
   label_ = AddControl(kStockCodeLabelId, WC_STATICW, kStockCodeLabel, SS_LEFT | SS_CENTERIMAGE);
@@ -88,7 +94,7 @@ bool StockWindow::OnCreate() {
   status_ = AddControl(kStockStatusId, WC_STATICW, u"", SS_LEFT | SS_NOPREFIX);
   files_ = AddControl(kStockFilesId, WC_LISTVIEWW, u"", kListStyle);
   records_ = AddControl(kStockRecordsId, WC_LISTVIEWW, u"", kListStyle | LVS_OWNERDATA);
-  chart_window_ = AddControl(kStockChartId, kValueChartClass, u"", 0, WS_EX_CLIENTEDGE);
+  chart_window_ = AdoptControl(chart_.Create(window(), kStockChartId, WS_EX_CLIENTEDGE));
   summary_ = AddControl(kStockSummaryId, WC_EDITW, u"",
                         WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL);
   copy_ = AddButton(kStockCopyButtonId, kCopyButtonText);
@@ -98,7 +104,6 @@ bool StockWindow::OnCreate() {
       !summary_ || !copy_ || !save_ || !close_) {
     return false;
   }
-  chart_.Attach(chart_window_);
   for (HWND list : {files_, records_}) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                 LVS_EX_DOUBLEBUFFER);
@@ -436,8 +441,7 @@ void StockWindow::CopyTable() {
   const std::u16string text =
       WithCrLf(RecordRowsText(table_, [this](uint64_t number) { return Installed(number); }));
   if (!CopyTextToClipboard(window(), text)) {
-    MessageBoxW(window(), WideText(kClipboardBusyText), WideText(kStockWindowCaption),
-                MB_OK | MB_ICONWARNING);
+    ShowWarningBox(window(), kClipboardBusyText, kStockWindowCaption);
   }
 }
 
@@ -470,7 +474,7 @@ void StockWindow::SaveCsv() {
   if (error.failed()) os_.RemoveFile(part);
   if (error.failed()) {
     const std::u16string text = kSaveCsvFailedText + *path + u"\n" + error.message;
-    MessageBoxW(window(), WideText(text), WideText(kStockWindowCaption), MB_OK | MB_ICONWARNING);
+    ShowWarningBox(window(), text, kStockWindowCaption);
     return;
   }
   // Below what the lookup found, which stays in view.

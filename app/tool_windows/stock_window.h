@@ -31,22 +31,6 @@
 
 namespace velmora {
 
-// The child-window ids of the window's controls; the GUI test driver finds
-// them by these ids.
-enum StockWindowControlId : int {
-  kStockCodeLabelId = 2001,
-  kStockCodeEditId,
-  kStockFindButtonId,
-  kStockStatusId,    // what the lookup found, or why not
-  kStockFilesId,     // the files found (a list view)
-  kStockRecordsId,   // the chosen file's records (a list view)
-  kStockChartId,
-  kStockSummaryId,   // the listing's first line and summary
-  kStockCopyButtonId,
-  kStockSaveButtonId,
-  kStockCloseButtonId,
-};
-
 class StockWindow : public ToolWindow {
  public:
   // `folders` and `location_path` are the main window's, read at start-up;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/win32/resource_ids.h"
 #include "app/tool_windows/tool_window_texts.h"
 
 namespace velmora {
@@ -19,32 +18,6 @@ constexpr DWORD kWindowStyle =
 constexpr DWORD kWindowExStyle = 0;
 // How far from the owner's top-left corner the window opens.
 constexpr int kOffsetFromOwner = 24;
-
-bool RegisterToolWindowClass(HINSTANCE instance, WNDPROC window_proc) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(instance, kClassName, &existing)) return true;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = window_proc;
-  window_class.hInstance = instance;
-  window_class.hIcon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-  window_class.hIconSm = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(IDI_VELMORA), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kClassName;
-  return RegisterClassExW(&window_class) != 0;
-}
-
-bool IsToolWindow(HWND window) {
-  wchar_t name[64] = {};
-  return GetClassNameW(window, name, static_cast<int>(std::size(name))) > 0 &&
-         std::wcscmp(name, kClassName) == 0;
-}
 
 bool IsPushButton(HWND control) {
   wchar_t name[16] = {};
@@ -58,11 +31,6 @@ bool IsEdit(HWND control) {
   wchar_t name[16] = {};
   return control && GetClassNameW(control, name, static_cast<int>(std::size(name))) > 0 &&
          _wcsicmp(name, WC_EDITW) == 0;
-}
-
-bool CanTakeFocus(HWND control) {
-  return (GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(control) &&
-         IsWindowEnabled(control);
 }
 
 // The work area of the monitor `window` is on.
@@ -86,19 +54,18 @@ POINT CornerInside(POINT corner, SIZE size, const RECT& area) {
 
 }  // namespace
 
-ToolWindow::ToolWindow(HINSTANCE instance) : instance_(instance) {}
+ToolWindow::ToolWindow(HINSTANCE instance) : WindowBase(instance) {}
 
-ToolWindow::~ToolWindow() {
-  if (window_) DestroyWindow(window_);
-}
+// Destroyed here, while this class's handlers still exist.
+ToolWindow::~ToolWindow() { Close(); }
 
 bool ToolWindow::Open(HWND owner) {
-  if (window_) {
-    if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-    SetForegroundWindow(window_);
+  if (IsOpen()) {
+    if (IsIconic(window())) ShowWindow(window(), SW_RESTORE);
+    SetForegroundWindow(window());
     return true;
   }
-  if (!RegisterToolWindowClass(instance_, &ToolWindow::WindowProc)) return false;
+  if (!RegisterWindowClass(kClassName, WindowClassLook::kFramed)) return false;
   dpi_ = owner ? DpiForWindow(owner) : DpiForWindow(nullptr);
   const SIZE outer = OuterSize(InitialClientSize());
   POINT corner{CW_USEDEFAULT, CW_USEDEFAULT};
@@ -110,94 +77,74 @@ bool ToolWindow::Open(HWND owner) {
                           outer, WorkAreaOf(owner));
   }
   const std::u16string caption = Caption();
-  CreateWindowExW(kWindowExStyle, kClassName, WideText(caption), kWindowStyle, corner.x, corner.y,
-                  outer.cx, outer.cy, owner, nullptr, instance_, this);
-  if (!window_) return false;
+  if (!CreateHandledWindow(kWindowExStyle, kClassName, WideText(caption), kWindowStyle, corner.x,
+                           corner.y, outer.cx, outer.cy, owner)) {
+    return false;
+  }
   // The monitor the window came up on may differ from the owner's.
-  const UINT dpi = DpiForWindow(window_);
+  const UINT dpi = DpiForWindow(window());
   if (dpi != dpi_) {
     dpi_ = dpi;
     const SIZE rescaled = OuterSize(InitialClientSize());
-    SetWindowPos(window_, nullptr, 0, 0, rescaled.cx, rescaled.cy,
+    SetWindowPos(window(), nullptr, 0, 0, rescaled.cx, rescaled.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   font_ = CreateUiFont(kUiFontHeight, FW_NORMAL, dpi_);
   if (!OnCreate()) {
-    DestroyWindow(window_);
+    DestroyWindow(window());
     return false;
   }
   created_ = true;
   ApplyFont();
   Layout();
-  ShowWindow(window_, SW_SHOW);
+  ShowWindow(window(), SW_SHOW);
   const auto first = std::find_if(controls_.begin(), controls_.end(), CanTakeFocus);
   if (first != controls_.end()) SetFocus(*first);
   return true;
 }
 
 void ToolWindow::Close() {
-  if (window_) DestroyWindow(window_);
+  if (IsOpen()) DestroyWindow(window());
 }
 
-bool ToolWindow::PreTranslateMessage(const MSG& message) {
-  if (!window_ || message.message != WM_KEYDOWN) return false;
-  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+bool ToolWindow::OnDialogKey(WPARAM key, bool control_held) {
   const HWND focus = GetFocus();
-  if (GetKeyState(VK_MENU) < 0) return false;
-  if (GetKeyState(VK_CONTROL) < 0) {
+  if (control_held) {
     // Ctrl+A selects a whole text, which not every system's edit does.
-    if (message.wParam != 'A' || !IsEdit(focus)) return false;
+    if (key != 'A' || !IsEdit(focus)) return false;
     SendMessageW(focus, EM_SETSEL, 0, -1);
     return true;
   }
-  switch (message.wParam) {
+  switch (key) {
     case VK_ESCAPE:
       Close();
       return true;
     case VK_RETURN:
-      if (focus && IsPushButton(focus) && IsChild(window_, focus)) {
+      if (focus && IsPushButton(focus) && IsChild(window(), focus)) {
         PressButton(focus);
       } else if (default_button_ && IsWindowEnabled(default_button_)) {
         PressButton(default_button_);
       }
       return true;
-    case VK_TAB: {
-      const bool backward = GetKeyState(VK_SHIFT) < 0;
-      const int count = static_cast<int>(controls_.size());
-      // The focus may be inside a control (a combo box's edit).
-      const auto found = std::find_if(controls_.begin(), controls_.end(), [focus](HWND control) {
-        return control == focus || IsChild(control, focus);
-      });
-      int next = found == controls_.end() ? -1 : static_cast<int>(found - controls_.begin());
-      for (int step = 0; step < count; ++step) {
-        if (next < 0) {
-          next = backward ? count - 1 : 0;
-        } else {
-          next = (next + (backward ? count - 1 : 1)) % count;
-        }
-        if (CanTakeFocus(controls_[next])) {
-          SetFocus(controls_[next]);
-          break;
-        }
-      }
-      return true;
-    }
     default:
       return false;
   }
 }
 
 LRESULT ToolWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefaultHandling(message, wparam, lparam);
 }
 
 HWND ToolWindow::AddControl(int id, const wchar_t* class_name, std::u16string_view text,
                             DWORD style, DWORD ex_style) {
   const std::u16string text_copy(text);
-  HWND control = CreateWindowExW(ex_style, class_name, WideText(text_copy),
-                                 WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                 nullptr);
+  return AdoptControl(CreateWindowExW(ex_style, class_name, WideText(text_copy),
+                                      WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window(),
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      instance(), nullptr));
+}
+
+HWND ToolWindow::AdoptControl(HWND control) {
   if (!control) return nullptr;
   // Below the earlier controls, so that the stacking order is the order of
   // creation, as in a dialog.
@@ -246,27 +193,12 @@ int ToolWindow::PlaceButtonRow(const std::vector<HWND>& buttons, int width, int 
   return top;
 }
 
-LRESULT CALLBACK ToolWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                        LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    auto* tool = static_cast<ToolWindow*>(create->lpCreateParams);
-    tool->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tool));
-  }
-  auto* tool = reinterpret_cast<ToolWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!tool) return DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    tool->window_ = nullptr;
-    tool->created_ = false;
-    tool->default_button_ = nullptr;
-    tool->last_focus_ = nullptr;
-    tool->controls_.clear();
-    tool->font_.reset();  // the controls that used it are gone
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-  return tool->HandleMessage(message, wparam, lparam);
+void ToolWindow::OnWindowGone() {
+  created_ = false;
+  default_button_ = nullptr;
+  last_focus_ = nullptr;
+  controls_.clear();
+  font_.reset();  // the controls that used it are gone
 }
 
 LRESULT ToolWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -311,7 +243,7 @@ void ToolWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ApplyFont();
   // The system's rectangle keeps the window's size in the new DPI; moving
   // there lays the controls out again through WM_SIZE.
-  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+  SetWindowPos(window(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   Layout();
 }
@@ -319,7 +251,7 @@ void ToolWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 void ToolWindow::OnActivate(WPARAM wparam) {
   if (LOWORD(wparam) == WA_INACTIVE) {
     const HWND focus = GetFocus();
-    if (focus && IsChild(window_, focus)) last_focus_ = focus;
+    if (focus && IsChild(window(), focus)) last_focus_ = focus;
     return;
   }
   if (last_focus_ && IsWindow(last_focus_) && CanTakeFocus(last_focus_)) {
@@ -327,7 +259,7 @@ void ToolWindow::OnActivate(WPARAM wparam) {
     return;
   }
   const auto first = std::find_if(controls_.begin(), controls_.end(), CanTakeFocus);
-  SetFocus(first != controls_.end() ? *first : window_);
+  SetFocus(first != controls_.end() ? *first : window());
 }
 
 void ToolWindow::ApplyFont() {
@@ -339,7 +271,7 @@ void ToolWindow::ApplyFont() {
 void ToolWindow::Layout() {
   if (!created_) return;
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(window(), &client);
   OnLayout(MulDiv(client.right, 96, static_cast<int>(dpi_)),
            MulDiv(client.bottom, 96, static_cast<int>(dpi_)));
 }
@@ -355,9 +287,7 @@ SIZE ToolWindow::OuterSize(SIZE client_96) const {
 
 bool PreTranslateToolWindowMessage(const MSG& message) {
   if (message.message != WM_KEYDOWN || !message.hwnd) return false;
-  const HWND top = GetAncestor(message.hwnd, GA_ROOT);
-  if (!top || !IsToolWindow(top)) return false;
-  auto* tool = reinterpret_cast<ToolWindow*>(GetWindowLongPtrW(top, GWLP_USERDATA));
+  auto* tool = dynamic_cast<ToolWindow*>(WindowBase::Of(GetAncestor(message.hwnd, GA_ROOT)));
   return tool && tool->PreTranslateMessage(message);
 }
 

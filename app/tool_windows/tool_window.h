@@ -1,6 +1,6 @@
 // ToolWindow, what the main window's own windows (安装记录, 查看股票,
-// 检查源文件) have in common: a top-level, resizable window owned by the
-// main window, per-monitor DPI-aware as the main window is (the same
+// 检查源文件) have in common: a top-level, resizable window (a WindowBase)
+// owned by the main window, per-monitor DPI-aware as the main window is (the same
 // window font, scaled; sizes given at 96 dpi), with the keys of a dialog
 // (Esc closes, Tab and Shift+Tab move between the controls, Enter presses
 // the focused or the default button, Ctrl+A selects a whole edit's text),
@@ -12,7 +12,7 @@
 // AddControl/AddButton, places them in OnLayout with Place (96-dpi units)
 // and handles its buttons in OnCommand. The main window owns the object and
 // calls Open from its system menu; the message loop hands every message to
-// PreTranslateToolWindowMessage before dispatching it.
+// PreTranslateDialogKeys (app/win32/window_base.h) before dispatching it.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/win32/win32_support.h"
+#include "app/win32/window_base.h"
 
 namespace velmora {
 
@@ -33,10 +34,10 @@ inline constexpr int kToolButtonHeight = 23;
 inline constexpr int kToolButtonMinWidth = 75;
 inline constexpr int kToolButtonTextPadding = 16;  // on either side of a button's text
 
-class ToolWindow {
+class ToolWindow : public WindowBase {
  public:
   explicit ToolWindow(HINSTANCE instance);
-  virtual ~ToolWindow();
+  ~ToolWindow() override;
   ToolWindow(const ToolWindow&) = delete;
   ToolWindow& operator=(const ToolWindow&) = delete;
 
@@ -46,12 +47,7 @@ class ToolWindow {
   bool Open(HWND owner);
   // Destroys the window; the object stays and can be opened again.
   void Close();
-  bool IsOpen() const { return window_ != nullptr; }
-  HWND window() const { return window_; }
-
-  // The dialog keys of this window, for a message queued to it or to one
-  // of its controls. True when the message was used up.
-  bool PreTranslateMessage(const MSG& message);
+  bool IsOpen() const { return window() != nullptr; }
 
  protected:
   // What the window is: its caption, and its client sizes at 96 dpi (the
@@ -68,7 +64,7 @@ class ToolWindow {
   virtual void OnCommand(int id, int code) = 0;
   // Every other message the base does not handle (a window's own WM_APP
   // messages, WM_CTLCOLORSTATIC, WM_NOTIFY, ...). The default passes it on
-  // to DefWindowProcW.
+  // to DefaultHandling.
   virtual LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // The window is about to be destroyed (Esc, 关闭, its close box, or its
   // owner going); its handles are still valid.
@@ -79,6 +75,10 @@ class ToolWindow {
   // follows the order of creation.
   HWND AddControl(int id, const wchar_t* class_name, std::u16string_view text, DWORD style,
                   DWORD ex_style = 0);
+  // A child control made by its own object (the chart) taken in as
+  // AddControl takes in what it makes: next in tab and stacking order, with
+  // the window font. Gives `control` back (null stays null).
+  HWND AdoptControl(HWND control);
   // A push button; the default button is the one Enter presses when the
   // focus is on no button (one per window).
   HWND AddButton(int id, std::u16string_view text, bool default_button = false);
@@ -94,11 +94,14 @@ class ToolWindow {
   int PlaceButtonRow(const std::vector<HWND>& buttons, int width, int height) const;
 
   UINT dpi() const { return dpi_; }
-  HINSTANCE instance() const { return instance_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) final;
+  void OnWindowGone() final;
+  // The dialog keys: Tab along the controls in order of creation, Esc,
+  // Enter and Ctrl+A.
+  std::vector<HWND> TabOrder() const final { return controls_; }
+  bool OnDialogKey(WPARAM key, bool control_held) final;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnActivate(WPARAM wparam);
   void ApplyFont();
@@ -106,8 +109,6 @@ class ToolWindow {
   void PressButton(HWND button);
   SIZE OuterSize(SIZE client_96) const;
 
-  HINSTANCE instance_;
-  HWND window_ = nullptr;
   HWND default_button_ = nullptr;
   HWND last_focus_ = nullptr;  // given back when the window is activated again
   UINT dpi_ = 96;
@@ -116,9 +117,8 @@ class ToolWindow {
   std::vector<HWND> controls_;  // those AddControl made, for their font
 };
 
-// Hands `message` to the tool window it is for, if any (found by its
-// top-level window, so no list of open windows is kept). For the message
-// loop, before TranslateMessage; true when the message was used up.
+// PreTranslateDialogKeys for the tool windows alone: for a message loop
+// that serves no other window of this program (ToolWindow's own tests).
 bool PreTranslateToolWindowMessage(const MSG& message);
 
 // Puts `text` on the clipboard as CF_UNICODETEXT, `owner` opening it.

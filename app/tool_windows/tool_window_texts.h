@@ -1,7 +1,7 @@
-// The fixed texts of the main window's own windows (安装记录, 查看股票,
-// 检查源文件): their common buttons, the clipboard's refusal and the
-// save-as dialog for CSV. Each window's own texts follow below, one block
-// per window.
+// The fixed texts the main window's own windows (安装记录, 查看股票,
+// 检查源文件) share: their common buttons, the clipboard's refusal, the
+// save-as dialog for CSV and the undo's boxes. Each window's own texts are
+// in its own texts header.
 #pragma once
 
 namespace velmora {
@@ -16,14 +16,8 @@ inline constexpr char16_t kSaveCsvTitle[] = u"另存为 CSV";
 inline constexpr char16_t kCsvFilterName[] = u"CSV 文件 (*.csv)";
 inline constexpr char16_t kAllFilesFilterName[] = u"所有文件 (*.*)";
 
-// The 检查源文件 window.
-inline constexpr char16_t kCheckCaption[] = u"检查源文件";
-inline constexpr char16_t kRecheckButtonText[] = u"重新检查";
-inline constexpr char16_t kCheckRunningText[] = u"正在检查源文件……";
-// The worker is busy with an install or another window's work.
-inline constexpr char16_t kCheckBusyText[] =
-    u"正在安装或进行另一项工作，现在不能检查。结束后请按“重新检查”。";
-// Below the view when the check stopped; the error box says why.
-inline constexpr char16_t kCheckFailedText[] = u"检查没有完成，原因见错误提示。";
+// The boxes that take back an install (window_undo.h), from the system
+// menu and from the history window alike.
+inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
 
 }  // namespace velmora

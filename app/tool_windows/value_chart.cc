@@ -24,9 +24,7 @@ constexpr COLORREF kAxis = RGB(128, 128, 128);
 constexpr COLORREF kLine = RGB(0, 90, 190);
 constexpr COLORREF kMark = RGB(220, 40, 40);
 constexpr COLORREF kText = RGB(0, 0, 0);
-// The font the parent sets, kept with the control itself: the parent sets
-// it when it makes the control, before a chart is attached.
-constexpr wchar_t kFontProperty[] = L"VelmoraChartFont";
+constexpr wchar_t kClassName[] = L"VelmoraValueChart";
 
 struct GdiObject {
   explicit GdiObject(HGDIOBJ object) : object(object) {}
@@ -62,23 +60,15 @@ void DrawTextAt(HDC dc, const std::u16string& text, int x, int y) {
 
 }  // namespace
 
-bool RegisterValueChartClass(HINSTANCE instance) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(instance, kValueChartClass, &existing)) return true;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = &ValueChart::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kValueChartClass;
-  return RegisterClassExW(&window_class) != 0;
+// Destroyed here, while this class's handlers still exist.
+ValueChart::~ValueChart() {
+  if (window()) DestroyWindow(window());
 }
 
-void ValueChart::Attach(HWND control) {
-  control_ = control;
-  if (control_) SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+HWND ValueChart::Create(HWND parent, int id, DWORD ex_style) {
+  if (!RegisterWindowClass(kClassName, WindowClassLook::kControl)) return nullptr;
+  return CreateHandledWindow(ex_style, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                             id);
 }
 
 void ValueChart::SetPoints(std::vector<ChartPoint> points, std::u16string marked_legend) {
@@ -89,61 +79,52 @@ void ValueChart::SetPoints(std::vector<ChartPoint> points, std::u16string marked
                    [](const ChartPoint& a, const ChartPoint& b) { return a.day < b.day; });
   points_ = std::move(points);
   marked_legend_ = std::move(marked_legend);
-  if (control_) InvalidateRect(control_, nullptr, TRUE);
+  if (window()) InvalidateRect(window(), nullptr, TRUE);
 }
 
-LRESULT CALLBACK ValueChart::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* chart = reinterpret_cast<ValueChart*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT ValueChart::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SETFONT:
-      SetPropW(window, kFontProperty, reinterpret_cast<HANDLE>(wparam));
-      if (LOWORD(lparam)) InvalidateRect(window, nullptr, TRUE);
+      font_ = reinterpret_cast<HFONT>(wparam);
+      if (LOWORD(lparam)) InvalidateRect(window(), nullptr, TRUE);
       return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(GetPropW(window, kFontProperty));
+      return reinterpret_cast<LRESULT>(font_);
     case WM_ERASEBKGND:
       return 1;  // painted whole, through a bitmap
-    case WM_NCDESTROY:
-      if (chart) chart->control_ = nullptr;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      RemovePropW(window, kFontProperty);
-      break;
-    case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(window, &paint);
-      RECT client{};
-      GetClientRect(window, &client);
-      // Drawn off screen first, so that resizing does not flicker.
-      UniqueMemoryDc memory(CreateCompatibleDC(dc));
-      UniqueBitmap bitmap(CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                                 std::max<LONG>(client.bottom, 1)));
-      if (memory && bitmap) {
-        ScopedSelect select_bitmap(memory.get(), bitmap.get());
-        if (chart) {
-          chart->Paint(memory.get(), client);
-        } else {
-          FillRect(memory.get(), &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-        }
-        BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
-      }
-      EndPaint(window, &paint);
+    case WM_PAINT:
+      OnPaint();
       return 0;
-    }
     default:
-      break;
+      return DefaultHandling(message, wparam, lparam);
   }
-  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void ValueChart::OnPaint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window(), &paint);
+  RECT client{};
+  GetClientRect(window(), &client);
+  // Drawn off screen first, so that resizing does not flicker.
+  UniqueMemoryDc memory(CreateCompatibleDC(dc));
+  UniqueBitmap bitmap(CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
+                                             std::max<LONG>(client.bottom, 1)));
+  if (memory && bitmap) {
+    ScopedSelect select_bitmap(memory.get(), bitmap.get());
+    Paint(memory.get(), client);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+  }
+  EndPaint(window(), &paint);
 }
 
 void ValueChart::Paint(HDC dc, const RECT& area) const {
-  const UINT dpi = DpiForWindow(control_);
+  const UINT dpi = DpiForWindow(window());
   const auto scaled = [dpi](int v) { return ScaleForDpi(v, dpi); };
   {
     GdiObject background(CreateSolidBrush(kBackground));
     FillRect(dc, &area, static_cast<HBRUSH>(background.object));
   }
-  HANDLE font = GetPropW(control_, kFontProperty);
-  ScopedSelect select_font(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  ScopedSelect select_font(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kText);
   TEXTMETRICW metrics{};

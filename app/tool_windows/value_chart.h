@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace velmora {
+#include "app/win32/window_base.h"
 
-// The class name to create the control with, once RegisterValueChartClass
-// has run.
-inline constexpr wchar_t kValueChartClass[] = L"VelmoraValueChart";
-bool RegisterValueChartClass(HINSTANCE instance);
+namespace velmora {
 
 struct ChartPoint {
   int64_t day = 0;  // days from 1970-01-01
@@ -25,29 +22,28 @@ struct ChartPoint {
   bool marked = false;  // put in by the newest install
 };
 
-// What the control draws; attached to a control made with kValueChartClass.
-class ValueChart {
+class ValueChart : public WindowBase {
  public:
-  ValueChart() = default;
-  ValueChart(const ValueChart&) = delete;
-  ValueChart& operator=(const ValueChart&) = delete;
+  explicit ValueChart(HINSTANCE instance) : WindowBase(instance) {}
+  ~ValueChart() override;
 
-  // Ties this chart to `control`, which draws it from now on.
-  void Attach(HWND control);
+  // Makes the control, a child of `parent` with the id `id`, which draws
+  // this chart from now on. The control, or null.
+  HWND Create(HWND parent, int id, DWORD ex_style);
   // The points in any order (they are drawn by day; values that are no
   // number are left out), and the legend's line for the marked days.
   void SetPoints(std::vector<ChartPoint> points, std::u16string marked_legend);
   void Clear() { SetPoints({}, {}); }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void OnWindowGone() override { font_ = nullptr; }
+  void OnPaint();
   void Paint(HDC dc, const RECT& area) const;
 
-  HWND control_ = nullptr;
+  HFONT font_ = nullptr;  // the parent's (WM_SETFONT), which it keeps
   std::vector<ChartPoint> points_;  // sorted by day
   std::u16string marked_legend_;
-
-  friend bool RegisterValueChartClass(HINSTANCE instance);
 };
 
 }  // namespace velmora

@@ -4,9 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/message_boxes.h"
-#include "app/win32/win32_support.h"
-#include "app/main_window/window_rules.h"
 #include "install/undo.h"
 
 namespace velmora {
@@ -24,12 +23,7 @@ void ShowUndoResult(HWND owner, const UndoResult& result) {
     ShowInformationBox(owner, result.message, kUndoCaption);
     return;
   }
-  ShowMessageBox(owner, result.message, kUndoCaption, MB_OK | MB_ICONWARNING);
-}
-
-bool Confirmed(HWND owner, const std::u16string& question) {
-  return ShowMessageBox(owner, question, kUndoCaption,
-                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  ShowWarningBox(owner, result.message, kUndoCaption);
 }
 
 void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
@@ -69,7 +63,9 @@ bool TakeBackInstall(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequest
           ShowUndoResult(box_owner, look->dry_run);
           return;
         }
-        if (!Confirmed(box_owner, look->preview.question)) return;
+        if (!AskYesOrNo(box_owner, look->preview.question, kUndoCaption, QuestionIcon::kQuestion)) {
+          return;
+        }
         UndoRequest chosen = request;
         chosen.number = look->preview.entry.number;
         RunTakeBack(owner, jobs, os, chosen, std::move(after));

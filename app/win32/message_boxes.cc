@@ -2,16 +2,14 @@
 
 #include <atomic>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "app/tool_windows/tool_window.h"
+#include "app/win32/error_box_text.h"
 #include "app/win32/win32_support.h"
-#include "app/main_window/window_rules.h"
-#include "base/unicode.h"
+#include "app/win32/window_base.h"
 
 namespace velmora {
 namespace {
@@ -111,9 +109,9 @@ void AnswerMessagesUntil(HANDLE event) {
         quit_code = message.wParam;
         continue;
       }
-      // The main window's own windows stay usable from the keyboard
-      // while a box of another window is up.
-      if (PreTranslateToolWindowMessage(message)) continue;
+      // The other windows stay usable from the keyboard while a box of
+      // one window is up.
+      if (PreTranslateDialogKeys(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -121,8 +119,8 @@ void AnswerMessagesUntil(HANDLE event) {
   if (quit) PostQuitMessage(static_cast<int>(quit_code));
 }
 
-}  // namespace
-
+// The system's message box (MessageBoxW's `type` and answer) owned by
+// `owner`, aside on a thread of its own when it has an owner.
 int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) {
   const std::u16string text_z(text);
   const std::u16string caption_z(caption);
@@ -147,9 +145,20 @@ int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view cap
   return box->answer.load();
 }
 
-void ShowInformationBox(HWND owner, std::u16string_view text,
-                        std::u16string_view caption) {
+}  // namespace
+
+void ShowInformationBox(HWND owner, std::u16string_view text, std::u16string_view caption) {
   ShowMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowWarningBox(HWND owner, std::u16string_view text, std::u16string_view caption) {
+  ShowMessageBox(owner, text, caption, MB_OK | MB_ICONWARNING);
+}
+
+bool AskYesOrNo(HWND owner, std::u16string_view question, std::u16string_view caption,
+                QuestionIcon icon) {
+  const UINT icon_type = icon == QuestionIcon::kWarning ? MB_ICONWARNING : MB_ICONQUESTION;
+  return ShowMessageBox(owner, question, caption, MB_YESNO | icon_type | MB_DEFBUTTON2) == IDYES;
 }
 
 void ShowStandardErrorBox(std::u16string_view message, std::u16string_view explanation) {
@@ -162,11 +171,6 @@ void ShowStandardErrorBox(HWND owner, std::u16string_view message,
   const std::u16string caption = ApplicationTitle();
   const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;
   ShowMessageBox(owner, text, caption, MB_OK | MB_ICONERROR | modality);
-}
-
-std::u16string MessageOfException(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Out of memory";
-  return Utf8ToUtf16(error.what());
 }
 
 std::u16string ApplicationTitle() {

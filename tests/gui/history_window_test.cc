@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/main_window/main_window_ids.h"
-#include "app/main_window/window_rules.h"
+#include "app/tool_windows/history_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/main_window/main_window_ids.h"
-#include "app/main_window/window_rules.h"
 #include "app/main_window/main_window_texts.h"
+#include "app/tool_windows/history_window_ids.h"
 #include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_window/main_window_ids.h"
+#include "app/main_window/main_window_texts.h"
+#include "app/win32/error_box_text.h"
+
 namespace velmora {
 namespace {
 
