@@ -1,8 +1,6 @@
 #include "app/main_window/form1.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
-#include <vssym32.h>
 
 #include <exception>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "app/main_window/window_claim.h"
 #include "app/main_window/window_rules.h"
 #include "app/tool_windows/window_undo.h"
+#include "app/win32/coloured_button.h"
 #include "app/win32/error_box_text.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/resource_ids.h"
@@ -120,10 +119,6 @@ bool CommandInstallsInto(InstallCommand command, int setting_line) {
   return true;
 }
 
-void SetText(HWND control, const std::u16string& text) {
-  SetWindowTextW(control, WideText(text));
-}
-
 // Runs a handler so that no exception leaves it into the system's window
 // code: whatever escapes is shown in the standard error box instead.
 template <typename Action>
@@ -134,21 +129,6 @@ void ReportingErrors(Action&& action) {
     ShowStandardErrorBox(MessageOfException(error));
   }
 }
-
-// The theme state of a push button from its owner-draw item state. (An
-// owner-drawn button is not told when the mouse hovers over it.)
-int PushButtonState(UINT item_state) {
-  if (item_state & ODS_DISABLED) return PBS_DISABLED;
-  if (item_state & ODS_SELECTED) return PBS_PRESSED;
-  if (item_state & ODS_FOCUS) return PBS_DEFAULTED;
-  return PBS_NORMAL;
-}
-
-// Closes a theme handle.
-struct ThemeCloser {
-  void operator()(HTHEME theme) const { CloseThemeData(theme); }
-};
-using UniqueTheme = std::unique_ptr<std::remove_pointer_t<HTHEME>, ThemeCloser>;
 
 }  // namespace
 
@@ -373,59 +353,20 @@ void TForm1::OnCommand(int id, int code) {
   }
 }
 
-// The push buttons are owner-drawn, since a themed push button draws its
-// text in the theme's colour whatever the DC says. Every paint of theirs,
-// focus and press included, comes here: the theme's face, then the text in
-// the button's own colour.
-void TForm1::DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour) {
-  HWND button = item.hwndItem;
-  HDC dc = item.hDC;
-  RECT face = item.rcItem;
-  RECT content = face;
-  const int state = PushButtonState(item.itemState);
-  UniqueTheme theme(IsThemeActive() ? OpenThemeData(button, L"Button") : nullptr);
-  if (theme) {
-    if (IsThemeBackgroundPartiallyTransparent(theme.get(), BP_PUSHBUTTON, state)) {
-      DrawThemeParentBackground(button, dc, &face);
-    }
-    DrawThemeBackground(theme.get(), dc, BP_PUSHBUTTON, state, &face, nullptr);
-    GetThemeBackgroundContentRect(theme.get(), dc, BP_PUSHBUTTON, state, &face, &content);
-  } else {
-    DrawFrameControl(dc, &face, DFC_BUTTON,
-                     DFCS_BUTTONPUSH | (state == PBS_PRESSED ? DFCS_PUSHED : 0));
-    InflateRect(&content, -3, -3);
-  }
-
-  const std::u16string text = WindowText(button);
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
-  ScopedSelect select_font(dc, font);
-  const int old_mode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF old_colour =
-      SetTextColor(dc, state == PBS_DISABLED ? GetSysColor(COLOR_GRAYTEXT) : text_colour);
-  RECT text_rect = content;
-  DrawTextW(dc, WideText(text), static_cast<int>(text.size()), &text_rect,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE |
-                ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
-  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
-    DrawFocusRect(dc, &content);
-  }
-  SetTextColor(dc, old_colour);
-  SetBkMode(dc, old_mode);
-}
-
+// The push buttons are owner-drawn, so that each text has its own colour.
 void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
   switch (item.CtlID) {
     case kImage1Id:
       picture_.Draw(item.hDC, item.rcItem);
       break;
     case kButton1Id:
-      DrawButton(item, kBlack);
+      DrawColouredPushButton(item, kBlack);
       break;
     case kButton2Id:
-      DrawButton(item, GetSysColor(COLOR_WINDOWTEXT));
+      DrawColouredPushButton(item, GetSysColor(COLOR_WINDOWTEXT));
       break;
     case kButton3Id:
-      DrawButton(item, kRed);
+      DrawColouredPushButton(item, kRed);
       break;
     default:
       break;

@@ -134,7 +134,6 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // Sets the fonts and control rectangles for dpi_; gives the window's outer
   // size at that DPI.
   SIZE ApplyDpi();
-  void DrawButton(const DRAWITEMSTRUCT& item, COLORREF text_colour);
 
   Os& os_;
   HWND image1_ = nullptr;

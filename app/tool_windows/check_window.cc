@@ -134,8 +134,7 @@ void CheckWindow::StartCheck() {
 
 void CheckWindow::ShowReport(const std::u16string& text) {
   if (!IsOpen()) return;
-  const std::u16string shown = WithCrLf(text);
-  SetWindowTextW(report_, WideText(shown));
+  SetText(report_, WithCrLf(text));
 }
 
 void CheckWindow::CopyReport() {

@@ -25,10 +25,7 @@ constexpr int kListSharePercent = 55;
 // Around a column's text: the list's own margins and the header's divider.
 constexpr int kColumnPadding = 18;
 
-void SetEditText(HWND edit, const std::u16string& text) {
-  const std::u16string shown = WithCrLf(text);
-  SetWindowTextW(edit, WideText(shown));
-}
+void SetEditText(HWND edit, const std::u16string& text) { SetText(edit, WithCrLf(text)); }
 
 }  // namespace
 

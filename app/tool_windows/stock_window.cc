@@ -46,8 +46,6 @@ std::u16string MarkedLegend(const NewestInstall& newest) {
          kChartMarkedLegendAfter;
 }
 
-void SetText(HWND control, const std::u16string& text) { SetWindowTextW(control, WideText(text)); }
-
 // A file's cells in the files list, in the order of kStockFileColumnHeadings;
 // a file that could not be read says why in place of its last day.
 std::vector<std::u16string> FileCells(const StockRecordFile& file) {

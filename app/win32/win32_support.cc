@@ -23,6 +23,8 @@ std::u16string WindowText(HWND window) {
   return text;
 }
 
+void SetText(HWND window, const std::u16string& text) { SetWindowTextW(window, WideText(text)); }
+
 UniqueFont CreateUiFont(int height_at_96, int weight, UINT dpi) {
   return UniqueFont(CreateFontW(-ScaleForDpi(height_at_96, dpi), 0, 0, 0, weight, FALSE, FALSE,
                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,

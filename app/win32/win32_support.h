@@ -54,6 +54,8 @@ inline std::u16string_view Utf16View(const wchar_t* text) {
 
 // A window's text through WM_GETTEXT.
 std::u16string WindowText(HWND window);
+// Sets a window's text (SetWindowTextW).
+void SetText(HWND window, const std::u16string& text);
 
 // v at 96 dpi, scaled to `dpi`.
 inline int ScaleForDpi(int v, UINT dpi) { return MulDiv(v, static_cast<int>(dpi), 96); }
