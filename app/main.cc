@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "app/form1.h"
-#include "app/tool_window.h"
-#include "app/window_claim.h"
+#include "app/main_window/form1.h"
+#include "app/main_window/window_claim.h"
+#include "app/win32/window_base.h"
 #include "config/location_file.h"
 #include "os/os.h"
 
@@ -31,14 +31,13 @@ class ComApartment {
   bool initialised_;
 };
 
-int RunMessageLoop(velmora::TForm1& form) {
+int RunMessageLoop() {
   MSG message{};
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(message.wParam);
     if (got == -1) return 1;
-    if (form.PreTranslateMessage(message)) continue;
-    if (velmora::PreTranslateToolWindowMessage(message)) continue;
+    if (velmora::PreTranslateDialogKeys(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -63,5 +62,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
 
   velmora::TForm1 form(instance, *os);
   if (!form.Create(show_command)) return 1;
-  return RunMessageLoop(form);
+  return RunMessageLoop();
 }

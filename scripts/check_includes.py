@@ -5,7 +5,11 @@ A folder may include its own files and those of folders on lower floors,
 never one on a higher floor, and no two folders may include each other,
 directly or through others. The engine's floors (base/ to check/) and os/,
 outside its two implementations, include no platform header either: only
-the C++ library's own headers, which have no ".h".
+the C++ library's own headers, which have no ".h". The window side, app/,
+has floors of its own above the engine's: its Win32 toolkit at the bottom,
+which reaches nothing of the engine but base/, then the worker and its
+jobs, the tool windows, the main window, and the program's entry on top.
+Every file of app/ lies in one of those floors.
 
 Run by scripts/test-native.sh. Prints every fault, naming the include, and
 exits 1 when there is one. Usage: check_includes.py [root of the tree].
@@ -23,16 +27,25 @@ FLOORS = {
     "records": 5,       # day records and record files
     "install": 6,       # the commands, the lock, the journal, undo
     "check": 7,         # the check and the explanations
-    "app": 8,           # the window
+    "app/win32": 8,     # the window side's Win32 toolkit: window base, boxes, resource ids
+    "app/jobs": 9,      # the worker thread, its jobs, progress and the taskbar button
+    "app/tool_windows": 10,  # the main window's own windows, the chart, the window undo
+    "app/main_window": 11,   # TForm1: its ids, texts, rules, picture and claim
+    "app": 12,          # main.cc, the program's entry
     "cli": 8,           # the console installer
     "bench": 8,         # the benchmark
     "fuzz": 8,          # the fuzz targets
     "tests/support": 8, # the shared fixtures, which the fuzz targets use too
-    "tests": 9,         # the tests themselves
-    "tests/cli": 9,
-    "tests/gui": 9,
-    "tests/faults": 9,
+    "tests": 13,        # the tests themselves
+    "tests/cli": 13,
+    "tests/gui": 13,
+    "tests/faults": 13,
 }
+# Folders whose every subfolder is a floor of its own: a file in any other
+# subfolder would slip past its floor.
+FLOORED_SUBFOLDERS = {"app"}
+# Folders that may include, of the floors below them, only these.
+REACHES_ONLY = {"app/win32": {"base"}}
 ENGINE = {"base", "os", "config", "source", "records", "install", "check"}
 # The only files of the engine that reach the platform's own headers.
 PLATFORM_FILES = {"os/os_posix.cc", "os/os_win32.cc"}
@@ -47,6 +60,8 @@ def folder_of(path):
     parts = path.split("/")
     if len(parts) >= 3 and "/".join(parts[:2]) in FLOORS:
         return "/".join(parts[:2])
+    if len(parts) >= 3 and parts[0] in FLOORED_SUBFOLDERS:
+        return None
     return parts[0] if len(parts) >= 2 and parts[0] in FLOORS else None
 
 
@@ -68,6 +83,7 @@ def main():
     for path in sources(root):
         folder = folder_of(path)
         if folder is None:
+            faults.append(f"{path}: in a folder that is no floor of the tree")
             continue
         with open(os.path.join(root, path), encoding="utf-8") as source:
             for number, line in enumerate(source, 1):
@@ -92,6 +108,11 @@ def main():
                     faults.append(f"{where}: {folder}/ (floor {FLOORS[folder]}) includes "
                                   f"{target}/ (floor {FLOORS[target]}), a higher floor")
                     continue  # told once, here, rather than again in each loop it closes
+                if folder in REACHES_ONLY and target not in REACHES_ONLY[folder]:
+                    allowed = ", ".join(f"{name}/" for name in sorted(REACHES_ONLY[folder]))
+                    faults.append(f"{where}: {folder}/ may include, of the floors below it, "
+                                  f"only {allowed}")
+                    continue
                 edges.setdefault(folder, {}).setdefault(target, where)
     faults.extend(cycles(edges))
     for fault in faults:

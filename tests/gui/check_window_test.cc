@@ -17,10 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/check_window.h"
-#include "app/control_ids.h"
-#include "app/tool_window_texts.h"
-#include "app/window_rules.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/tool_windows/check_window_ids.h"
+#include "app/tool_windows/check_window_texts.h"
 #include "install/install_texts.h"
 #include "tests/cli/run_program.h"
 #include "tests/gui/gui_driver.h"

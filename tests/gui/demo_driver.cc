@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/control_ids.h"
+#include "app/main_window/main_window_ids.h"
 #include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
+#include "app/main_window/main_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
 

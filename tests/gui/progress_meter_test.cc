@@ -1,7 +1,7 @@
 // The progress bar's position from the engine's reports: files done of
 // files, an estimate within a file that never reaches the next file's mark,
 // equal shares for the commands of a one-click install, never backwards.
-#include "app/progress_meter.h"
+#include "app/jobs/progress_meter.h"
 
 #include <gtest/gtest.h>
 

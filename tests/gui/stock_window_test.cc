@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/stock_window.h"
-#include "app/window_rules.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/tool_windows/stock_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
 

@@ -3,7 +3,7 @@
 // Windows tells it, given the keys as the message loop hands them over, and
 // the clipboard and line-end helpers. Run by the GUI driver, since it needs
 // a display.
-#include "app/tool_window.h"
+#include "app/tool_windows/tool_window.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/window_rules.h"
-#include "app/window_texts.h"
+#include "app/main_window/main_window_ids.h"
+#include "app/main_window/main_window_texts.h"
+#include "app/tool_windows/history_window_ids.h"
 #include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"

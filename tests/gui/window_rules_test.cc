@@ -1,8 +1,12 @@
 // The window's rules that need no window: the start-up corner, the error
 // box's text and the locale settings' area name.
-#include "app/window_rules.h"
+#include "app/main_window/window_rules.h"
 
 #include <gtest/gtest.h>
+
+#include "app/main_window/main_window_ids.h"
+#include "app/main_window/main_window_texts.h"
+#include "app/win32/error_box_text.h"
 
 namespace velmora {
 namespace {

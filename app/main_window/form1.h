@@ -1,0 +1,177 @@
+// TForm1, Velmora's one main window: the six controls and the install's
+// progress bar laid out for the monitor's DPI, the start-up sequence
+// FormCreate, and the three buttons, which run the engine's import commands
+// on a worker thread and show how each ended. The window holds no engine
+// logic; it only turns progress into the bar and results into memo text
+// and message boxes. Its system menu takes back the last install and opens
+// the install history window. The same worker runs the jobs of the
+// window's own windows (BackgroundJobs), with the same progress bar.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs/activity_mailbox.h"
+#include "app/jobs/background_jobs.h"
+#include "app/jobs/progress_meter.h"
+#include "app/jobs/taskbar_progress.h"
+#include "app/jobs/worker_thread.h"
+#include "app/main_window/background_picture.h"
+#include "app/tool_windows/check_window.h"
+#include "app/tool_windows/history_window.h"
+#include "app/tool_windows/stock_window.h"
+#include "app/win32/win32_support.h"
+#include "app/win32/window_base.h"
+#include "check/folder_findings.h"
+#include "config/location_file.h"
+#include "install/import_commands.h"
+#include "install/install_run.h"
+#include "os/os.h"
+#include "source/conversions.h"
+
+namespace velmora {
+
+class TForm1 : public WindowBase, public BackgroundJobs {
+ public:
+  TForm1(HINSTANCE instance, Os& os);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Creates the window hidden with its controls, runs FormCreate, then shows
+  // the window with `show_command`. False when the window cannot be created.
+  bool Create(int show_command);
+
+  // BackgroundJobs: a job runs on the install's worker thread, with the
+  // progress bar shown and the buttons and system-menu items disabled.
+  bool RunInBackground(std::function<void(ImportProgress& progress)> work,
+                       std::function<void()> done) override;
+  bool Busy() const override { return worker_.running(); }
+
+ private:
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  // The dialog keys: Tab and Shift+Tab along the controls' tab order, which
+  // the window keeps itself because it differs from their stacking order,
+  // and Enter presses the focused button.
+  std::vector<HWND> TabOrder() const override;
+  bool OnDialogKey(WPARAM key, bool control_held) override;
+
+  bool OnCreate();
+  void OnCommand(int id, int code);
+  void OnDrawItem(const DRAWITEMSTRUCT& item);
+  void OnActivate(WPARAM wparam);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnSettingChange(const wchar_t* area);
+  LRESULT OnQueryEndSession();
+  void OnEndSession(bool ending);
+  void OnBringForward();
+
+  // The handlers of the window's own design.
+  void FormCreate();
+  void FormClose();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+  // Starts `work` on the worker: an install of `commands` engine commands
+  // run in turn, or a job (1); the buttons are disabled and the bar shown
+  // until it has ended.
+  void StartWork(int commands, WorkerThread::Work work);
+  void OnWorkerEvents();
+  void OnCommandEnded(const CommandResult& result);
+  void OnWorkEnded();
+  void ShowInstallControls(bool installing);
+  void ShowProgress(int position);
+  void ShowClosingNote();
+  void ShowWaitingForInstall(bool waiting);
+  // The one place that turns a command's outcome into what the user sees.
+  void ShowOutcome(const CommandResult& result);
+  void StartJournaledInstall(InstallCommand command, int commands);
+  void OnSystemCommand(WPARAM item);
+  void ShowJobsRunning(bool running);
+  void ShowJobProgress(bool job);
+  void RunJobDone();
+  void UndoLastInstall();
+  void ShowInstallHistory();
+  void ShowStockWindow();
+  ConversionSettings CurrentConversions() const;
+  void ShowLocationLines(const LocationFile& location);
+  void ShowWaitingFiles();
+
+  // The look before an install (check/folder_findings.h). Asks about each
+  // setting of the command's programs that lacks its program's own folder;
+  // false when the user answers no (nothing is to be written then).
+  bool ConfirmProgramFolders(InstallCommand command, const std::vector<FolderFinding>& findings);
+  // Keeps the findings about the source folder's files, for the lower memo
+  // and the completion box; shows the waiting files again if they changed.
+  void KeepFileFindings(const std::vector<FolderFinding>& findings);
+  void ShowWaitingFiles(const std::vector<FolderFinding>& findings);
+  // The notes after the waiting files (or after a notice); empty when none.
+  std::u16string FileFindingsMemoText() const;
+  // The completion box's summary, with the count of files the notes name.
+  std::u16string SummaryWithFileFindings(const std::u16string& summary) const;
+
+  // What the install is doing, as the lower memo's last line: taken from
+  // the mailbox when told, shown at most every kActivityEveryMs (a timer
+  // shows the newest report once the time has come), taken away when a
+  // command ends.
+  void OnActivityReported();
+  void OnActivityTimer();
+  // By value: the report shown is often the one in activity_waiting_,
+  // which this resets.
+  void ShowActivity(InstallActivity activity);
+  void EndActivity();
+
+  HWND CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
+                     DWORD ex_style);
+  void CreateControls();
+  void AddSystemMenuItems();
+  // Sets the fonts and control rectangles for dpi_; gives the window's outer
+  // size at that DPI.
+  SIZE ApplyDpi();
+
+  Os& os_;
+  HWND image1_ = nullptr;
+  HWND button1_ = nullptr;
+  HWND memo1_ = nullptr;
+  HWND button2_ = nullptr;
+  HWND memo2_ = nullptr;
+  HWND button3_ = nullptr;
+  HWND progress_bar_ = nullptr;
+  HWND last_focus_ = nullptr;     // restored when the window is activated again
+  HWND install_focus_ = nullptr;  // the focus when the install started, given back at its end
+  UINT dpi_ = 96;
+  UniqueFont window_font_;
+  UniqueFont button_font_;
+  UniqueFont button3_font_;
+  BackgroundPicture picture_;
+  FolderSettings folders_;  // from the location file, set once by FormCreate
+  std::u16string location_path_;  // the journal lies beside it
+  char16_t decimal_separator_ = u'.';
+  // Before worker_: an ending worker may still put a report into it.
+  ActivityMailbox activity_mailbox_;
+  std::optional<InstallActivity> activity_waiting_;  // taken, not yet shown
+  bool activity_timer_ = false;
+  bool showing_activity_ = false;
+  ULONGLONG activity_shown_at_ = 0;       // GetTickCount64 of the last line shown
+  std::u16string memo2_before_activity_;  // put back when the command ends
+  WorkerThread worker_;
+  ProgressMeter meter_;
+  TaskbarProgress taskbar_;
+  std::u16string memo2_before_wait_;  // put back when the wait for another install is over
+  std::vector<FolderFinding> file_findings_;  // as the lower memo lists them
+  bool asking_ = false;  // the look's question is up: a click meanwhile starts nothing
+  std::function<void()> job_done_;  // set while a job of BackgroundJobs runs
+  HistoryWindow history_window_;
+  std::unique_ptr<StockWindow> stock_window_;  // made when first opened
+  bool closing_ = false;         // the user closed the window during an install
+  bool session_ending_ = false;  // Windows is logging off or shutting down
+  CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
+};
+
+}  // namespace velmora

@@ -1,0 +1,23 @@
+#include "app/main_window/main_window_texts.h"
+
+#include "base/unicode.h"
+#include "config/config_texts.h"
+
+namespace velmora {
+
+std::u16string ProgramFolderQuestion(const std::vector<std::u16string>& findings) {
+  std::u16string text;
+  for (const std::u16string& finding : findings) text += finding + u"\n\n";
+  return text + u"仍然安装到这里吗？选“否”不安装任何数据；改正 " + kLocationFileName +
+         u" 后重新打开 Velmora 再安装。";
+}
+
+std::u16string FileFindingsHeading(size_t files) {
+  return u"注意：有 " + NumberToUtf16(files) + u" 个文件不会按预期安装：";
+}
+
+std::u16string FileFindingsCountLine(size_t files) {
+  return u"另有 " + NumberToUtf16(files) + u" 个文件不会按预期安装，见窗口下方的说明";
+}
+
+}  // namespace velmora

@@ -1,0 +1,102 @@
+// The 查看股票 window (system menu 查看股票…): a code box and 查找, the list
+// of every record file of both programs that holds the stock, with its
+// records and last day, and for the file chosen its records as a table
+// (day, value, the marks `show` gives, the records of the newest install
+// marked) and as a line chart. 复制 puts the table on the clipboard,
+// 另存为 CSV… saves the rows `velmora-install show --csv` prints. The
+// lookup and each file's reading run on the main window's worker
+// (BackgroundJobs), so the window answers meanwhile; it changes nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs/background_jobs.h"
+#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/value_chart.h"
+#include "config/location_file.h"
+#include "install/newest_install.h"
+#include "os/os.h"
+#include "records/lookup_texts.h"
+#include "records/record_lookup.h"
+#include "records/record_rows.h"
+
+namespace velmora {
+
+class StockWindow : public ToolWindow {
+ public:
+  // `folders` and `location_path` are the main window's, read at start-up;
+  // they outlive this window, as `os` and `jobs` do.
+  StockWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs, const FolderSettings& folders,
+              const std::u16string& location_path);
+
+ protected:
+  std::u16string Caption() const override;
+  SIZE InitialClientSize() const override;
+  SIZE MinimumClientSize() const override;
+  bool OnCreate() override;
+  void OnLayout(int width, int height) override;
+  void OnCommand(int id, int code) override;
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void OnClosing() override;
+
+ private:
+  void AddColumns(HWND list, const char16_t* const* headings, int count);
+  void LayOutRecordsAndChart(int top, int inner, int height);
+  void SizeFileColumns();
+  void LayOutAgain();
+  void FindStock();
+  void ShowFiles();
+  void ChooseFile(int index);
+  void ShowRecords();
+  void FillRecordCell(NMLVDISPINFOW& item) const;
+  LRESULT DrawRecordRow(NMLVCUSTOMDRAW& draw) const;
+  bool Installed(uint64_t number) const;
+  void CopyTable();
+  void SaveCsv();
+  void SetStatus(const std::u16string& text);
+  int TextWidth(HWND control, const std::u16string& text) const;
+
+  Os& os_;
+  BackgroundJobs& jobs_;
+  const FolderSettings& folders_;
+  const std::u16string& location_path_;
+
+  HWND label_ = nullptr;
+  HWND code_ = nullptr;
+  HWND find_ = nullptr;
+  HWND status_ = nullptr;
+  HWND files_ = nullptr;
+  HWND records_ = nullptr;
+  HWND chart_window_ = nullptr;
+  HWND summary_ = nullptr;
+  HWND copy_ = nullptr;
+  HWND save_ = nullptr;
+  HWND close_ = nullptr;
+  ValueChart chart_;
+
+  // What the last lookup found, and the newest install then.
+  std::u16string code_text_;
+  std::u16string files_status_;  // what the lookup found, as the status line says it
+  StockLookup lookup_;
+  NewestInstall newest_;
+  // The chosen file and its rows.
+  int shown_file_ = -1;
+  RecordRows table_;
+  InstalledRecords installed_;
+  // The longest text of each records column.
+  std::u16string record_widest_[std::size(kRecordColumnHeadings)];
+  // Each job counts up: a job's result that comes after the window was
+  // closed or a newer job was started is dropped.
+  uint64_t generation_ = 0;
+};
+
+}  // namespace velmora
