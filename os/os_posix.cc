@@ -461,8 +461,8 @@ class GbkConverter {
       : to_utf16_(::iconv_open("UTF-16LE", "CP936")),
         from_utf16_(::iconv_open("CP936", "UTF-16LE")) {}
   ~GbkConverter() {
-    if (Opened(to_utf16_)) ::iconv_close(to_utf16_);
-    if (Opened(from_utf16_)) ::iconv_close(from_utf16_);
+    if (to_utf16_ != kInvalid) ::iconv_close(to_utf16_);
+    if (from_utf16_ != kInvalid) ::iconv_close(from_utf16_);
   }
   GbkConverter(const GbkConverter&) = delete;
   GbkConverter& operator=(const GbkConverter&) = delete;
@@ -524,7 +524,7 @@ class GbkConverter {
   }
 
  private:
-  static bool Opened(iconv_t descriptor) { return descriptor != reinterpret_cast<iconv_t>(-1); }
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
   static void AppendUtf16Le(std::u16string& out, const char* bytes, size_t size) {
     for (size_t i = 0; i + 1 < size; i += 2) {
