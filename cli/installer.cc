@@ -203,7 +203,8 @@ class ConsoleProgress : public ImportProgress {
     if (now - last_shown_ < kInterval) return;
     last_shown_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const uint64_t rate = seconds > 0 ? static_cast<uint64_t>(lines_done / seconds) : 0;
+    const uint64_t rate =
+        seconds > 0 ? static_cast<uint64_t>(static_cast<double>(lines_done) / seconds) : 0;
     Show(doing_ + u"：文件 " + NumberToUtf16(files_done) + u"/" + NumberToUtf16(files_total) +
          u"，每秒 " + NumberToUtf16(rate) + u" 行");
   }

@@ -230,7 +230,7 @@ Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_fi
   char buffer[1 << 16];
   for (;;) {
     const Result<size_t> read =
-        record ? record->Read(buffer, sizeof(buffer)) : readable->Read(buffer, sizeof(buffer));
+        record_file ? record->Read(buffer, sizeof(buffer)) : readable->Read(buffer, sizeof(buffer));
     if (!read.ok()) return {{}, read.error};
     if (read.value == 0) break;
     bytes.append(buffer, read.value);

@@ -24,8 +24,8 @@ bool IsCode(std::u16string_view text) {
   return text.size() == kCodeLength && std::all_of(text.begin(), text.end(), IsAsciiDigit);
 }
 
-StockCode CodeWith(std::u16string_view code, std::vector<std::u16string_view> markets,
-                   std::vector<std::u16string_view> prefixes) {
+StockCode CodeWith(std::u16string_view code, const std::vector<std::u16string_view>& markets,
+                   const std::vector<std::u16string_view>& prefixes) {
   StockCode stock;
   stock.code = std::u16string(code);
   for (const auto market : markets) {

@@ -21,7 +21,8 @@ prefix="$build/demo-wineprefix"
 
 bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_demo_driver velmora-install
 use_wine_prefix "$prefix"

@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 constexpr size_t kReadChunkSize = 1 << 20;
-constexpr size_t kWriteBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = size_t{64} * 1024;
 
 constexpr char16_t kTextExtension[] = u".txt";
 

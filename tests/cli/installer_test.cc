@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -70,6 +72,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// A line "yyyy-mm-dd hh:mm:ss rest" (no line break in the rest) split into
+// its time and its rest; nothing when it is not one.
+struct TimeLine {
+  std::string time;
+  std::string rest;
+};
+std::optional<TimeLine> SplitTimeLine(const std::string& line) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd ";
+  if (line.size() < kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return std::nullopt;
+  }
+  std::string rest = line.substr(kShape.size());
+  if (rest.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  return TimeLine{line.substr(0, kShape.size() - 1), std::move(rest)};
 }
 
 constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
@@ -920,7 +940,6 @@ TEST_F(InstallerTest, EachRunBeginsWithItsTimeAndCommand) {
   const std::u16string location = tree.Location();
   const bool quoted = location.find(u' ') != std::u16string::npos;
   const std::string shown_location = quoted ? "\"" + Utf8(location) + "\"" : Utf8(location);
-  const std::regex time_line(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (.*)$)");
   for (const char16_t* command : {u"all", u"check", u"history", u"undo"}) {
     SCOPED_TRACE(Utf8(command));
     const std::string before = Utf8(LocalTimeText());
@@ -928,11 +947,11 @@ TEST_F(InstallerTest, EachRunBeginsWithItsTimeAndCommand) {
     const std::string after = Utf8(LocalTimeText());
     const std::vector<std::string> out = SplitLines(run.out);
     ASSERT_FALSE(out.empty());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(out[0], match, time_line)) << run.out;
-    EXPECT_LE(before, match[1].str());
-    EXPECT_GE(after, match[1].str());
-    EXPECT_EQ(match[2].str(), "velmora-install " + Utf8(command) + " --location " + shown_location);
+    const std::optional<TimeLine> line = SplitTimeLine(out[0]);
+    ASSERT_TRUE(line) << run.out;
+    EXPECT_LE(before, line->time);
+    EXPECT_GE(after, line->time);
+    EXPECT_EQ(line->rest, "velmora-install " + Utf8(command) + " --location " + shown_location);
   }
   // A failed location is still told after the line.
   const ProgramRun missing = Run({u"all", u"--location", tree.config.Path("nowhere.ini")});

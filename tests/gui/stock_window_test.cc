@@ -21,6 +21,7 @@
 #include "app/tool_windows/stock_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -164,14 +165,10 @@ ChildSearch FileNameBox(HWND dialog) {
   return search;
 }
 
-class StockWindowTest : public ::testing::Test {
+class StockWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = paths_.work_root + L"\\stock_" + Wide(info->name());
+  void SetUpCase() override {
+    folder_ = CaseRoot(L"stock_");
     ASSERT_TRUE(RemoveTree(folder_));
     for (const wchar_t* sub : {L"Orvane\\t0002", L"DZH\\userdata", L"source"}) {
       ASSERT_TRUE(MakeFolders(Path(sub)));
@@ -251,9 +248,7 @@ class StockWindowTest : public ::testing::Test {
     return L"<nothing on the clipboard>";
   }
 
-  DriverPaths paths_;
   std::wstring folder_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 // The code typed with Enter finds the stock's file in both programs; each
