@@ -158,6 +158,16 @@ class Os {
   virtual Result<std::unique_ptr<WritableFile>> CreateTextFile(
       const std::u16string& path) = 0;
 
+  // Creates a new, empty text file for writing, shared and locked as
+  // CreateTextFile's is, and never opens what is already at `path`: nothing
+  // there is written through, emptied or removed (POSIX O_CREAT | O_EXCL |
+  // O_NOFOLLOW; Windows CREATE_NEW of the reparse point itself). A regular
+  // file there fails with kErrorFileExists; a link (a symbolic link or
+  // reparse point, dangling or not), a folder, a FIFO or a device fails
+  // with kErrorNotRegularFile saying what it is (FileKind::kLink for a link).
+  virtual Result<std::unique_ptr<WritableFile>> CreateNewTextFile(
+      const std::u16string& path) = 0;
+
   // Opens an existing record file for reading and appending with no sharing
   // (share mode 0; on POSIX an exclusive non-blocking flock and O_APPEND).
   // A held file fails with kErrorSharingViolation; a path that is not a regular file (a
@@ -235,7 +245,8 @@ class Os {
   virtual bool FolderExists(const std::u16string& path) = 0;
 
   // Removes a file. A file that is not there fails with code 2; one held
-  // open by another program fails (code 32 on Windows).
+  // open by another program fails (code 32 on Windows). A link is removed
+  // itself; what it points to is neither opened nor removed.
   virtual Error RemoveFile(const std::u16string& path) = 0;
 
   // Removes a folder only when it is empty; a folder with anything in it
@@ -248,7 +259,10 @@ class Os {
   // the new one, never a mix, whenever the process or the power stops. Both
   // lie in one folder. A `to` that another program holds open fails (code
   // 32 or 5 on Windows) and leaves both files as they were; a `to` that is
-  // not a regular file fails with kErrorNotRegularFile.
+  // not a regular file fails with kErrorNotRegularFile, and so does a `from`
+  // that is not a regular file of its own (a link put there after the file
+  // was closed is never moved into place). A link at `to` is replaced
+  // itself; what it points to is not written.
   virtual Error ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
 };
 

@@ -134,6 +134,27 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// What stands at `path` when it is not a plain file: a reparse point
+// (a link, whatever it points to) or a folder; code 0 otherwise. The
+// attributes are the entry's own: the last reparse point is not followed.
+Error RefusalOfEntryItself(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NotRegularFileError(FileKind::kLink);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotRegularFileError(FileKind::kFolder);
+  return {};
+}
+
+// A handle of a kind other than a disk file, refused by what it is.
+Error RefusalOfHandle(const FileHandle& file) {
+  switch (GetFileType(file.get())) {
+    case FILE_TYPE_DISK: return {};
+    case FILE_TYPE_CHAR: return NotRegularFileError(FileKind::kCharacterDevice);
+    case FILE_TYPE_PIPE: return NotRegularFileError(FileKind::kPipe);
+    default: return NotRegularFileError(FileKind::kOther);
+  }
+}
+
 // Opens a file that has to be a disk file: a folder at the path (which
 // CreateFileW refuses with "access denied" or "file exists") and a device
 // such as "NUL", "CON" or a pipe (which it opens) are refused by what they
@@ -150,16 +171,8 @@ Result<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD sh
     if (IsFolder(wide)) return {FileHandle(), NotRegularFileError(FileKind::kFolder)};
     return {FileHandle(), SystemError(code)};
   }
-  switch (GetFileType(file.get())) {
-    case FILE_TYPE_DISK:
-      return {std::move(file), {}};
-    case FILE_TYPE_CHAR:
-      return {FileHandle(), NotRegularFileError(FileKind::kCharacterDevice)};
-    case FILE_TYPE_PIPE:
-      return {FileHandle(), NotRegularFileError(FileKind::kPipe)};
-    default:
-      return {FileHandle(), NotRegularFileError(FileKind::kOther)};
-  }
+  if (Error refused = RefusalOfHandle(file); refused.failed()) return {FileHandle(), refused};
+  return {std::move(file), {}};
 }
 
 Error CloseReporting(FileHandle& file) {
@@ -403,6 +416,21 @@ class Win32Os : public Os {
     return {std::make_unique<Win32WritableFile>(std::move(file.value)), {}};
   }
 
+  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT
+  // makes it meet a reparse point itself rather than what it points to.
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override {
+    const std::wstring wide = ToWide(path);
+    FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+      const DWORD code = GetLastError();
+      if (Error refused = RefusalOfEntryItself(wide); refused.failed()) return {nullptr, refused};
+      return {nullptr, SystemError(code)};
+    }
+    if (Error refused = RefusalOfHandle(file); refused.failed()) return {nullptr, refused};
+    return {std::make_unique<Win32WritableFile>(std::move(file)), {}};
+  }
+
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
     if (!file.ok()) return {nullptr, file.error};
@@ -537,9 +565,13 @@ class Win32Os : public Os {
   }
 
   Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    const std::wstring source = ToWide(from);
     const std::wstring target = ToWide(to);
+    // MoveFileExW moves a reparse point itself: one put where the closed
+    // file was would take the place of `to`.
+    if (Error refused = RefusalOfEntryItself(source); refused.failed()) return refused;
     if (IsFolder(target)) return NotRegularFileError(FileKind::kFolder);
-    if (MoveFileExW(ToWide(from).c_str(), target.c_str(),
+    if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return {};
     }

@@ -26,6 +26,9 @@ class PreviewOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  // New in memory unless this run wrote the path already; what the disk
+  // holds there is not looked at (the real run refuses what is not a file).
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;

@@ -242,6 +242,14 @@ Result<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16strin
   return result;
 }
 
+Result<std::unique_ptr<WritableFile>> FakeOs::CreateNewTextFile(const std::u16string& path) {
+  const Faults* faults = FaultsOf(path);
+  if ((faults == nullptr || faults->open.code == 0) && HasFile(path)) {
+    return {nullptr, Error{kErrorFileExists, u"The file exists"}};
+  }
+  return CreateTextFile(path);
+}
+
 Result<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {
   Result<std::unique_ptr<RecordFile>> result;
   const Faults* faults = FaultsOf(path);

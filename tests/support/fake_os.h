@@ -56,6 +56,8 @@ class FakeOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  // Fails with kErrorFileExists where a file is; FailOpen's error first.
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;

@@ -293,6 +293,13 @@ Result<std::unique_ptr<WritableFile>> FaultyOs::CreateTextFile(const std::u16str
   return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
 }
 
+Result<std::unique_ptr<WritableFile>> FaultyOs::CreateNewTextFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kCreate, path, false)) return {nullptr, ErrorOf(*fault)};
+  auto created = real_.CreateNewTextFile(path);
+  if (!created.ok()) return {nullptr, created.error};
+  return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
+}
+
 Result<std::unique_ptr<RecordFile>> FaultyOs::OpenRecordFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kOpen, path, true)) return {nullptr, ErrorOf(*fault)};
   auto opened = real_.OpenRecordFile(path);

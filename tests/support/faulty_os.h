@@ -29,7 +29,7 @@ namespace velmora::testing {
 // The kinds of calls that are counted and can fail.
 enum class OsCall {
   kOpen,           // OpenForReading, OpenRecordFile
-  kCreate,         // CreateTextFile, CreateRecordFile
+  kCreate,         // CreateTextFile, CreateNewTextFile, CreateRecordFile
   kRead,           // Read of any file
   kWrite,          // WritableFile::Write, RecordFile::Append and WriteAt
   kSize,           // RecordFile::Size
@@ -132,6 +132,7 @@ class FaultyOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   // Counted and faulted as the open or the create it turns out to be.
