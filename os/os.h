@@ -116,8 +116,8 @@ struct OpenedOrCreatedRecordFile {
   bool created = false;  // nothing was at the path (told also when the call failed)
 };
 
-// A lock that every process of this user on this machine sees, held until
-// it is destroyed. The system releases it when the process ends, however it
+// A lock that every process of this user (TryLock) or of every user
+// (TryLockFile) on this machine sees, held until it is destroyed. The system releases it when the process ends, however it
 // ends, so a killed holder never leaves it taken.
 class HeldLock {
  public:
@@ -206,6 +206,20 @@ class Os {
   // held lock's, and its message names the folder or file and why
   // (os/lock_texts.h).
   virtual Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
+
+  // Takes the lock that the file at `path` stands for, without waiting, as
+  // seen by every user of this machine who may open that file: held by
+  // another process of any user, or through another call in this one, it
+  // fails with kErrorSharingViolation and the system's text. The file is an
+  // empty regular file, made when missing and left behind when the lock is
+  // released; its folder must exist. On POSIX it is made with mode 0644,
+  // whatever the umask, so that another user may open it for reading, which
+  // is all an exclusive flock needs; on Windows it is held with no sharing.
+  // Nothing but a regular file of its own is opened there: a link (POSIX
+  // ELOOP, Windows a reparse point) is not followed, and a FIFO cannot block
+  // the open. Every other failure keeps the system's code, never the held
+  // lock's, and its message names the file (LockFileNotOpenedError).
+  virtual Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) = 0;
 
   // The absolute path of the existing folder `folder` as the system finds
   // it: links followed, "." and ".." parts and doubled or trailing

@@ -342,6 +342,29 @@ Result<int> OpenLockFile(int folder, const std::string& name) {
   return {fd.release(), {}};
 }
 
+// Opens the shared lock file `path` for reading, made with mode 0644 when
+// missing, and takes its exclusive flock without waiting. Made with O_EXCL
+// first, so that only a file this call made gets its mode set; an existing
+// one is opened without O_CREAT, which another user's file in a sticky
+// folder would refuse. A link is not followed (ELOOP) and O_NONBLOCK keeps a
+// FIFO from blocking; what is not a regular file is refused.
+Result<int> OpenSharedLockFile(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int made = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+  const bool created = made >= 0;
+  if (!created && errno == EEXIST) made = ::open(path.c_str(), kFlags);
+  Descriptor fd(made);
+  if (fd.get() < 0) return {-1, LastError()};
+  if (created && ::fchmod(fd.get(), 0644) != 0) return {-1, LastError()};
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return {-1, LastError()};
+  if (!S_ISREG(info.st_mode)) return {-1, NotRegularFile(info.st_mode)};
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return {-1, LastError()};
+  }
+  return {fd.release(), {}};
+}
+
 class PosixReadableFile : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
@@ -701,6 +724,13 @@ class PosixOs : public Os {
     if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
     const std::string path = place.value.folder + "/" + file_name;
     return {nullptr, LockFileNotOpenedError(NameFromBytes(path), fd.error)};
+  }
+
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    const Result<int> fd = OpenSharedLockFile(NativePath(path));
+    if (fd.ok()) return {std::make_unique<PosixLock>(fd.value), {}};
+    if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
+    return {nullptr, LockFileNotOpenedError(path, fd.error)};
   }
 
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {

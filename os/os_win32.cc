@@ -471,6 +471,32 @@ class Win32Os : public Os {
     return {std::make_unique<Win32Lock>(std::move(file.value)), {}};
   }
 
+  // FILE_FLAG_OPEN_REPARSE_POINT: a reparse point put at the path between
+  // the look and the open is met itself, never what it points to.
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    const std::wstring wide = ToWide(path);
+    if (Error refused = RefusalOfEntryItself(wide); refused.failed()) {
+      return {nullptr, LockFileNotOpenedError(path, refused)};
+    }
+    FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+      const Error error = SystemError(GetLastError());
+      if (error.code == kErrorSharingViolation) return {nullptr, error};
+      return {nullptr, LockFileNotOpenedError(path, error)};
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    Error refused = RefusalOfHandle(file);
+    if (!refused.failed() && GetFileInformationByHandle(file.get(), &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      refused = NotRegularFileError((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                        ? FileKind::kLink
+                                        : FileKind::kFolder);
+    }
+    if (refused.failed()) return {nullptr, LockFileNotOpenedError(path, refused)};
+    return {std::make_unique<Win32Lock>(std::move(file)), {}};
+  }
+
   // The folder is opened for its attributes only, sharing everything, so
   // that neither a program holding it nor this look is in the other's way.
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {

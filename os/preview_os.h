@@ -41,6 +41,9 @@ class PreviewOs : public Os {
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     return real_.TryLock(name);
   }
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    return real_.TryLockFile(path);
+  }
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
     return real_.RealFolderPath(folder);
   }

@@ -143,6 +143,10 @@ Result<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
   return {std::make_unique<FakeLock>(held_locks_, name), {}};
 }
 
+Result<std::unique_ptr<HeldLock>> FakeOs::TryLockFile(const std::u16string& path) {
+  return TryLock(u"file:" + path);
+}
+
 Result<std::u16string> FakeOs::RealFolderPath(const std::u16string& folder) {
   if (folder.empty()) return Failed<std::u16string>(NotFound());
   const bool rooted = folder[0] == u'\\' || folder[0] == u'/';

@@ -68,6 +68,8 @@ class FakeOs : public Os {
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   // A lock only this FakeOs sees, held until the returned object goes.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  // The same, keyed by the path (no file is made).
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override;
   // The folder spelt as a system would resolve it, from the text alone (no
   // links to follow, any folder exists): one kind of separator, "." parts
   // and doubled or trailing separators gone, ".." taking back the part

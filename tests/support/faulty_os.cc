@@ -211,6 +211,10 @@ Result<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) 
   return real_.TryLock(name);
 }
 
+Result<std::unique_ptr<HeldLock>> FaultyOs::TryLockFile(const std::u16string& path) {
+  return real_.TryLockFile(path);
+}
+
 Result<std::u16string> FaultyOs::RealFolderPath(const std::u16string& folder) {
   return real_.RealFolderPath(folder);
 }

@@ -147,8 +147,9 @@ class FaultyOs : public Os {
   // opens again every other.
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
-  // These two go to the real layer; never faulted or counted.
+  // These go to the real layer; never faulted or counted.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override;
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override;
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
