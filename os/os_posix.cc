@@ -727,10 +727,11 @@ class PosixOs : public Os {
   }
 
   Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
-    const Result<int> fd = OpenSharedLockFile(NativePath(path));
+    const std::string native = NativePath(path);
+    const Result<int> fd = OpenSharedLockFile(native);
     if (fd.ok()) return {std::make_unique<PosixLock>(fd.value), {}};
     if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
-    return {nullptr, LockFileNotOpenedError(path, fd.error)};
+    return {nullptr, LockFileNotOpenedError(NameFromBytes(native), fd.error)};
   }
 
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
