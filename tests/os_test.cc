@@ -728,5 +728,38 @@ TEST_F(OsTest, ReplaceAndRemoveNeverWriteThroughALink) {
   EXPECT_EQ(folder_.ReadFile("别处的文件"), "victim");
 }
 
+// The lock every user's installs share: one holder at a time, the file
+// made where missing and left behind, a link at its place never followed,
+// and a missing folder told by its own error, not as a held lock.
+TEST_F(OsTest, TryLockFileHasOneHolderAtATimeAndFollowsNoLink) {
+  folder_.MakeFolder("安装记录");
+  const std::u16string path = EnginePath("安装记录\\安装锁.lock");
+  {
+    auto first = os_->TryLockFile(path);
+    ASSERT_TRUE(first.ok()) << Utf8(first.error.message);
+    EXPECT_TRUE(folder_.Exists("安装记录/安装锁.lock"));
+    ExpectSystemError(os_->TryLockFile(path).error, kSharingViolation);
+  }
+  EXPECT_TRUE(os_->TryLockFile(path).ok()) << "free again once released";
+  EXPECT_EQ(folder_.ReadFile("安装记录/安装锁.lock"), "");
+
+  const auto missing = os_->TryLockFile(EnginePath("没有的文件夹\\安装锁.lock"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.error.code, kSharingViolation);
+  EXPECT_NE(Utf8(missing.error.message).find("安装锁.lock"), std::string::npos)
+      << Utf8(missing.error.message);
+
+  folder_.Remove("安装记录/安装锁.lock");
+  std::string why;
+  if (!MakeFileLink(folder_, "安装记录/安装锁.lock", "没有的文件", why)) {
+    GTEST_SKIP() << "this system makes no file links here: " << why;
+  }
+  const auto linked = os_->TryLockFile(path);
+  EXPECT_FALSE(linked.ok());
+  EXPECT_NE(linked.error.code, kSharingViolation);
+  EXPECT_FALSE(folder_.Exists("没有的文件")) << "the link's target is not made";
+  EXPECT_TRUE(IsLink(folder_, "安装记录/安装锁.lock"));
+}
+
 }  // namespace
 }  // namespace velmora
