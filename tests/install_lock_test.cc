@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -339,11 +341,24 @@ TEST_F(InstallLockTest, AnInstallOfAnotherUserBesideTheSameLocationFileIsWaitedF
     EXPECT_TRUE(held.ok()) << Utf8(held.error.message);
     return std::move(held.value);
   };
+  // The tree, the held lock file by its name only: Windows lets nobody else
+  // read it.
+  const auto tree = [&] {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    const fs::path root(folder_.Root());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string relative = Utf8(fs::relative(entry.path(), root).generic_u16string());
+      const bool readable = !entry.is_directory() && entry.path().filename() != kSharedLockFileName;
+      files[relative] = readable ? folder_.ReadFile(relative) : "";
+    }
+    return files;
+  };
   {
     std::unique_ptr<HeldLock> held = hold();
     EXPECT_FALSE(InstallIsRunning(folders_, *os_)) << "none of this user's own locks is held";
     EXPECT_TRUE(InstallIsRunning(folders_, *os_, journal_folder));
-    const auto before = folder_.Snapshot();
+    const auto before = tree();
     for (const Command& command : Commands()) {
       SCOPED_TRACE(command.name);
       WaitLog log;
@@ -352,7 +367,7 @@ TEST_F(InstallLockTest, AnInstallOfAnotherUserBesideTheSameLocationFileIsWaitedF
       EXPECT_EQ(Utf8(result.message), Utf8(AnotherInstallRunningMessage(300ms)));
       EXPECT_EQ(result.error_code, kErrorSharingViolation);
       EXPECT_EQ(log.events, "waiting;over;");
-      EXPECT_EQ(folder_.Snapshot(), before);
+      EXPECT_EQ(tree(), before);
     }
   }
   for (const Command& command : Commands()) {
