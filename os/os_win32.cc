@@ -155,6 +155,82 @@ Error RefusalOfHandle(const FileHandle& file) {
   }
 }
 
+// A final path as GetFinalPathNameByHandleW gives it, without the prefix
+// that only the system needs: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
+std::u16string WithoutLongPathPrefix(std::u16string path) {
+  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
+  constexpr std::u16string_view kLong = u"\\\\?\\";
+  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
+  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
+  return path;
+}
+
+// The path of the open file as the system finds it, without the "\\?\"
+// prefix.
+Result<std::u16string> FinalPath(const FileHandle& handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
+                                                   static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {{}, SystemError(GetLastError())};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);  // cut short: `length` counts the room it needs
+  }
+  return {WithoutLongPathPrefix(FromWide(path)), {}};
+}
+
+// True when the handle opened at `path` reaches another file than the
+// entry of that name: Wine follows a Unix symbolic link to a file in every
+// handle operation (a delete or a rename through it acts on the link's
+// target) and reports it as that file rather than as a reparse point, but
+// the handle's final path names the target.
+bool ReachesAnotherFile(const FileHandle& file, std::u16string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  const std::u16string folder(path.substr(0, cut));
+  const FileHandle folder_handle(CreateFileW(ToWide(folder.empty() ? u"." : folder).c_str(),
+                                             FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
+  const Result<std::u16string> reached = FinalPath(file);
+  const Result<std::u16string> real_folder = FinalPath(folder_handle);
+  if (!folder_handle.valid() || !reached.ok() || !real_folder.ok()) return false;
+  std::wstring expected = ToWide(real_folder.value);
+  if (expected.empty() || !IsPathSeparator(expected.back())) expected += L'\\';
+  expected += ToWide(path.substr(cut));
+  const std::wstring found = ToWide(reached.value);
+  return CompareStringOrdinal(found.data(), static_cast<int>(found.size()), expected.data(),
+                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+}
+
+// Opens the entry at `path` itself for `access` (a reparse point is met,
+// not followed), sharing with every other handle, and refuses a link:
+// a reparse point where `links` is kRefuse, and always what only seems a
+// file (ReachesAnotherFile).
+enum class LinkAtPath { kRefuse, kTakeItself };
+Result<FileHandle> OpenEntryItself(const std::u16string& path, DWORD access, LinkAtPath links,
+                                   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                 FILE_SHARE_DELETE) {
+  FileHandle file(CreateFileW(ToWide(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return {FileHandle(), SystemError(GetLastError())};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info)) {
+    return {FileHandle(), SystemError(GetLastError())};
+  }
+  const bool reparse_point = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((reparse_point && links == LinkAtPath::kRefuse) ||
+      (!reparse_point && ReachesAnotherFile(file, path))) {
+    return {FileHandle(), NotRegularFileError(FileKind::kLink)};
+  }
+  return {std::move(file), {}};
+}
+
 // Opens a file that has to be a disk file: a folder at the path (which
 // CreateFileW refuses with "access denied" or "file exists") and a device
 // such as "NUL", "CON" or a pipe (which it opens) are refused by what they
@@ -339,16 +415,6 @@ Result<std::u16string> LocalAppDataFolder() {
   return Succeeded(WithTrailingSeparator(FromWide(std::wstring_view(buffer, length))));
 }
 
-// A final path as GetFinalPathNameByHandleW gives it, without the prefix
-// that only the system needs: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
-std::u16string WithoutLongPathPrefix(std::u16string path) {
-  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
-  constexpr std::u16string_view kLong = u"\\\\?\\";
-  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
-  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
-  return path;
-}
-
 using GetLocaleInfoExFunction = int(WINAPI*)(LPCWSTR, LCTYPE, LPWSTR, int);
 
 // GetLocaleInfoEx where the system has it (resolved at run time so the
@@ -505,19 +571,7 @@ class Win32Os : public Os {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                         nullptr));
     if (!handle.valid()) return {{}, SystemError(GetLastError())};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
-                                                     static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (length == 0) return {{}, SystemError(GetLastError())};
-      if (length < path.size()) {
-        path.resize(length);
-        break;
-      }
-      path.resize(length);  // cut short: `length` counts the room it needs
-    }
-    return {WithoutLongPathPrefix(FromWide(path)), {}};
+    return FinalPath(handle);
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override {
@@ -580,9 +634,17 @@ class Win32Os : public Os {
 
   bool FolderExists(const std::u16string& path) override { return IsFolder(ToWide(path)); }
 
+  // Deleted through a handle to the entry itself, which DeleteFileW under
+  // Wine would not be for a Unix link: it deletes the link's target.
   Error RemoveFile(const std::u16string& path) override {
-    if (DeleteFileW(ToWide(path).c_str())) return {};
-    return SystemError(GetLastError());
+    const Result<FileHandle> file = OpenEntryItself(path, DELETE, LinkAtPath::kTakeItself);
+    if (!file.ok()) return file.error;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file.value.get(), FileDispositionInfo, &disposition,
+                                    sizeof(disposition))) {
+      return SystemError(GetLastError());
+    }
+    return {};
   }
 
   Error RemoveEmptyFolder(const std::u16string& path) override {
@@ -593,9 +655,14 @@ class Win32Os : public Os {
   Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
     const std::wstring source = ToWide(from);
     const std::wstring target = ToWide(to);
-    // MoveFileExW moves a reparse point itself: one put where the closed
-    // file was would take the place of `to`.
+    // MoveFileExW moves a reparse point itself, and under Wine a Unix
+    // link's target: a link put where the closed file was would take the
+    // place of `to`.
     if (Error refused = RefusalOfEntryItself(source); refused.failed()) return refused;
+    if (const auto looked = OpenEntryItself(from, 0, LinkAtPath::kRefuse);
+        looked.error.code == kErrorNotRegularFile) {
+      return looked.error;
+    }
     if (IsFolder(target)) return NotRegularFileError(FileKind::kFolder);
     if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -729,9 +729,9 @@ TEST_F(OsTest, ReplaceAndRemoveNeverWriteThroughALink) {
 }
 
 // The lock every user's installs share: one holder at a time, the file
-// made where missing and left behind, a link at its place never followed,
-// and a missing folder told by its own error, not as a held lock.
-TEST_F(OsTest, TryLockFileHasOneHolderAtATimeAndFollowsNoLink) {
+// made where missing and left behind, and a missing folder told by its own
+// error, not as a held lock.
+TEST_F(OsTest, TryLockFileHasOneHolderAtATime) {
   folder_.MakeFolder("安装记录");
   const std::u16string path = EnginePath("安装记录\\安装锁.lock");
   {
@@ -748,8 +748,12 @@ TEST_F(OsTest, TryLockFileHasOneHolderAtATimeAndFollowsNoLink) {
   EXPECT_NE(missing.error.code, kSharingViolation);
   EXPECT_NE(Utf8(missing.error.message).find("安装锁.lock"), std::string::npos)
       << Utf8(missing.error.message);
+}
 
-  folder_.Remove("安装记录/安装锁.lock");
+// A link at the lock file's place is never followed: its target is not made.
+TEST_F(OsTest, TryLockFileFollowsNoLink) {
+  folder_.MakeFolder("安装记录");
+  const std::u16string path = EnginePath("安装记录\\安装锁.lock");
   std::string why;
   if (!MakeFileLink(folder_, "安装记录/安装锁.lock", "没有的文件", why)) {
     GTEST_SKIP() << "this system makes no file links here: " << why;
