@@ -213,10 +213,9 @@ bool ReachesAnotherFile(const FileHandle& file, std::u16string_view path) {
 // a reparse point where `links` is kRefuse, and always what only seems a
 // file (ReachesAnotherFile).
 enum class LinkAtPath { kRefuse, kTakeItself };
-Result<FileHandle> OpenEntryItself(const std::u16string& path, DWORD access, LinkAtPath links,
-                                   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                 FILE_SHARE_DELETE) {
-  FileHandle file(CreateFileW(ToWide(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+Result<FileHandle> OpenEntryItself(const std::u16string& path, DWORD access, LinkAtPath links) {
+  FileHandle file(CreateFileW(ToWide(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) return {FileHandle(), SystemError(GetLastError())};
   BY_HANDLE_FILE_INFORMATION info;
@@ -538,26 +537,35 @@ class Win32Os : public Os {
   }
 
   // FILE_FLAG_OPEN_REPARSE_POINT: a reparse point put at the path between
-  // the look and the open is met itself, never what it points to.
+  // the look and the open is met itself, never what it points to. Made
+  // with CREATE_NEW only where nothing is, so that a dangling Unix link
+  // under Wine is refused rather than followed to make its target.
   Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
     const std::wstring wide = ToWide(path);
     if (Error refused = RefusalOfEntryItself(wide); refused.failed()) {
       return {nullptr, LockFileNotOpenedError(path, refused)};
     }
-    FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const auto open = [&](DWORD disposition) {
+      return FileHandle(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    FileHandle file = open(OPEN_EXISTING);
+    if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) file = open(CREATE_NEW);
     if (!file.valid()) {
       const Error error = SystemError(GetLastError());
       if (error.code == kErrorSharingViolation) return {nullptr, error};
       return {nullptr, LockFileNotOpenedError(path, error)};
     }
-    BY_HANDLE_FILE_INFORMATION info;
     Error refused = RefusalOfHandle(file);
-    if (!refused.failed() && GetFileInformationByHandle(file.get(), &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-      refused = NotRegularFileError((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                                        ? FileKind::kLink
-                                        : FileKind::kFolder);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!refused.failed() && !GetFileInformationByHandle(file.get(), &info)) {
+      refused = SystemError(GetLastError());
+    }
+    if (!refused.failed() && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      refused = NotRegularFileError(FileKind::kFolder);
+    } else if (!refused.failed() && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                                     ReachesAnotherFile(file, path))) {
+      refused = NotRegularFileError(FileKind::kLink);
     }
     if (refused.failed()) return {nullptr, LockFileNotOpenedError(path, refused)};
     return {std::make_unique<Win32Lock>(std::move(file)), {}};

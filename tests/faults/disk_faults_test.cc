@@ -560,6 +560,35 @@ TEST_P(DiskFaults, LinkAtAStagedTextCopyIsNeitherFollowedNorRemoved) {
   EXPECT_EQ(ReadBytes(victim), "keep me");
 }
 
+// A link planted where the lock that every user's installs share lies (the
+// journal folder may be written by others): to a file, or to nothing. The
+// install does not start, saying why, and no link is followed: the target
+// is neither made nor changed. Natively and under Wine.
+TEST_P(DiskFaults, LinkAtTheSharedLockFileIsNotFollowed) {
+  const Layout layout = LayOut("case", OldRecords());
+  const fs::path lock = layout.dir.parent_path() / "安装记录" / "安装锁.lock";
+  const fs::path victim = root_ / "victim";
+  const fs::path nothing = root_ / "made-through-the-link";
+  for (const fs::path& target : {victim, nothing}) {
+    SCOPED_TRACE(target.filename().string());
+    WriteBytes(victim, "keep me");
+    fs::create_directories(lock.parent_path());
+    fs::remove(lock);
+    fs::create_symlink(target, lock);
+    const Tree before = SnapshotTree(layout.dir);
+    const RunResult run = Run(layout);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("无法取得安装锁：锁文件 \"" + installer_->Spell(lock) + "\" 无法打开（"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("另一个安装"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_FALSE(fs::exists(nothing));
+    EXPECT_TRUE(fs::is_symlink(lock));
+    EXPECT_EQ(SnapshotTree(layout.dir), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, DiskFaults, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Wine" : "Native";
