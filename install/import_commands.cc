@@ -129,10 +129,10 @@ CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
 }
 
 // A text copy that cannot be created or written.
-CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
+CommandResult CopyFailure(const CommandRun&, const TextWriter& copy,
                           const std::u16string& name, int line_number = 0,
                           std::u16string_view line = {}) {
-  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  const std::u16string& path = copy.error_path();
   CommandResult failure =
       Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
   At(failure, FailedPart::kTextCopy, line);

@@ -253,7 +253,9 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), u'0');
   const std::u16string path =
       folder + digits + u"-" + now.compact + u"-" + FileNamePart(header.command) + u".txt";
-  auto created = os.CreateTextFile(path);
+  // A new name: whatever stands there (a link another user of a shared
+  // journal folder planted) is refused, never written through.
+  auto created = os.CreateNewTextFile(path);
   if (!created.ok()) {
     return Failed<Started>(Error{created.error.code, JournalNotStartedMessage(path, created.error)});
   }
