@@ -151,7 +151,8 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
   std::sort(others.begin(), others.end());
   for (const std::u16string& name : others) {
     if (UserFolderNumber(name).empty()) continue;
-    const std::u16string path = signals + u"\\" + name;
+    std::u16string path = signals + u"\\";
+    path += name;
     PassOver(StockProgram::kOrvane, u"", path, WhyNoFolder(os, path), lookup);
   }
   for (const Subfolder& folder : folders) {
