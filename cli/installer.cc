@@ -11,8 +11,8 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "check/check_report.h"
-#include "cli/run_log.h"
 #include "check/explanations.h"
+#include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -551,7 +551,7 @@ std::u16string UsageText() {
          u"  --help    也可以写成 -h、/? 或 help\n"
          u"\n"
          u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
-         u"或记录文件读不了，2 用法错误\n";
+         u"或记录文件读不了，2 用法错误或日志文件打不开\n";
 }
 
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {
