@@ -26,6 +26,8 @@ class PosixConsole : public Console {
 
   bool IsTerminal(Stream stream) override { return ::isatty(::fileno(FileOf(stream))) == 1; }
 
+  std::u16string_view FileLineEnd() override { return u"\n"; }
+
  private:
   static std::FILE* FileOf(Stream stream) { return stream == Stream::kOut ? stdout : stderr; }
 };

@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "check/check_report.h"
 #include "check/explanations.h"
+#include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -42,6 +43,7 @@ enum class Command {
 struct Invocation {
   Command command = Command::kHelp;
   std::optional<std::u16string> location;
+  std::optional<std::u16string> log;  // --log: the file the output is appended to
   std::u16string record_file;  // show's file
   bool dry_run = false;                     // undo, correct
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
@@ -102,7 +104,7 @@ bool AsksForHelp(std::u16string_view arg) {
 
 Parsed Parse(const std::vector<std::u16string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == u"--location") {
+    if (args[i] == u"--location" || args[i] == u"--log") {
       ++i;  // a path, whatever it is called
       continue;
     }
@@ -117,6 +119,12 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       if (invocation.location) return Failed(u"--location 只能给一次");
       if (i + 1 == args.size()) return Failed(u"--location 后面缺少位置文件的路径");
       invocation.location = args[++i];
+      continue;
+    }
+    if (arg == u"--log") {
+      if (invocation.log) return Failed(u"--log 只能给一次");
+      if (i + 1 == args.size()) return Failed(u"--log 后面缺少日志文件的路径");
+      invocation.log = args[++i];
       continue;
     }
     if (arg == u"--csv") {
@@ -548,10 +556,12 @@ std::u16string UsageText() {
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
          u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"
+         u"  --log 文件\n"
+         u"            把这次运行的输出也追加到这个文件（UTF-8，记事本可以打开），用于计划任务\n"
          u"  --help    也可以写成 -h、/? 或 help\n"
          u"\n"
          u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
-         u"或记录文件读不了，2 用法错误\n";
+         u"或记录文件读不了，2 用法错误或日志文件打不开\n";
 }
 
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {
@@ -560,6 +570,16 @@ int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& conso
     console.Write(Stream::kErr,
                   std::u16string(kProgramName) + u": " + parsed.error + u"\n" + UsageText());
     return kExitUsage;
+  }
+  if (parsed.invocation->log) {
+    // A log that cannot be opened is refused before anything runs.
+    const auto logged = LoggedConsole::Open(os, *parsed.invocation->log, console);
+    if (!logged.ok()) {
+      console.Write(Stream::kErr,
+                    std::u16string(kProgramName) + u": " + logged.error.message + u"\n");
+      return kExitUsage;
+    }
+    return Installer(os, *logged.value, CommandLineText(args)).Run(*parsed.invocation);
   }
   return Installer(os, console, CommandLineText(args)).Run(*parsed.invocation);
 }

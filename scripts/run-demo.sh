@@ -86,5 +86,7 @@ fi
 echo "What went into the record files under $demo:"
 start_wineserver
 (cd "$demo" && find Orvane DZH -type f -name '*.dat' | LC_ALL=C sort) | while read -r file; do
-  wine "$build/cli/velmora-install.exe" show "$(windows_path "$demo/$file")" | tr -d '\r'
+  # Into a pipe it writes the ANSI code page, 936 here.
+  wine "$build/cli/velmora-install.exe" show "$(windows_path "$demo/$file")" |
+    iconv -f CP936 -t UTF-8 | tr -d '\r'
 done

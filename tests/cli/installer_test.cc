@@ -24,6 +24,7 @@
 #include "check/folder_findings.h"
 #include "check/check_warnings.h"
 #include "check/source_check.h"
+#include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -1062,6 +1063,8 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
       {{u"show"}, "show 后面缺少记录文件（.dat）的路径"},
       {{u"show", u"a.dat", u"b.dat"}, "show 只能列出一个记录文件，多余的是 \"b.dat\""},
       {{u"all", u"--csv"}, "--csv 只能和 show 一起用"},
+      {{u"all", u"--log"}, "--log 后面缺少日志文件的路径"},
+      {{u"check", u"--log", u"a.txt", u"--log", u"b.txt"}, "--log 只能给一次"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -1115,6 +1118,139 @@ TEST_F(InstallerTest, ShowACodeNamesWhatItPassesOver) {
                                      file_line + folder_line))
       << none.err;
   EXPECT_EQ(Contains(none.err, loop_start), !no_link) << none.err;
+}
+
+// A file or pipe gets the encoding of the system's other text: UTF-8
+// natively, the ANSI code page on Windows (GBK here, as cmd's own lines in
+// a scheduled task's log), where a character GBK cannot hold becomes "?".
+TEST_F(InstallerTest, RedirectedOutputIsInTheSystemsEncoding) {
+  Tree tree;
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> args;
+    bool on_stderr;
+    std::string utf8;  // a part of the output natively
+    std::string gbk;   // the same part on Windows
+  };
+  const Case cases[] = {
+      {"a usage error", {u"安装"}, true, "未知的命令 \"安装\"",
+       "\xCE\xB4\xD6\xAA\xB5\xC4\xC3\xFC\xC1\xEE \"\xB0\xB2\xD7\xB0\""},
+      {"a run's output", {u"history", u"--location", tree.Location()}, false, "还没有安装记录",
+       "\xBB\xB9\xC3\xBB\xD3\xD0\xB0\xB2\xD7\xB0\xBC\xC7\xC2\xBC"},
+      {"a character GBK cannot hold", {u"Bär"}, true, "\"B\xC3\xA4r\"", "\"B?r\""},
+  };
+  const bool gbk = testing::kRedirectedEncoding == testing::RedirectedEncoding::kGbk;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = Run(c.args);
+    const std::string& bytes = c.on_stderr ? run.err_bytes : run.out_bytes;
+    EXPECT_TRUE(Contains(bytes, gbk ? c.gbk : c.utf8)) << bytes;
+    EXPECT_FALSE(Contains(bytes, gbk ? c.utf8 : c.gbk)) << bytes;
+  }
+}
+
+// --log appends each run, both streams in the order written, to one UTF-8
+// file that begins with the one byte-order mark, its lines ending as the
+// system's text files do; the console shows the same as without it.
+TEST_F(InstallerTest, ALogHoldsEveryRunAfterOneByteOrderMark) {
+  struct Case {
+    const char* name;
+    bool empty_file_first;
+  };
+  const Case cases[] = {{"a new file", false}, {"an empty file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+    TestFolder logs;
+    if (c.empty_file_first) logs.WriteFile("安装日志.txt", "");
+    const std::u16string log = logs.Path("安装日志.txt");
+
+    const ProgramRun check = Run({u"check", u"--location", tree.Location(), u"--log", log});
+    const ProgramRun failed =
+        Run({u"all", u"--location", tree.config.Path("nowhere.ini"), u"--log", log});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_TRUE(Contains(check.out, "检查完毕")) << check.out;
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_TRUE(Contains(failed.err, Utf8(kLocationMissingText))) << failed.err;
+
+    const std::string bytes = logs.ReadFile("安装日志.txt");
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find("\xEF\xBB\xBF", 3), std::string::npos) << bytes;
+    EXPECT_EQ(Unix(bytes.substr(3)), check.out + failed.out + failed.err);
+    EXPECT_EQ(Contains(bytes, "\r\n"), Contains(check.out_bytes, "\r\n")) << bytes;
+  }
+}
+
+// A log that cannot be opened stops the run before it does anything, as a
+// usage error does, naming the file and the system's reason.
+TEST_F(InstallerTest, ALogThatCannotBeOpenedStopsTheRunAsAUsageError) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  TestFolder logs;
+  logs.MakeFolder("日志");
+  struct Case {
+    const char* name;
+    const char* log;
+  };
+  const Case cases[] = {{"in a folder that is not there", "没有的文件夹/安装日志.txt"},
+                        {"a folder", "日志"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string log = logs.Path(c.log);
+    const std::string reason = Utf8(os_->OpenOrCreateRecordFile(log).error.message);
+    ASSERT_FALSE(reason.empty());
+    const auto before = tree.data.Snapshot();
+    const auto logs_before = logs.Snapshot();
+
+    const ProgramRun run = Run({u"all", u"--location", tree.Location(), u"--log", log});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "velmora-install: 打不开日志文件 \"" + Utf8(log) + "\"：" + reason + "\n");
+    EXPECT_EQ(tree.data.Snapshot(), before);
+    EXPECT_EQ(logs.Snapshot(), logs_before);
+  }
+}
+
+// What a terminal shows, as the console tests see it.
+class TerminalConsole : public cli::Console {
+ public:
+  void Write(cli::Stream, std::u16string_view text) override { shown += text; }
+  bool IsTerminal(cli::Stream) override { return true; }
+  std::u16string_view FileLineEnd() override { return u"\r\n"; }
+  std::u16string shown;
+};
+
+// On a terminal the progress line is drawn over and over with "\r": the
+// terminal shows all of it, the log only the lines it ends with, and an
+// unfinished last line is ended so the next run starts on its own.
+TEST(LoggedConsoleTest, LogsTheLinesATerminalKeeps) {
+  const std::unique_ptr<Os> os = MakeSystemOs();
+  TestFolder folder;
+  TerminalConsole terminal;
+  const std::pair<cli::Stream, std::u16string> writes[] = {
+      {cli::Stream::kOut, u"2027-01-02 18:30:00 velmora-install all\n"},
+      {cli::Stream::kErr, u"\r正在安装：文件 1/2，每秒 0 行"},
+      {cli::Stream::kErr, u"\r正在安装：文件 2/2，每秒 90 行"},
+      {cli::Stream::kErr, u"\r                              \r"},
+      {cli::Stream::kOut, u"Orvane: 数据安装完毕\n大智慧: "},
+      {cli::Stream::kErr, u"没有导入的文件"},
+  };
+  std::u16string everything;
+  {
+    auto logged = cli::LoggedConsole::Open(*os, folder.Path("log.txt"), terminal);
+    ASSERT_TRUE(logged.ok()) << Utf8(logged.error.message);
+    for (const auto& [stream, text] : writes) {
+      logged.value->Write(stream, text);
+      everything += text;
+    }
+  }
+  EXPECT_EQ(terminal.shown, everything);
+  EXPECT_EQ(folder.ReadFile("log.txt"),
+            "\xEF\xBB\xBF"
+            "2027-01-02 18:30:00 velmora-install all\r\n"
+            "Orvane: 数据安装完毕\r\n"
+            "大智慧: 没有导入的文件\r\n");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "base/unicode.h"
 #include "install/import_commands.h"
 #include "install/install_texts.h"
+#include "os/os.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
 #include "records/record_texts.h"
@@ -92,6 +93,13 @@ class Installer {
   const std::string& skip() const { return skip_; }
   bool windows() const { return windows_; }
 
+  // What the installer wrote to a file, as UTF-8: the Windows build writes
+  // the ANSI code page, 936 under the Chinese locale it runs in, which is
+  // the GBK of the POSIX layer.
+  std::string Text(const std::string& bytes) const {
+    return windows_ ? Utf16ToUtf8(gbk_->DecodeAnsi(bytes)) : bytes;
+  }
+
   std::vector<std::string> Command(const std::vector<std::string>& args) const {
     std::vector<std::string> command;
     if (windows_) command = Wine();
@@ -151,6 +159,7 @@ class Installer {
   std::string helper_;
   std::string skip_;
   std::map<int, std::string> reasons_;
+  std::unique_ptr<Os> gbk_ = MakeSystemOs();
 };
 
 struct RunResult {
@@ -234,8 +243,8 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     ChildProcess child(command, out.string() + ".out", out.string() + ".err");
     RunResult result;
     result.exit_code = child.Wait();
-    result.out = ReadBytes(out.string() + ".out");
-    result.err = ReadBytes(out.string() + ".err");
+    result.out = installer_->Text(ReadBytes(out.string() + ".out"));
+    result.err = installer_->Text(ReadBytes(out.string() + ".err"));
     // What each run told, for the log of the fault run.
     std::printf("    exit %d%s%s", result.exit_code, result.err.empty() ? "\n" : ", stderr: ",
                 result.err.c_str());

@@ -159,10 +159,9 @@ class CheckWindowTest : public WindowTest {
     return text;
   }
 
-  // What `velmora-install check` prints for the same location file: UTF-8
-  // with CR LF, as it writes to a file.
-  // What velmora-install check prints after its first line, the run's
-  // time and command, which only the console's log needs.
+  // What `velmora-install check` prints for the same location file after
+  // its first line, the run's time and command, which only the console's
+  // log needs: as UTF-8 with CR LF.
   std::string ConsoleCheck() {
     const testing::ProgramRun run = testing::RunProgram(
         testing::InstallerProgram(), {u"check", u"--location", Utf16(LocationPath())},

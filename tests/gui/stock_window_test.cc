@@ -31,11 +31,12 @@ constexpr DWORD kWaitMs = 15000;
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
-std::wstring Wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+std::wstring Wide(const std::string& bytes, UINT code_page = CP_UTF8) {
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                      length);
   return wide;
 }
 
@@ -115,8 +116,9 @@ ConsoleRun RunInstaller(const std::wstring& velmora_exe, const std::wstring& arg
   GetExitCodeProcess(created.hProcess, &run.exit_code);
   CloseHandle(created.hProcess);
   CloseHandle(created.hThread);
-  run.out = Wide(ReadBytes(out_path).value_or(""));
-  run.err = Wide(ReadBytes(err_path).value_or(""));
+  // A file gets the ANSI code page.
+  run.out = Wide(ReadBytes(out_path).value_or(""), CP_ACP);
+  run.err = Wide(ReadBytes(err_path).value_or(""), CP_ACP);
   return run;
 }
 
