@@ -44,11 +44,20 @@ constexpr char16_t kCheckLabel[] = u"校验";
 constexpr char16_t kBlocksLabel[] = u"分块";
 constexpr char16_t kCopyKeptLabel[] = u"副本未换";
 constexpr char16_t kLocationLabel[] = u"位置文件";
+// Around a source file's appends: the i-th record file of its step (from 1)
+// is begun, each before it having ended whole; every one has ended.
+constexpr char16_t kBegunLabel[] = u"开始";
+constexpr char16_t kEndedLabel[] = u"写完";
+// A record file the install is about to make, before it exists.
+constexpr char16_t kMakingLabel[] = u"新建记录文件";
 constexpr char16_t kOrvaneDirLabel[] = u"Orvane目录";
 constexpr char16_t kDzhDirLabel[] = u"大智慧目录";
 constexpr char16_t kSourceDirLabel[] = u"数据目录";
-// The form with a digest after each step and escaped fields.
+// The form with a digest after each step and escaped fields; the form 3
+// keeps a digest per appended record and marks each append's beginning and
+// end.
 constexpr char16_t kCheckedFormat[] = u"2";
+constexpr char16_t kMarkedFormat[] = u"3";
 constexpr char16_t kNoWholeDigest[] = u"-";
 constexpr char16_t kCreated[] = u"新建";
 constexpr char16_t kExisting[] = u"已有";
@@ -136,9 +145,16 @@ std::u16string CommentLine(std::u16string_view prefix, std::u16string_view text)
   return std::u16string(prefix) + Escaped(text) + u"\n";
 }
 
-std::u16string Hex64(uint64_t value) {
-  return Hex32(static_cast<uint32_t>(value >> 32)) + Hex32(static_cast<uint32_t>(value));
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+void PutHex32(uint32_t value, char* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
 }
+
 
 // The digest line that ends a step of `bytes`.
 std::string CheckLine(std::string_view bytes) {
@@ -259,7 +275,7 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   }
   Started journal(new InstallJournal(std::move(created.value), path, number));
   std::u16string text = std::u16string(kTitle) + u"\n";
-  text += Line(kFormatLabel, {kCheckedFormat});
+  text += Line(kFormatLabel, {kMarkedFormat});
   text += kJournalExplanation;
   text += kJournalStepsExplanation;
   text += Line(kNumberLabel, {Number(static_cast<uint64_t>(number))});
@@ -286,7 +302,10 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
 }
 
 Error InstallJournal::Write(const std::u16string& text, bool flush) {
-  std::string bytes = Utf16ToUtf8(text);
+  return WriteBytes(Utf16ToUtf8(text), flush);
+}
+
+Error InstallJournal::WriteBytes(std::string bytes, bool flush) {
   bytes += CheckLine(bytes);
   Error failed = file_->Write(bytes.data(), bytes.size());
   if (!failed.failed() && flush) failed = file_->Flush();
@@ -320,24 +339,36 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
     text += copy_placed ? Line(kCopyLengthLabel, {Number(copy_length), copy_path})
                         : Line(kCopyKeptLabel, {copy_path});
   }
-  for (const RecordFilePlan& plan : plans) {
+  // The record files' lines are built as UTF-8 straight away: a backfill's
+  // step holds a digest of every record it appends.
+  std::string bytes = Utf8(text);
+  line_of_plan_.assign(plans.size(), 0);
+  size_t lines = 0;
+  for (size_t index = 0; index < plans.size(); ++index) {
+    const RecordFilePlan& plan = plans[index];
     // A file the install leaves as it was needs nothing from undo; a file
     // it made stays listed, so that undo removes it if it is left empty.
     if (plan.new_size != plan.old_size || !plan.overwrites.empty() || plan.created) {
-      const bool whole = plan.appended.blocks.empty();
-      text += Line(kRecordFileLabel,
-                   {plan.created ? kCreated : kExisting, Number(plan.old_size),
-                    Number(plan.new_size),
-                    whole ? Utf8ToUtf16(plan.appended.whole_sha256) : kNoWholeDigest, plan.path});
-      if (!whole) {
-        std::u16string digests;
-        digests.reserve(plan.appended.blocks.size() * 16);
-        for (const uint64_t block : plan.appended.blocks) digests += Hex64(block);
-        text += Line(kBlocksLabel, {Number(kDigestBlockBytes), digests});
+      line_of_plan_[index] = ++lines;
+      // The digests, each 8 hex digits, in the field the older form gave
+      // the SHA-256 of the whole append.
+      std::string digests;
+      digests.resize(plan.appended.records.size() * 8);
+      for (size_t i = 0; i < plan.appended.records.size(); ++i) {
+        PutHex32(plan.appended.records[i], &digests[i * 8]);
       }
+      if (digests.empty()) digests = Utf8(kNoWholeDigest);
+      bytes += Utf8(Line(kRecordFileLabel, {plan.created ? kCreated : kExisting,
+                                            Number(plan.old_size), Number(plan.new_size)}));
+      bytes.back() = '\t';
+      bytes += digests;
+      bytes += '\t';
+      bytes += Utf8(Escaped(plan.path));
+      bytes += '\n';
     }
+    std::u16string more;
     for (const ValueOverwrite& overwrite : plan.overwrites) {
-      text += Line(kOverwriteLabel,
+      more += Line(kOverwriteLabel,
                    {Number(overwrite.offset), KeyText(overwrite.key, keys_),
                     Hex32(overwrite.old_bits), Hex32(overwrite.new_bits),
                     ValueText(overwrite.old_bits) + u" → " + ValueText(overwrite.new_bits)});
@@ -345,11 +376,29 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
     for (const SkippedValue& skipped : plan.skipped_different) {
       if (listed_different_ >= kListedDifferentDays) break;
       ++listed_different_;
-      text += Line(kDifferentLabel, {KeyText(skipped.key, keys_), ValueText(skipped.kept_bits),
+      more += Line(kDifferentLabel, {KeyText(skipped.key, keys_), ValueText(skipped.kept_bits),
                                      ValueText(skipped.skipped_bits), plan.path});
     }
+    if (!more.empty()) bytes += Utf8(more);
   }
-  return Write(text);
+  return WriteBytes(std::move(bytes), true);
+}
+
+Error InstallJournal::BeginsAppend(size_t plan_index) {
+  const size_t line = plan_index < line_of_plan_.size() ? line_of_plan_[plan_index] : 0;
+  if (line == 0) return Error{};
+  // Not waited for on the disk: it only has to be written before the
+  // append's first byte, which a killed process cannot undo.
+  return Write(Line(kBegunLabel, {Number(line)}), false);
+}
+
+Error InstallJournal::EndsAppends() {
+  line_of_plan_.clear();
+  return Write(std::u16string(kEndedLabel) + u"\n", true);
+}
+
+Error InstallJournal::WillMake(const std::u16string& path) {
+  return Write(Line(kMakingLabel, {path}), false);
 }
 
 void InstallJournal::EndCommand(std::u16string_view label, bool failed,
@@ -461,8 +510,14 @@ class EntryParser {
       file.created = field(1) == kCreated;
       file.old_size = ParseNumber(field(2));
       file.new_size = ParseNumber(field(3));
-      if (field(4) != kNoWholeDigest) file.appended.whole_sha256 = Utf16ToUtf8(field(4));
       file.path = field(5);
+      if (entry_.marked) {
+        file.mark = AppendMark::kNotBegun;
+        file.appended.per_record = true;
+        if (with_digests_ && field(4) != kNoWholeDigest) ParseDigests(field(4), file.appended.records);
+      } else if (field(4) != kNoWholeDigest) {
+        file.appended.whole_sha256 = Utf16ToUtf8(field(4));
+      }
       file.source_file = source_file_;
       file.keys = keys_;
       entry_.record_files.push_back(std::move(file));
@@ -505,6 +560,19 @@ class EntryParser {
       entry_.days_added.push_back(std::move(days));
     } else if (label == kEndLabel) {
       entry_.finished = true;
+    } else if (label == kBegunLabel && entry_.marked) {
+      const uint64_t line = ParseNumber(field(1));
+      const size_t count = entry_.record_files.size() - step_first_file_;
+      if (line >= 1 && line <= count) {
+        for (size_t i = 0; i + 1 < line; ++i) Mark(i, AppendMark::kEnded);
+        Mark(line - 1, AppendMark::kBegun);
+      }
+    } else if (label == kEndedLabel && entry_.marked) {
+      for (size_t i = step_first_file_; i < entry_.record_files.size(); ++i) {
+        Mark(i - step_first_file_, AppendMark::kEnded);
+      }
+    } else if (label == kMakingLabel && entry_.marked) {
+      entry_.made_files.push_back(field(1));
     }
   }
 
@@ -538,6 +606,7 @@ class EntryParser {
     }
     if (StartsWith(line, u"-- ")) {
       source_file_ = text(3);
+      step_first_file_ = entry_.record_files.size();
       return true;
     }
     // The header's comment lines say what the entry is, not what went in.
@@ -555,7 +624,27 @@ class EntryParser {
     return line.size() >= end.size() && line.substr(line.size() - end.size()) == end;
   }
 
+  // The file `index` of the last source file's step; an older mark is not
+  // taken back by a later one (a file begun twice stays ended).
+  void Mark(size_t index, AppendMark mark) {
+    JournaledRecordFile& file = entry_.record_files[step_first_file_ + index];
+    if (file.mark != AppendMark::kEnded) file.mark = mark;
+  }
+
+  // Each 8 hex digits, one record's digest; a field of another length
+  // leaves them unmatched.
+  static void ParseDigests(std::u16string_view text, std::vector<uint32_t>& digests) {
+    if (text.size() % 8 != 0) {
+      digests.assign(1, 0);  // not one per record: the append cannot match
+      return;
+    }
+    digests.reserve(text.size() / 8);
+    for (size_t at = 0; at < text.size(); at += 8) digests.push_back(ParseHex32(text.substr(at, 8)));
+  }
+
   JournalEntry& entry_;
+  bool with_digests_ = true;
+  size_t step_first_file_ = 0;  // the last source file's first record file
   std::u16string source_file_;
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool in_outcome_ = false;
@@ -571,9 +660,12 @@ JournalEntry ParseJournalEntry(std::string_view utf8) {
   EntryParser parser(entry);
   // The checked form names itself on the line after the title.
   const size_t title_end = utf8.find('\n');
-  const std::string format_line = LabelBytes(kFormatLabel) + Utf16ToUtf8(kCheckedFormat) + "\n";
-  entry.checked = title_end != std::string_view::npos &&
-                  utf8.substr(title_end + 1, format_line.size()) == format_line;
+  const auto names_form = [&](const char16_t* form) {
+    const std::string line = LabelBytes(kFormatLabel) + Utf16ToUtf8(form) + "\n";
+    return title_end != std::string_view::npos && utf8.substr(title_end + 1, line.size()) == line;
+  };
+  entry.marked = names_form(kMarkedFormat);
+  entry.checked = entry.marked || names_form(kCheckedFormat);
   if (!entry.checked) {
     parser.ParseLines(utf8);
     // Without a header nothing the entry says can be placed.

@@ -77,6 +77,17 @@ class InstallJournal {
                          const std::u16string& copy_path, bool copy_placed,
                          uint64_t copy_length);
 
+  // Around the appends of the source file just recorded: right before the
+  // first byte goes to the record file of `plans[plan_index]` (written, not
+  // waited for on the disk), and after the last byte of the last (flushed).
+  Error BeginsAppend(size_t plan_index);
+  Error EndsAppends();
+
+  // A record file about to be made, before it exists (written, not waited
+  // for on the disk: the file holds none of the install's bytes until the
+  // source file's step, which is).
+  Error WillMake(const std::u16string& path);
+
   // A command ended: failed or not (with the message), and its counts.
   void EndCommand(std::u16string_view label, bool failed, const std::u16string& message,
                   const InstallSummary& summary);
@@ -92,6 +103,7 @@ class InstallJournal {
   // Writes `text`, and with `flush` makes it reach the disk; an error names
   // the journal and says that the install stopped.
   Error Write(const std::u16string& text, bool flush = true);
+  Error WriteBytes(std::string utf8, bool flush);
 
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;
@@ -99,6 +111,18 @@ class InstallJournal {
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool flushed_ = false;  // something has reached the disk (then changes may follow)
   size_t listed_different_ = 0;
+  // The last source file's plans: each one's line among its step's record
+  // file lines, from 1 (0: not listed).
+  std::vector<size_t> line_of_plan_;
+};
+
+// How far an install's append to a record file came, as the marks around
+// it tell (entries of form 3).
+enum class AppendMark {
+  kUnknown,   // an older entry: no marks
+  kNotBegun,  // the install never wrote to it: all it holds past its old length is another's
+  kBegun,     // stopped on the way: a beginning of the append may be there
+  kEnded,     // the whole append went in
 };
 
 // One record file as an entry tells it.
@@ -108,6 +132,7 @@ struct JournaledRecordFile {
   uint64_t old_size = 0;
   uint64_t new_size = 0;
   AppendDigests appended;
+  AppendMark mark = AppendMark::kUnknown;
   std::vector<ValueOverwrite> overwrites;
   // For people, read from the lines around it: the source file it was
   // changed for, what its keys mean, and each overwrite's day as shown.
@@ -148,6 +173,7 @@ struct JournalEntry {
   std::u16string location_path;
   FolderSettings folders;  // as the header names them
   bool checked = false;  // written with a digest after each step
+  bool marked = false;   // form 3: a digest per record, and marks around each append
   // A step did not reach the disk whole or was changed since, or the
   // header is missing: what the entry says after that point is not known.
   bool damaged = false;
@@ -155,6 +181,9 @@ struct JournalEntry {
   std::vector<std::u16string> new_folders;
   std::vector<JournaledCopy> copies;
   std::vector<JournaledRecordFile> record_files;
+  // Record files the install was about to make (form 3), whether or not a
+  // source file's step names them after.
+  std::vector<std::u16string> made_files;
   uint64_t records_added = 0;
   uint64_t values_corrected = 0;
   std::vector<JournaledDays> days_added;  // per command that added records

@@ -210,6 +210,10 @@ struct FileUndo {
   bool cut = false;          // it is longer than that now
   std::vector<ValueOverwrite> restore;  // values to write back (old_bits)
   uint64_t records = 0;      // records taken back
+  // Bytes another program added where the install never wrote (a file it
+  // did not reach, or made and left empty): they stay, and are named.
+  uint64_t foreign_bytes = 0;
+  bool made_only = false;    // made by a stopped install, named by no step
   std::u16string changed;    // why it cannot be taken back; empty when it can
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
@@ -265,14 +269,36 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
     if (known != values.end()) return known->second;
     return GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
   };
-  bool may_be_partial = true;  // only the newest append can have been stopped midway
+  bool newest = true;  // only the newest append can have been stopped midway
+  // The file is not cut below this: another program's bytes lie above it,
+  // where the install never wrote.
+  uint64_t floor = 0;
   for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
     const JournaledRecordFile& step = **plan;
     const uint64_t appended = step.new_size - step.old_size;
+    if (step.mark == AppendMark::kNotBegun) {
+      // The install never wrote to it here: what lies past its old length
+      // is another program's.
+      if (size < step.old_size) {
+        undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
+        return undo;
+      }
+      if (size > step.old_size) {
+        undo.foreign_bytes += size - step.old_size;
+        floor = std::max(floor, size);
+        size = step.old_size;
+      }
+      if (step.changes()) newest = false;
+      continue;
+    }
     if (step.new_size > step.old_size && size > step.old_size && size <= step.new_size) {
       const std::string_view tail(content.data() + step.old_size, size - step.old_size);
       const AppendMatch match = MatchAppend(tail, appended, step.appended);
-      if (match == AppendMatch::kNone || (match == AppendMatch::kPart && !may_be_partial)) {
+      // Part of an append can be there only where the install stopped: its
+      // newest append to the file, and not one the journal says ended.
+      const bool may_be_partial = newest && step.mark != AppendMark::kEnded;
+      if (match == AppendMatch::kNone || (match == AppendMatch::kPart && !may_be_partial) ||
+          floor > step.old_size) {
         undo.changed = kUndoBytesChangedReason;
         return undo;
       }
@@ -282,7 +308,7 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
       undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
       return undo;
     }
-    if (step.changes()) may_be_partial = false;
+    if (step.changes()) newest = false;
     for (const ValueOverwrite& overwrite : step.overwrites) {
       if (overwrite.offset + kDayRecordSize > size) {
         undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
@@ -303,10 +329,43 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
         GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
     if (stored != bits) undo.restore.push_back(ValueOverwrite{offset, 0, stored, bits});
   }
-  undo.cut_to = size;
-  undo.cut = content.size() != size;
-  undo.remove = created && size == 0;
+  undo.cut_to = std::max(size, floor);
+  undo.cut = content.size() != undo.cut_to;
+  undo.remove = created && undo.cut_to == 0;
   return undo;
+}
+
+// A record file a stopped install made before any step named it: removed
+// when still empty; left, and named, when another program has written to it.
+FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
+  FileUndo undo;
+  undo.path = path;
+  undo.made_only = true;
+  undo.exists = os.FileExists(path);
+  if (!undo.exists) return undo;
+  const Result<std::string> read = ReadWhole(os, path, true);
+  if (!read.ok()) {
+    undo.changed = UndoFileUnreadableReason(read.error);
+    return undo;
+  }
+  undo.seen_size = read.value.size();
+  undo.foreign_bytes = read.value.size();
+  undo.cut_to = read.value.size();
+  undo.remove = read.value.empty();
+  return undo;
+}
+
+// What a stopped install may have left that no step of its entry names: a
+// record file it made, a text copy it was writing.
+bool HasLeftovers(Os& os, const JournalEntry& entry) {
+  if (entry.finished) return false;
+  for (const auto& path : entry.made_files) {
+    if (os.FileExists(path)) return true;
+  }
+  for (const auto& copy : entry.copies) {
+    if (os.FileExists(copy.path + kStagedSuffix)) return true;
+  }
+  return false;
 }
 
 // The length of a text file, read through without keeping it; 0 when it
@@ -338,12 +397,15 @@ struct Target {
   std::u16string message;
 };
 
-Target ChooseTarget(const std::vector<JournalEntry>& entries, int number) {
+Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number) {
+  const auto something_to_undo = [&](const JournalEntry& entry) {
+    return entry.changed_something() || HasLeftovers(os, entry);
+  };
   const std::set<int> taken = TakenBack(entries);
   Target target;
   if (number == 0) {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (!entry->is_undo() && entry->changed_something() && taken.count(entry->number) == 0) {
+      if (!entry->is_undo() && something_to_undo(*entry) && taken.count(entry->number) == 0) {
         target.entry = &*entry;
         return target;
       }
@@ -357,7 +419,7 @@ Target ChooseTarget(const std::vector<JournalEntry>& entries, int number) {
     target.message = UndoNoSuchInstallText(number);
   } else if (taken.count(number) != 0) {
     target.message = UndoAlreadyTakenBackText(UndoEntryTitle(number, entry->time, entry->command));
-  } else if (!entry->changed_something()) {
+  } else if (!something_to_undo(*entry)) {
     target.message = UndoChangedNothingText(UndoEntryTitle(number, entry->time, entry->command));
   } else {
     target.entry = entry;
@@ -411,6 +473,7 @@ std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const 
     }
   };
   for (const auto& file : entry.record_files) check(file.path, places.IsRecordFile(file.path));
+  for (const auto& path : entry.made_files) check(path, places.IsRecordFile(path));
   for (const auto& copy : entry.copies) check(copy.path, places.IsTextCopy(copy.path));
   for (const auto& folder : entry.new_folders) {
     bool record_folder = false;
@@ -439,6 +502,7 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const Journa
   for (const auto& file : entry.record_files) {
     if (file.changes() || file.created) touched.insert(places.Key(file.path));
   }
+  for (const auto& path : entry.made_files) touched.insert(places.Key(path));
   std::vector<std::u16string> lines;
   for (const JournalEntry* install : later) {
     for (const auto& file : install->record_files) {
@@ -503,6 +567,13 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
+  std::set<std::u16string> made;
+  for (const auto& path : plan.entry.made_files) {
+    if (by_path.count(places.Key(path)) != 0 || !made.insert(places.Key(path)).second) continue;
+    FileUndo undo = WorkOutMadeFile(os, path);
+    if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
+    plan.files.push_back(std::move(undo));
+  }
   const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
   for (const auto& copy : plan.entry.copies) {
     // A copy the install could not write, or wrote before a later install
@@ -545,6 +616,18 @@ Totals Count(const Plan& plan) {
     totals.values += file.restore.size();
   }
   return totals;
+}
+
+// The record files undo leaves as they are because another program wrote
+// where the install did not: one line each, for the outcome.
+std::vector<std::u16string> ForeignBytesLines(const Plan& plan) {
+  std::vector<std::u16string> lines;
+  for (const auto& file : plan.files) {
+    if (file.foreign_bytes == 0) continue;
+    lines.push_back(file.made_only ? UndoMadeFileKeptLine(file.path, file.foreign_bytes)
+                                   : UndoForeignGrowthLine(file.path, file.foreign_bytes));
+  }
+  return lines;
 }
 
 std::u16string WhatItTakesBack(const Plan& plan) {
@@ -688,6 +771,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   for (const auto& copy : plan.kept_copies) {
     result.message += u"\n  " + UndoCopyKeptLine(copy);
   }
+  for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
   return result;
 }
 
@@ -696,7 +780,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
   UndoPreview preview;
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const Target target = ChooseTarget(entries, number);
+  const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) return preview;
   const Plan plan = MakePlan(os, entries, *target.entry, target.entry->folders);
   const Totals totals = Count(plan);
@@ -714,7 +798,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
                    bool dry_run, int number) {
   UndoResult result;
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const Target target = ChooseTarget(entries, number);
+  const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     result.status = target.status;
     result.message = target.message;
@@ -739,6 +823,8 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
       }
     }
     for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + copy;
+    for (const auto& staged : plan.staged) result.message += u"\n  删除文本副本 " + staged;
+    for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
     if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;
   }
