@@ -276,7 +276,12 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
   for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
     const JournaledRecordFile& step = **plan;
     const uint64_t appended = step.new_size - step.old_size;
-    if (step.mark == AppendMark::kNotBegun) {
+    // Stopped after its mark and before a whole record of its own went in:
+    // what follows the old length is not the install's.
+    const bool wrote_nothing_whole =
+        step.mark == AppendMark::kBegun && size > step.old_size &&
+        !BeginsWithAppend(std::string_view(content).substr(step.old_size), step.appended);
+    if (step.mark == AppendMark::kNotBegun || (newest && wrote_nothing_whole)) {
       // The install never wrote to it here: what lies past its old length
       // is another program's.
       if (size < step.old_size) {

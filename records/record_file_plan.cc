@@ -85,4 +85,9 @@ AppendMatch MatchAppend(std::string_view tail, uint64_t size, const AppendDigest
   return tail.size() == size ? AppendMatch::kWhole : AppendMatch::kPart;
 }
 
+bool BeginsWithAppend(std::string_view tail, const AppendDigests& digests) {
+  return digests.per_record && !digests.records.empty() && tail.size() >= kDayRecordSize &&
+         RecordDigest(reinterpret_cast<const unsigned char*>(tail.data())) == digests.records[0];
+}
+
 }  // namespace velmora

@@ -74,6 +74,11 @@ enum class AppendMatch {
 };
 AppendMatch MatchAppend(std::string_view tail, uint64_t size, const AppendDigests& digests);
 
+// True when `tail` begins with the first record of the append (per record
+// only): what an install stopped before it wrote a whole record of its
+// append does not, whatever another program put there since.
+bool BeginsWithAppend(std::string_view tail, const AppendDigests& digests);
+
 struct RecordFilePlan {
   std::u16string path;
   bool created = false;   // made by this command; it did not exist before

@@ -502,5 +502,181 @@ TEST_F(UndoTest, AnInstallThatChangedNothingIsSmallAndPassedOver) {
   EXPECT_NE(Files(), installed);
 }
 
+// An install that fails at a record file (a write error, a file another
+// program holds): the files it had not reached keep their old length, and
+// the failed one is back at its old length. Another program then appends
+// to one of them; undo takes back what the install wrote and leaves the
+// other program's bytes, naming the file.
+TEST_F(UndoTest, AWriteErrorThenAForeignAppendThenUndoKeepsTheForeignBytes) {
+  const std::string files[] = {"0_000001.dat", "1_600000.dat", "1_600001.dat", "1_600002.dat"};
+  struct Case {
+    const char* what;
+    size_t fails;     // the record file whose append fails (its order in the log of writes)
+    size_t foreign;   // the record file another program appends to afterwards
+  };
+  const Case cases[] = {{"a file after the failed one", 1, 3},
+                        {"the failed file itself", 1, 1},
+                        {"the first file, which failed", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : files) {
+      folder_.MakeFolder(kUser5);
+      folder_.WriteFile(std::string(kUser5) + name, Records({{20161230u, 9.0f}}) +
+                                                        Records({{20161231u, 8.0f}}));
+    }
+    std::vector<std::string> lines;
+    for (const char* code : {"0 000001", "1 600000", "1 600001", "1 600002"}) {
+      for (int day = 1; day <= 10; ++day) {
+        lines.push_back(std::string(code) + " 201708" + (day < 10 ? "0" : "") +
+                        std::to_string(day) + " " + std::to_string(day));
+      }
+    }
+    Source("5abc.txt", lines);
+    const Tree before = Files();
+
+    FaultyOs faulty(*os_);
+    testing::Fault write;
+    write.call = testing::OsCall::kWrite;
+    write.nth = static_cast<int>(c.fails) + 1;
+    write.files = testing::FileScope::kRecordFiles;
+    faulty.AddFault(write);
+    const std::vector<CommandResult> failed = Install(InstallCommand::kOrvane, faulty);
+    ASSERT_EQ(failed.size(), 1u);
+    ASSERT_EQ(failed[0].outcome, CommandOutcome::kFailed);
+    ASSERT_EQ(faulty.fired().size(), 1u);
+    const std::string failed_file = Utf8(faulty.fired()[0].path);
+
+    // The files in the order the install appended to them: the one after
+    // the failed one was not reached.
+    std::vector<std::string> order;
+    for (const testing::LoggedCall& call : faulty.call_log()) {
+      const std::string path = Utf8(call.path);
+      if (call.record_file && call.call == testing::OsCall::kWrite &&
+          std::find(order.begin(), order.end(), path) == order.end()) {
+        order.push_back(path);
+      }
+    }
+    std::string target = failed_file;
+    if (c.foreign != c.fails) {
+      for (const std::string& name : files) {
+        const std::string path = Utf8(folder_.Path(std::string(kUser5) + name));
+        if (std::find(order.begin(), order.end(), path) == order.end()) target = path;
+      }
+    }
+    ASSERT_NE(target, "");
+    const std::string relative =
+        std::string(kUser5) + target.substr(target.find_last_of("\\/") + 1);
+    const std::string foreign = Records({{20180101u, 4.0f}});
+    ASSERT_TRUE(folder_.AppendToFile(relative, foreign));
+
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_TRUE(Contains(undone.message, relative.substr(relative.rfind('/') + 1)))
+        << Utf8(undone.message);
+    EXPECT_TRUE(Contains(undone.message, "其他程序")) << Utf8(undone.message);
+    Tree expected = before;
+    expected[relative] += foreign;
+    EXPECT_EQ(Files(), expected);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// Killed between making a new stock's record file (and the staged text
+// copy) and the journal's step for the source file: the journal named the
+// file before it was made, so undo removes it and the staged copy, also
+// after another install has run in between.
+TEST_F(UndoTest, AKillBetweenMakingAFileAndJournalingItLeavesNothingBehind) {
+  const std::string made = std::string(kUser5) + "1_600099.dat";
+  for (const bool install_between : {false, true}) {
+    SCOPED_TRACE(install_between ? "an install, then two undoes" : "undo right away");
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "1 600099 20170807 2", "1 600000 20170808 3"});
+    const Tree before = Files();
+    int create_call = 0;
+    {
+      FaultyOs counting(*os_);
+      counting.RunBefore(testing::OsCall::kCreate, [&](const std::u16string& path) {
+        if (!testing::EndsWith(Utf8(path), "1_600099.dat")) return false;
+        create_call = counting.total_calls();
+        return true;
+      });
+      Install(InstallCommand::kOrvane, counting);
+      ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+      ASSERT_EQ(Files(), before);
+    }
+    ASSERT_GT(create_call, 0);
+    {
+      FaultyOs killed(*os_);
+      killed.CrashAfter(create_call);
+      Install(InstallCommand::kOrvane, killed);
+    }
+    ASSERT_TRUE(folder_.Exists(made));
+    EXPECT_EQ(folder_.ReadFile(made), "");
+    EXPECT_TRUE(folder_.Exists("src/DZH_5abc.txt.part"));
+    if (install_between) {
+      ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+      ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+      EXPECT_EQ(folder_.ReadFile(made), "") << "the later install's record stays";
+    }
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// Two source files of one install append to one record file, and another
+// program cuts the file in between: the first source file's append, now
+// partly gone, is not taken for one that was stopped midway. Undo refuses,
+// naming the file, and changes nothing.
+TEST_F(UndoTest, AFileAnotherProgramCutBetweenTwoSourceFilesIsRefused) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 1.5"});
+  Source("5xyz.txt", {"1 600000 20170809 2", "1 600000 20170810 2.5"});
+  FaultyOs faulty(*os_);
+  int source_opens = 0;
+  std::string cut;
+  faulty.RunBefore(testing::OsCall::kOpen, [&](const std::u16string& path) {
+    const std::string name = Utf8(path);
+    if (!testing::EndsWith(name, "5abc.txt") && !testing::EndsWith(name, "5xyz.txt")) return false;
+    if (++source_opens < 2) return false;
+    // The second source file opens: the first has appended its records.
+    cut = folder_.ReadFile(kRecord);
+    cut.resize(cut.size() - 8);
+    folder_.WriteFile(kRecord, cut);
+    return true;
+  });
+  const std::vector<CommandResult> results = Install(InstallCommand::kOrvane, faulty);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_FALSE(cut.empty());
+  const Tree installed = Files();
+
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kRefused) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "1_600000.dat")) << Utf8(undone.message);
+  EXPECT_EQ(Files(), installed);
+}
+
+// A "DZH_" copy the user edited after the install is not the install's to
+// remove: undo refuses, naming it, and changes nothing.
+TEST_F(UndoTest, ATextCopyEditedSinceTheInstallIsRefused) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  ASSERT_TRUE(folder_.AppendToFile("src/DZH_5abc.txt", "sh600000\t2017-08-08\t9\r\n"));
+  const Tree edited = Files();
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kRefused) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "DZH_5abc.txt")) << Utf8(undone.message);
+  EXPECT_EQ(Files(), edited);
+}
+
 }  // namespace
 }  // namespace velmora
