@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "base/unicode.h"
 #include "install/install_texts.h"
 #include "records/day_records.h"
+#include "source/line_layouts.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"
@@ -463,7 +465,8 @@ namespace {
 // Reads the lines of one entry into `entry`, step by step.
 class EntryParser {
  public:
-  explicit EntryParser(JournalEntry& entry) : entry_(entry) {}
+  EntryParser(JournalEntry& entry, bool with_digests)
+      : entry_(entry), with_digests_(with_digests) {}
 
   void ParseLine(std::u16string_view line) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
@@ -515,7 +518,7 @@ class EntryParser {
         file.mark = AppendMark::kNotBegun;
         file.appended.per_record = true;
         if (with_digests_ && field(4) != kNoWholeDigest) ParseDigests(field(4), file.appended.records);
-      } else if (field(4) != kNoWholeDigest) {
+      } else if (field(4).size() == 64) {  // a SHA-256 in hex; anything else matches nothing
         file.appended.whole_sha256 = Utf16ToUtf8(field(4));
       }
       file.source_file = source_file_;
@@ -643,7 +646,7 @@ class EntryParser {
   }
 
   JournalEntry& entry_;
-  bool with_digests_ = true;
+  bool with_digests_;
   size_t step_first_file_ = 0;  // the last source file's first record file
   std::u16string source_file_;
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
@@ -655,40 +658,169 @@ std::string LabelBytes(const char16_t* label) { return Utf16ToUtf8(label) + "\t"
 
 }  // namespace
 
-JournalEntry ParseJournalEntry(std::string_view utf8) {
-  JournalEntry entry;
-  EntryParser parser(entry);
-  // The checked form names itself on the line after the title.
-  const size_t title_end = utf8.find('\n');
-  const auto names_form = [&](const char16_t* form) {
-    const std::string line = LabelBytes(kFormatLabel) + Utf16ToUtf8(form) + "\n";
-    return title_end != std::string_view::npos && utf8.substr(title_end + 1, line.size()) == line;
-  };
-  entry.marked = names_form(kMarkedFormat);
-  entry.checked = entry.marked || names_form(kCheckedFormat);
-  if (!entry.checked) {
-    parser.ParseLines(utf8);
-    // Without a header nothing the entry says can be placed.
-    entry.damaged = entry.command.empty();
-    return entry;
-  }
-  // Step by step: a step counts only when its digest line follows it and
-  // fits; the first that does not ends what is known.
-  const std::string check_label = LabelBytes(kCheckLabel);
-  size_t step_start = 0;
-  size_t line_start = 0;
-  while (line_start < utf8.size()) {
-    const size_t line_end = utf8.find('\n', line_start);
-    if (line_end == std::string_view::npos) break;
-    if (utf8.compare(line_start, check_label.size(), check_label) == 0) {
-      const std::string_view step = utf8.substr(step_start, line_start - step_start);
-      if (utf8.substr(line_start, line_end + 1 - line_start) != CheckLine(step)) break;
-      parser.ParseLines(step);
-      step_start = line_end + 1;
+namespace {
+
+// Reads one entry from its bytes as they come, step by step, within the
+// bounds of what an install of its folders can write (JournalReadLimits).
+class EntryReader {
+ public:
+  using FilesHeld = std::function<uint64_t(const FolderSettings& folders)>;
+
+  EntryReader(JournalEntry& entry, bool with_digests, const JournalReadLimits& limits,
+              FilesHeld files_held)
+      : entry_(entry), parser_(entry, with_digests), files_held_(std::move(files_held)),
+        limit_(limits.record_files), byte_limit_(limits.bytes) {}
+
+  // Takes the next bytes; false once the entry is read as far as it can be.
+  bool Feed(std::string_view bytes) {
+    if (stopped_) return false;
+    read_ += bytes.size();
+    if (read_ > byte_limit_) return Stop();
+    size_t at = 0;
+    while (at < bytes.size() && !stopped_) {
+      const size_t end = bytes.find('\n', at);
+      if (end == std::string_view::npos) {
+        partial_.append(bytes.substr(at));
+        break;
+      }
+      if (partial_.empty()) {
+        TakeLine(bytes.substr(at, end + 1 - at));
+      } else {
+        partial_.append(bytes.substr(at, end + 1 - at));
+        const std::string line = std::move(partial_);
+        partial_.clear();
+        TakeLine(line);
+      }
+      at = end + 1;
     }
-    line_start = line_end + 1;
+    return !stopped_;
   }
-  entry.damaged = step_start != utf8.size() || entry.command.empty();
+
+  void Finish() {
+    if (!form_known_) DecideForm();
+    if (!entry_.checked) {
+      if (!stopped_ && !partial_.empty()) parser_.ParseLines(partial_);
+      // Without a header nothing the entry says can be placed.
+      entry_.damaged = stopped_ || entry_.command.empty();
+      return;
+    }
+    entry_.damaged = stopped_ || !step_.empty() || !partial_.empty() || entry_.command.empty();
+  }
+
+ private:
+  bool Stop() {
+    stopped_ = true;
+    return false;
+  }
+
+  // The checked form names itself on the line after the title.
+  void DecideForm() {
+    form_known_ = true;
+    const auto names_form = [&](const char16_t* form) {
+      return head_.size() > 1 && head_[1] == LabelBytes(kFormatLabel) + Utf16ToUtf8(form) + "\n";
+    };
+    entry_.marked = names_form(kMarkedFormat);
+    entry_.checked = entry_.marked || names_form(kCheckedFormat);
+    std::vector<std::string> head = std::move(head_);
+    for (const std::string& line : head) TakeLine(line);
+  }
+
+  void TakeLine(std::string_view line) {
+    if (!form_known_) {
+      head_.emplace_back(line);
+      if (head_.size() == 2) DecideForm();
+      return;
+    }
+    if (IsRecordFileLine(line) && !WithinLineLimit()) {
+      Stop();
+      return;
+    }
+    if (!entry_.checked) {
+      parser_.ParseLines(line);
+      return;
+    }
+    // A step counts only when its digest line follows it and fits; the
+    // first that does not ends what is known.
+    if (line.substr(0, check_label_.size()) == check_label_) {
+      if (line != CheckLine(step_)) {
+        Stop();
+        return;
+      }
+      parser_.ParseLines(step_);
+      step_.clear();
+      committed_files_ += pending_files_;
+      pending_files_ = 0;
+      return;
+    }
+    step_.append(line);
+  }
+
+  bool IsRecordFileLine(std::string_view line) const {
+    return line.substr(0, record_label_.size()) == record_label_;
+  }
+
+  // One more record-file line, within the bound.
+  bool WithinLineLimit() {
+    ++pending_files_;
+    if (committed_files_ + pending_files_ <= limit_) return true;
+    if (!looked_at_folders_ && files_held_) {
+      looked_at_folders_ = true;
+      limit_ = std::max(limit_, kJournalRecordFilesPerFileHeld * files_held_(entry_.folders));
+    }
+    return committed_files_ + pending_files_ <= limit_;
+  }
+
+  JournalEntry& entry_;
+  EntryParser parser_;
+  FilesHeld files_held_;
+  const std::string check_label_ = LabelBytes(kCheckLabel);
+  const std::string record_label_ = LabelBytes(kRecordFileLabel);
+  bool form_known_ = false;
+  std::vector<std::string> head_;  // the first two lines, which tell the form
+  std::string partial_;            // a line not ended yet
+  std::string step_;               // the lines of the step not checked yet
+  uint64_t read_ = 0;
+  uint64_t committed_files_ = 0;  // record-file lines of the steps read
+  uint64_t pending_files_ = 0;    // and of the step not checked yet
+  uint64_t limit_;
+  const uint64_t byte_limit_;
+  bool looked_at_folders_ = false;
+  bool stopped_ = false;
+};
+
+// The record files the folders of an entry hold now: every ".dat" in a
+// signals_user_N folder of Orvane's and in a series folder of DZH's.
+uint64_t RecordFilesHeld(Os& os, const FolderSettings& folders) {
+  uint64_t count = 0;
+  const auto count_in = [&](const std::u16string& folder) {
+    for (const DirEntry& entry : os.ListFolder(folder)) {
+      const std::u16string& name = entry.name;
+      if (!entry.is_directory && name.size() > 4 && name.substr(name.size() - 4) == u".dat") ++count;
+    }
+  };
+  const std::u16string user_prefix = OrvaneUserFolder(folders.OrvaneDir, u"");
+  const size_t cut = user_prefix.find_last_of(u"\\/");
+  const std::u16string signals = user_prefix.substr(0, cut);
+  const std::u16string user_part = user_prefix.substr(cut + 1);
+  for (const DirEntry& entry : os.ListFolder(signals)) {
+    if (entry.is_directory && entry.name.compare(0, user_part.size(), user_part) == 0) {
+      count_in(user_prefix + entry.name.substr(user_part.size()));
+    }
+  }
+  const std::u16string selfdata = DzhSelfDataFolder(folders.DzhDir);
+  for (const DirEntry& entry : os.ListFolder(selfdata)) {
+    if (entry.is_directory) count_in(selfdata + entry.name);
+  }
+  return count;
+}
+
+}  // namespace
+
+JournalEntry ParseJournalEntry(std::string_view utf8, const JournalReadLimits& limits) {
+  JournalEntry entry;
+  EntryReader reader(entry, true, limits, {});
+  reader.Feed(utf8);
+  reader.Finish();
   return entry;
 }
 
@@ -700,30 +832,41 @@ bool JournalEntry::changed_something() const {
   return false;
 }
 
-std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder) {
+JournalEntry ReadJournalEntry(Os& os, const std::u16string& path, JournalDetail detail,
+                              const JournalReadLimits& limits) {
+  JournalEntry entry;
+  entry.path = path;
+  auto opened = os.OpenForReading(path);
+  if (!opened.ok()) {
+    entry.damaged = true;
+    return entry;
+  }
+  EntryReader reader(entry, detail == JournalDetail::kWithDigests, limits,
+                     [&os](const FolderSettings& folders) { return RecordFilesHeld(os, folders); });
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    const auto read = opened.value->Read(buffer.data(), buffer.size());
+    if (!read.ok()) {
+      entry.damaged = true;
+      entry.unreadable = true;
+      return entry;
+    }
+    if (read.value == 0 || !reader.Feed(std::string_view(buffer.data(), read.value))) break;
+  }
+  reader.Finish();
+  return entry;
+}
+
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder, JournalDetail detail,
+                                      const JournalReadLimits& limits) {
   std::vector<std::pair<int, std::u16string>> names;
   for (const auto& name : EntryNames(os, folder)) names.emplace_back(EntryNumber(name), name);
   std::sort(names.begin(), names.end());
   std::vector<JournalEntry> entries;
   for (const auto& [number, name] : names) {
-    auto opened = os.OpenForReading(folder + name);
-    if (!opened.ok()) continue;
-    std::string bytes;
-    char buffer[1 << 16];
-    bool read_ok = true;
-    for (;;) {
-      const auto read = opened.value->Read(buffer, sizeof(buffer));
-      if (!read.ok()) {
-        read_ok = false;
-        break;
-      }
-      if (read.value == 0) break;
-      bytes.append(buffer, read.value);
-    }
-    if (!read_ok) continue;
-    JournalEntry entry = ParseJournalEntry(bytes);
+    JournalEntry entry = ReadJournalEntry(os, folder + name, detail, limits);
+    if (entry.unreadable) continue;
     entry.number = number;
-    entry.path = folder + name;
     entries.push_back(std::move(entry));
   }
   return entries;

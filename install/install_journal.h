@@ -193,6 +193,7 @@ struct JournalEntry {
   bool failed = false;    // a command ended in a failure
   std::u16string failure;  // the first failure's message, on one line
   bool finished = false;  // the last line is there
+  bool unreadable = false;  // its file could not be read
   bool is_undo() const { return undoes != 0; }
   // The install appended to or overwrote a record file, or made a folder:
   // text copies alone, which every Orvane install writes again, are not a
@@ -204,11 +205,44 @@ struct JournalEntry {
 // "2026-12-23 20:14:30" ("?" when the system cannot tell it).
 std::u16string LocalTimeText();
 
+// How far an entry is read. An install writes a record-file line per
+// record file it changes, per source file, and those of a source file lie
+// in one folder: so an entry can name at most as many as the record folders
+// of its three folders hold now, times the source files that share one of
+// them (both programs: two), unless files were removed since. The reader
+// takes kJournalRecordFilesRead of them without a look at the folders (the
+// largest install the tests make names 100,000), and past that
+// kJournalRecordFilesPerFileHeld times the record files its folders hold
+// now; and it reads at most kJournalEntryReadLimitBytes of an entry (8
+// million records' digests, more than one and a half times the largest
+// install the tests make). An entry that goes beyond is read up to the step where it does,
+// and told as damaged from there: a forged entry never builds more than
+// that in memory.
+inline constexpr uint64_t kJournalRecordFilesRead = 200000;
+inline constexpr uint64_t kJournalRecordFilesPerFileHeld = 2;
+inline constexpr uint64_t kJournalEntryReadLimitBytes = uint64_t{64} << 20;
+
+struct JournalReadLimits {
+  uint64_t record_files = kJournalRecordFilesRead;
+  uint64_t bytes = kJournalEntryReadLimitBytes;
+};
+
+// What a reader keeps of each record file: the digests of its append are
+// needed only by undo, for the entry it takes back.
+enum class JournalDetail { kWithoutDigests, kWithDigests };
+
+// One entry; `unreadable` when its file cannot be read.
+JournalEntry ReadJournalEntry(Os& os, const std::u16string& path,
+                              JournalDetail detail = JournalDetail::kWithoutDigests,
+                              const JournalReadLimits& limits = {});
+
 // Every entry of the journal folder, in number order; an unreadable one is
 // left out.
-std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder);
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder,
+                                      JournalDetail detail = JournalDetail::kWithoutDigests,
+                                      const JournalReadLimits& limits = {});
 
-// Parses one entry's text.
-JournalEntry ParseJournalEntry(std::string_view utf8);
+// Parses one entry's text (with the digests; no look at the folders).
+JournalEntry ParseJournalEntry(std::string_view utf8, const JournalReadLimits& limits = {});
 
 }  // namespace velmora

@@ -314,4 +314,8 @@ std::u16string UndoMadeFileKeptLine(std::u16string_view path, uint64_t bytes) {
          GroupedNumber(bytes) + u" 字节，保持原样";
 }
 
+std::u16string UndoMoreRefusalsLine(uint64_t more) {
+  return u"……另有 " + GroupedNumber(more) + u" 个文件也是这样";
+}
+
 }  // namespace velmora

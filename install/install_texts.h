@@ -178,4 +178,8 @@ std::u16string UndoForeignGrowthLine(std::u16string_view path, uint64_t bytes);
 // because another program has written into it.
 std::u16string UndoMadeFileKeptLine(std::u16string_view path, uint64_t bytes);
 
+// Undo's refusal names at most this many files, then how many more.
+inline constexpr size_t kUndoRefusalsShown = 100;
+std::u16string UndoMoreRefusalsLine(uint64_t more);
+
 }  // namespace velmora

@@ -153,13 +153,13 @@ class Places {
       }
     }
     if (base == nullptr) return false;
-    const Result<std::u16string> real_base = os.RealFolderPath(*base);
+    const Result<std::u16string> real_base = RealFolder(os, *base);
     if (!real_base.ok()) return false;  // nothing there to lead anywhere
     // The base folder's length in `text`, without the separator after it.
     const size_t base_size = text.size() - rest.size() - 1;
     std::u16string deepest(path);
     for (;;) {
-      const Result<std::u16string> real = os.RealFolderPath(deepest);
+      const Result<std::u16string> real = RealFolder(os, deepest);
       if (real.ok()) {
         const std::u16string below = ComparableFolder(deepest, fold_case_).substr(base_size);
         return ComparableFolder(real.value, fold_case_) !=
@@ -175,6 +175,17 @@ class Places {
   }
 
  private:
+  // The real path of `folder`, looked up once per folder: the files of an
+  // entry share a few folders.
+  Result<std::u16string> RealFolder(Os& os, const std::u16string& folder) const {
+    const auto known = real_folders_.find(folder);
+    if (known != real_folders_.end()) return known->second;
+    Result<std::u16string> real = os.RealFolderPath(folder);
+    // A missing file is looked up as a folder and not found; it is not kept.
+    if (real.ok() || real_folders_.size() < kRealFoldersKept) real_folders_.emplace(folder, real);
+    return real;
+  }
+
   // `rest`, below a program's folder, is `top`, `top\middle` or
   // `top\middle\` + a record folder.
   template <typename IsRecordFolder>
@@ -195,6 +206,8 @@ class Places {
   std::u16string selfdata_;        // ...\userdata\selfdata, with its separator
   std::u16string dzh_dir_;
   std::u16string source_;          // SourceDir with its separator
+  static constexpr size_t kRealFoldersKept = 4096;
+  mutable std::map<std::u16string, Result<std::u16string>> real_folders_;
 };
 
 // ---- what one record file needs --------------------------------------------
@@ -218,28 +231,31 @@ struct FileUndo {
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
 
-Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
-  std::unique_ptr<ReadableFile> readable;
-  std::unique_ptr<RecordFile> record;
-  if (record_file) {
-    auto opened = os.OpenRecordFile(path);
-    if (!opened.ok()) return {{}, opened.error};
-    record = std::move(opened.value);
-  } else {
-    auto opened = os.OpenForReading(path);
-    if (!opened.ok()) return {{}, opened.error};
-    readable = std::move(opened.value);
-  }
+// Everything `file` holds, from where it stands.
+template <typename File>
+Result<std::string> ReadAll(File& file) {
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    const Result<size_t> read =
-        record ? record->Read(buffer, sizeof(buffer)) : readable->Read(buffer, sizeof(buffer));
+    const Result<size_t> read = file.Read(buffer, sizeof(buffer));
     if (!read.ok()) return {{}, read.error};
     if (read.value == 0) break;
     bytes.append(buffer, read.value);
   }
   return {std::move(bytes), {}};
+}
+
+// A record file is opened as an install opens it (no sharing), a text
+// copy for reading.
+Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
+  if (record_file) {
+    auto opened = os.OpenRecordFile(path);
+    if (!opened.ok()) return {{}, opened.error};
+    return ReadAll(*opened.value);
+  }
+  auto opened = os.OpenForReading(path);
+  if (!opened.ok()) return {{}, opened.error};
+  return ReadAll(*opened.value);
 }
 
 // Walks one file's plans back, newest first, against what the file holds
@@ -432,6 +448,23 @@ Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number
   return target;
 }
 
+// The entry read again with the digests of its appends, which undo alone
+// needs, and only of the install it takes back.
+JournalEntry WithDigests(Os& os, const JournalEntry& entry) {
+  JournalEntry full = ReadJournalEntry(os, entry.path, JournalDetail::kWithDigests);
+  full.number = entry.number;
+  return full;
+}
+
+// The target read again with its digests; the copy read without them
+// keeps its header and loses its record files, which only the one read
+// again serves (a large entry is held once).
+JournalEntry TakeWithDigests(Os& os, std::vector<JournalEntry>& entries, const Target& target) {
+  JournalEntry& first = entries[static_cast<size_t>(target.entry - entries.data())];
+  std::vector<JournaledRecordFile>().swap(first.record_files);
+  return WithDigests(os, first);
+}
+
 // ---- the plan of one undo --------------------------------------------------
 
 struct Plan {
@@ -442,8 +475,18 @@ struct Plan {
   std::vector<std::u16string> kept_copies;  // copies a later install wrote again: left
   std::vector<std::pair<std::u16string, bool>> new_folders;  // and whether it holds records
   std::vector<std::u16string> refusals;     // one line each; any refuses the undo
+  uint64_t refusals_more = 0;               // past the kUndoRefusalsShown first ones
   std::u16string refusal_head;              // what the refusal lines are
 };
+
+// One more reason the undo is refused; past the first few only counted.
+void Refuse(Plan& plan, std::u16string line) {
+  if (plan.refusals.size() < kUndoRefusalsShown) {
+    plan.refusals.push_back(std::move(line));
+  } else {
+    ++plan.refusals_more;
+  }
+}
 
 std::u16string EntryTitle(const JournalEntry& entry) {
   return UndoEntryTitle(entry.number, entry.time, entry.command);
@@ -532,51 +575,52 @@ std::set<std::u16string> CopiesWrittenLater(const std::vector<const JournalEntry
   return copies;
 }
 
-Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEntry& entry,
+Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry entry_read,
               const FolderSettings& folders) {
   Plan plan;
-  plan.entry = entry;
+  plan.entry = std::move(entry_read);
+  const JournalEntry& entry = plan.entry;
   const bool fold_case = os.PathsIgnoreLetterCase();
   const Places places(entry.folders, fold_case);
   // Where the entry may point, before anything is looked at.
   if (std::vector<std::u16string> lines = FolderDifferences(entry, folders, fold_case);
       !lines.empty()) {
     plan.refusal_head = UndoFoldersDifferText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
   if (std::vector<std::u16string> lines = StrayPaths(os, entry, places); !lines.empty()) {
     plan.refusal_head = UndoStrayPathsText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
   const std::vector<const JournalEntry*> later = LaterInstalls(entries, entry);
   if (std::vector<std::u16string> lines = LaterInstallsInTheWay(later, entry, places);
       !lines.empty()) {
     plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
 
   plan.refusal_head = UndoRefusedText(EntryTitle(entry));
   std::map<std::u16string, std::vector<const JournaledRecordFile*>> by_path;
-  std::vector<std::u16string> order;
+  std::vector<std::pair<const std::u16string*, const std::vector<const JournaledRecordFile*>*>> order;
   for (const auto& file : plan.entry.record_files) {
     if (!file.changes() && !file.created) continue;
     auto& steps = by_path[places.Key(file.path)];
-    if (steps.empty()) order.push_back(file.path);
+    if (steps.empty()) order.emplace_back(&file.path, &steps);
     steps.push_back(&file);
   }
-  for (const auto& path : order) {
-    FileUndo undo = WorkOut(os, path, by_path[places.Key(path)]);
-    if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
+  for (const auto& [path, steps] : order) {
+    FileUndo undo = WorkOut(os, *path, *steps);
+    if (!undo.changed.empty()) Refuse(plan, *path + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
   std::set<std::u16string> made;
   for (const auto& path : plan.entry.made_files) {
     if (by_path.count(places.Key(path)) != 0 || !made.insert(places.Key(path)).second) continue;
     FileUndo undo = WorkOutMadeFile(os, path);
-    if (!undo.changed.empty()) plan.refusals.push_back(path + u"：" + undo.changed);
+    if (!undo.changed.empty()) Refuse(plan, path + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
   const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
@@ -594,7 +638,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     // Not put in place yet when it stopped: the copy there is the one before.
     if (!copy.length_known && os.FileExists(staged)) continue;
     if (copy.length_known && FileSize(os, copy.path) != copy.length) {
-      plan.refusals.push_back(copy.path + u"：" + kUndoCopyChangedReason);
+      Refuse(plan, copy.path + u"：" + kUndoCopyChangedReason);
       continue;
     }
     plan.copies.push_back(copy.path);
@@ -784,10 +828,10 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
 
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
   UndoPreview preview;
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) return preview;
-  const Plan plan = MakePlan(os, entries, *target.entry, target.entry->folders);
+  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), target.entry->folders);
   const Totals totals = Count(plan);
   preview.found = true;
   preview.entry = *target.entry;
@@ -802,19 +846,21 @@ UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number)
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
                    bool dry_run, int number) {
   UndoResult result;
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     result.status = target.status;
     result.message = target.message;
     return result;
   }
-  const Plan plan = MakePlan(os, entries, *target.entry, folders);
+  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), folders);
   result.entry_number = target.entry->number;
   if (!plan.refusals.empty()) {
     result.status = UndoStatus::kRefused;
     result.message = plan.refusal_head;
+    // A forged or damaged entry may name thousands: the first ones tell it.
     for (const auto& line : plan.refusals) result.message += u"\n  " + line;
+    if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
     return result;
   }
   if (dry_run) {

@@ -678,5 +678,79 @@ TEST_F(UndoTest, ATextCopyEditedSinceTheInstallIsRefused) {
   EXPECT_EQ(Files(), edited);
 }
 
+// A forged entry of `files` record-file lines in one source file's step, in
+// the checked form, naming files of signals_user_5.
+std::string ForgedEntry(const FolderSettings& folders, const std::u16string& location,
+                        uint64_t files) {
+  const std::string folder = Utf8(folders.OrvaneDir) + "\\t0002\\signals\\signals_user_5\\";
+  std::string text = "Velmora 安装记录\n格式\t2\n编号\t1\n时间\t2026-12-30 20:00:00\n命令\torvane\n"
+                     "版本\t5.0.0\n位置文件\t" + Utf8(location) + "\nOrvane目录\t" +
+                     Utf8(folders.OrvaneDir) + "\n大智慧目录\t" + Utf8(folders.DzhDir) +
+                     "\n数据目录\t" + Utf8(folders.SourceDir) + "\n校验\t\n\n== Orvane\n"
+                     "源文件\t5abc.txt\n新建文件夹\t" + folder.substr(0, folder.size() - 1) +
+                     "\n校验\t\n-- 5abc.txt\n";
+  const std::string digest(64, '0');
+  for (uint64_t i = 0; i < files; ++i) {
+    text += "记录文件\t已有\t8\t16\t" + digest + "\t" + folder + "1_" + std::to_string(100000 + i) +
+            ".dat\n";
+  }
+  return Resealed(text + "校验\t\n");
+}
+
+// An entry that names more record files than an install of its folders
+// could write is read up to the step where it goes beyond, and told as
+// damaged from there; so is one longer than the reader reads. Past the
+// record files it reads without a look, the reader allows twice the record
+// files the folders hold now.
+TEST_F(UndoTest, AnEntryLargerThanAnInstallCouldWriteIsDamagedThere) {
+  struct Case {
+    const char* what;
+    uint64_t files;       // record-file lines of the entry
+    uint64_t held;        // record files the folder holds
+    JournalReadLimits limits;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"as many as it reads without a look", 4, 0, {4, 1 << 20}, false},
+      {"one more", 5, 0, {4, 1 << 20}, true},
+      {"one more, the folder holding three", 5, 3, {4, 1 << 20}, false},
+      {"seven, the folder holding three", 7, 3, {4, 1 << 20}, true},
+      {"longer than it reads", 4, 0, {4, 1000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    folder_.Remove("orvane/t0002/signals");
+    for (uint64_t i = 0; i < c.held; ++i) {
+      folder_.WriteFile(std::string(kUser5) + "0_00000" + std::to_string(i) + ".dat", "");
+    }
+    folder_.WriteFile("安装记录/000001-20261230-200000-orvane.txt",
+                      ForgedEntry(folders_, LocationPath(), c.files));
+    const std::vector<JournalEntry> entries =
+        ReadJournal(*os_, JournalFolderFor(LocationPath()), JournalDetail::kWithoutDigests, c.limits);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].damaged, c.damaged);
+    EXPECT_EQ(entries[0].record_files.size(), c.damaged ? 0u : c.files);
+    EXPECT_EQ(entries[0].new_folders.size(), c.limits.bytes < 2000 ? 0u : 1u)
+        << "the steps before it are read";
+  }
+}
+
+// The forged entry with the reader's own bounds: one record-file line past
+// them, history says 记录损坏 and undo finds nothing of that step to take
+// back (the one folder it names is not there).
+TEST_F(UndoTest, AForgedOversizedEntryIsToldAsDamaged) {
+  folder_.WriteFile("安装记录/000001-20261230-200000-orvane.txt",
+                    ForgedEntry(folders_, LocationPath(), kJournalRecordFilesRead + 1));
+  const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(Contains(history[0], "记录损坏")) << Utf8(history[0]);
+  EXPECT_TRUE(Contains(history[0], "（0 个记录文件）")) << Utf8(history[0]);
+  const UndoResult undone = RunUndo(*os_, LocationPath(), folders_, true);
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "0 个记录文件")) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "安装记录已损坏")) << Utf8(undone.message);
+}
+
 }  // namespace
 }  // namespace velmora
