@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -750,6 +751,63 @@ TEST_F(UndoTest, AForgedOversizedEntryIsToldAsDamaged) {
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
   EXPECT_TRUE(Contains(undone.message, "0 个记录文件")) << Utf8(undone.message);
   EXPECT_TRUE(Contains(undone.message, "安装记录已损坏")) << Utf8(undone.message);
+}
+
+// Entries of the forms written before the digest per record: the form 2
+// of December 2026 (a step digest after each step, the SHA-256 of an append
+// of up to 512 bytes, else a 分块 line of 512-byte block digests) and the
+// form before it (no 格式 line, no step digests). Each is still undone,
+// also an append stopped midway (its whole blocks shown, the rest of the
+// last one taken on its length, as those entries allow).
+TEST_F(UndoTest, EntriesOfTheOlderFormsAreStillUndone) {
+  const auto block_digests = [](const std::string& bytes) {
+    std::string hex;
+    for (size_t at = 0; at < bytes.size(); at += 512) {
+      hex += Sha256Hex(bytes.substr(at, 512)).substr(0, 16);
+    }
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+  };
+  struct Case {
+    const char* what;
+    bool checked;     // form 2; else the form before it
+    size_t records;   // appended by the entry's install
+    size_t present;   // of those, how many bytes reached the file
+  };
+  const Case cases[] = {{"form 2, a short append", true, 3, 24},
+                        {"form 2, blocks", true, 150, 1200},
+                        {"form 2, blocks, stopped midway", true, 150, 700},
+                        {"the form before, a short append", false, 2, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    ExistingRecordFile();
+    const std::string old = folder_.ReadFile(kRecord);
+    std::string appended;
+    for (size_t i = 0; i < c.records; ++i) {
+      appended += Records({{20170101u + static_cast<uint32_t>(i), 1.5f}});
+    }
+    folder_.WriteFile(kRecord, old + appended.substr(0, c.present));
+    const bool whole = appended.size() <= 512;
+    const std::string path = Utf8(folders_.OrvaneDir) + "\\t0002\\signals\\signals_user_5\\1_600000.dat";
+    std::string text = std::string("Velmora 安装记录\n") + (c.checked ? "格式\t2\n" : "") +
+                       "编号\t1\n时间\t2026-12-20 20:00:00\n命令\torvane\n版本\t5.0.0\n位置文件\t" +
+                       Utf8(LocationPath()) + "\nOrvane目录\t" + Utf8(folders_.OrvaneDir) +
+                       "\n大智慧目录\t" + Utf8(folders_.DzhDir) + "\n数据目录\t" +
+                       Utf8(folders_.SourceDir) + "\n" + (c.checked ? "校验\t\n" : "") +
+                       "\n== Orvane\n源文件\t5abc.txt\n" + (c.checked ? "校验\t\n" : "") +
+                       "-- 5abc.txt\n记录文件\t已有\t" + std::to_string(old.size()) + "\t" +
+                       std::to_string(old.size() + appended.size()) + "\t" +
+                       (whole ? Sha256Hex(appended) : "-") + "\t" + path + "\n";
+    if (!whole) text += "分块\t512\t" + block_digests(appended) + "\n";
+    if (c.checked) text += "校验\t\n";
+    folder_.WriteFile("安装记录/000001-20261220-200000-orvane.txt", c.checked ? Resealed(text) : text);
+
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(folder_.ReadFile(kRecord), old);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+  }
 }
 
 }  // namespace
