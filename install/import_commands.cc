@@ -161,11 +161,11 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
   AppendJournal append_journal;
   bool journal_refused = false;
   InstallJournal* const journal = run.journal();
+  const auto noting = [&journal_refused](Error error) {
+    journal_refused = error.failed();
+    return error;
+  };
   if (journal != nullptr) {
-    const auto noting = [&](Error error) {
-      journal_refused = error.failed();
-      return error;
-    };
     append_journal.planned = [&](const std::vector<RecordFilePlan>& plans) {
       return noting(journal->RecordSourceFile(name, plans, copy_path, copy_ok,
                                               copy != nullptr ? copy->bytes_written() : 0));
@@ -200,10 +200,12 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
 
 // A record file the install makes is named in the journal before it
 // exists, so that undo knows it also when the install is stopped before
-// the source file's step.
-void JournalEachNewRecordFile(CommandRun& run, DayRecordFiles& records) {
+// the source file's step. In a record folder the command makes itself
+// (journaled before it was made) undo removes every empty record file
+// anyway: a backfill into new folders writes no such line.
+void JournalEachNewRecordFile(CommandRun& run, DayRecordFiles& records, bool folder_was_there) {
   InstallJournal* const journal = run.journal();
-  if (journal == nullptr) return;
+  if (journal == nullptr || !folder_was_there) return;
   records.TellBeforeCreating([&run, journal](const std::u16string& path) {
     const Error error = journal->WillMake(path);
     if (error.failed()) run.NoteJournalRefusal();
@@ -324,6 +326,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
     return outside;
   }
   // A folder that cannot be created shows at the first record file in it.
+  const bool folder_was_there = run.journal() == nullptr || run.os().FolderExists(user_folder);
   run.os().CreateFolders(user_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
@@ -333,7 +336,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
   DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
-  JournalEachNewRecordFile(run, records);
+  JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -362,13 +365,14 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
       Outside(source_dir, SourcePath(source_dir, name), outside, name)) {
     return outside;
   }
+  const bool folder_was_there = run.journal() == nullptr || run.os().FolderExists(series_folder);
   run.os().CreateFolders(series_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
   DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
-  JournalEachNewRecordFile(run, records);
+  JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {

@@ -149,20 +149,99 @@ std::u16string CommentLine(std::u16string_view prefix, std::u16string_view text)
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
+// Two hex digits of each byte value, for the digests of a backfill's
+// millions of records.
+struct HexPairs {
+  char pairs[256][2];
+  constexpr HexPairs() : pairs() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+      pairs[i][0] = kDigits[i >> 4];
+      pairs[i][1] = kDigits[i & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
 void PutHex32(uint32_t value, char* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 7; i >= 0; --i) {
-    out[i] = kDigits[value & 0xF];
-    value >>= 4;
+  for (int i = 3; i >= 0; --i) {
+    const char* pair = kHexPairs.pairs[value & 0xFF];
+    out[2 * i] = pair[0];
+    out[2 * i + 1] = pair[1];
+    value >>= 8;
   }
 }
 
+// The value of an upper-case hex digit, -1 for any other byte.
+struct HexValues {
+  signed char values[256];
+  constexpr HexValues() : values() {
+    for (int i = 0; i < 256; ++i) values[i] = -1;
+    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) values['A' + i] = static_cast<signed char>(10 + i);
+  }
+};
+constexpr HexValues kHexValues;
+
+
+// The length of a digest line: its label, a tab, 16 digits and the line end.
+constexpr size_t kCheckLineBytes = 32;
 
 // The digest line that ends a step of `bytes`.
 std::string CheckLine(std::string_view bytes) {
   const std::string whole = Sha256Hex(bytes);
   return Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t") + whole.substr(0, 16) + "\n";
 }
+
+// How many record digests are formatted into the step at once.
+constexpr size_t kDigestsAtOnce = 4096;
+
+// One step written in pieces of about kPieceBytes, its digest line taken
+// as it goes and written last.
+class StepWriter {
+ public:
+  explicit StepWriter(WritableFile& file) : file_(file) { buffer_.reserve(kPieceBytes + 4096); }
+
+  void Put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kPieceBytes) Send();
+  }
+  // Room for `size` more bytes at the end, to be filled in now.
+  char* Room(size_t size) {
+    if (buffer_.size() + size > kPieceBytes) Send();
+    buffer_.resize(buffer_.size() + size);
+    return &buffer_[buffer_.size() - size];
+  }
+  // Writes the rest and the digest line; with `flush`, waits for the disk.
+  Error End(bool flush) {
+    hash_.Update(buffer_);
+    const Sha256::Digest digest = hash_.Finish();
+    std::string hex;
+    for (size_t i = 0; i < 8; ++i) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      hex += kDigits[digest[i] >> 4];
+      hex += kDigits[digest[i] & 0xF];
+    }
+    buffer_ += Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t") + hex + "\n";
+    if (!failed_.failed()) failed_ = file_.Write(buffer_.data(), buffer_.size());
+    if (!failed_.failed() && flush) failed_ = file_.Flush();
+    return failed_;
+  }
+
+ private:
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+
+  void Send() {
+    hash_.Update(buffer_);
+    if (!failed_.failed()) failed_ = file_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+  WritableFile& file_;
+  Sha256 hash_;
+  std::string buffer_;
+  Error failed_;
+};
 
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name) {
@@ -311,8 +390,12 @@ Error InstallJournal::WriteBytes(std::string bytes, bool flush) {
   bytes += CheckLine(bytes);
   Error failed = file_->Write(bytes.data(), bytes.size());
   if (!failed.failed() && flush) failed = file_->Flush();
+  return Ended(std::move(failed), flush);
+}
+
+Error InstallJournal::Ended(Error failed, bool flushed) {
   if (!failed.failed()) {
-    flushed_ = flushed_ || flush;
+    flushed_ = flushed_ || flushed;
     return Error{};
   }
   // Until the first flush nothing has been changed.
@@ -341,9 +424,10 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
     text += copy_placed ? Line(kCopyLengthLabel, {Number(copy_length), copy_path})
                         : Line(kCopyKeptLabel, {copy_path});
   }
-  // The record files' lines are built as UTF-8 straight away: a backfill's
+  // The step goes out in pieces, its digest taken as it goes: a backfill's
   // step holds a digest of every record it appends.
-  std::string bytes = Utf8(text);
+  StepWriter step(*file_);
+  step.Put(Utf8(text));
   line_of_plan_.assign(plans.size(), 0);
   size_t lines = 0;
   for (size_t index = 0; index < plans.size(); ++index) {
@@ -352,21 +436,23 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
     // it made stays listed, so that undo removes it if it is left empty.
     if (plan.new_size != plan.old_size || !plan.overwrites.empty() || plan.created) {
       line_of_plan_[index] = ++lines;
+      std::string head = Utf8(Line(kRecordFileLabel, {plan.created ? kCreated : kExisting,
+                                                     Number(plan.old_size), Number(plan.new_size)}));
+      head.back() = '\t';
+      step.Put(head);
       // The digests, each 8 hex digits, in the field the older form gave
       // the SHA-256 of the whole append.
-      std::string digests;
-      digests.resize(plan.appended.records.size() * 8);
-      for (size_t i = 0; i < plan.appended.records.size(); ++i) {
-        PutHex32(plan.appended.records[i], &digests[i * 8]);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(plan.appended.data());
+      const size_t records = plan.appended.size() / kDayRecordSize;
+      if (records == 0) step.Put(Utf8(kNoWholeDigest));
+      for (size_t i = 0; i < records;) {
+        const size_t batch = std::min(records - i, kDigestsAtOnce);
+        char* out = step.Room(batch * 8);
+        for (size_t end = i + batch; i < end; ++i, out += 8) {
+          PutHex32(RecordDigest(bytes + i * kDayRecordSize), out);
+        }
       }
-      if (digests.empty()) digests = Utf8(kNoWholeDigest);
-      bytes += Utf8(Line(kRecordFileLabel, {plan.created ? kCreated : kExisting,
-                                            Number(plan.old_size), Number(plan.new_size)}));
-      bytes.back() = '\t';
-      bytes += digests;
-      bytes += '\t';
-      bytes += Utf8(Escaped(plan.path));
-      bytes += '\n';
+      step.Put("\t" + Utf8(Escaped(plan.path)) + "\n");
     }
     std::u16string more;
     for (const ValueOverwrite& overwrite : plan.overwrites) {
@@ -381,9 +467,9 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
       more += Line(kDifferentLabel, {KeyText(skipped.key, keys_), ValueText(skipped.kept_bits),
                                      ValueText(skipped.skipped_bits), plan.path});
     }
-    if (!more.empty()) bytes += Utf8(more);
+    if (!more.empty()) step.Put(Utf8(more));
   }
-  return WriteBytes(std::move(bytes), true);
+  return Ended(step.End(true), true);
 }
 
 Error InstallJournal::BeginsAppend(size_t plan_index) {
@@ -585,7 +671,8 @@ class EntryParser {
     while (start < text.size()) {
       size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
-      ParseLine(Utf8ToUtf16(text.substr(start, end - start)));
+      const std::string_view line = text.substr(start, end - start);
+      if (!ParseDigestsLine(line)) ParseLine(Utf8ToUtf16(line));
       start = end + 1;
     }
   }
@@ -634,6 +721,44 @@ class EntryParser {
     if (file.mark != AppendMark::kEnded) file.mark = mark;
   }
 
+  // A record-file line of form 3, whose digests (a backfill's run to many
+  // kilobytes) are read from the UTF-8 as they stand, the rest as any line.
+  // False for any other line.
+  bool ParseDigestsLine(std::string_view line) {
+    if (!entry_.marked || line.substr(0, record_label_.size()) != record_label_) return false;
+    size_t tabs[5];
+    size_t at = 0;
+    for (size_t& tab : tabs) {
+      tab = line.find('\t', at);
+      if (tab == std::string_view::npos) return false;
+      at = tab + 1;
+    }
+    // Fields 1 to 3 and the path, with no digests in between.
+    const std::string_view digests = line.substr(tabs[3] + 1, tabs[4] - tabs[3] - 1);
+    std::string rest(line.substr(0, tabs[3] + 1));
+    rest += Utf16ToUtf8(kNoWholeDigest);
+    rest += line.substr(tabs[4]);
+    ParseLine(Utf8ToUtf16(rest));
+    if (!with_digests_ || entry_.record_files.empty() || digests == Utf16ToUtf8(kNoWholeDigest)) {
+      return true;
+    }
+    std::vector<uint32_t>& records = entry_.record_files.back().appended.records;
+    if (digests.size() % 8 != 0) {
+      records.assign(1, 0);  // not one per record: the append cannot match
+      return true;
+    }
+    records.reserve(digests.size() / 8);
+    for (size_t i = 0; i < digests.size(); i += 8) {
+      uint32_t value = 0;
+      for (size_t j = i; j < i + 8; ++j) {
+        const int digit = kHexValues.values[static_cast<unsigned char>(digests[j])];
+        value = (value << 4) | static_cast<uint32_t>(digit < 0 ? 0 : digit);
+      }
+      records.push_back(value);
+    }
+    return true;
+  }
+
   // Each 8 hex digits, one record's digest; a field of another length
   // leaves them unmatched.
   static void ParseDigests(std::u16string_view text, std::vector<uint32_t>& digests) {
@@ -646,6 +771,7 @@ class EntryParser {
   }
 
   JournalEntry& entry_;
+  const std::string record_label_ = Utf16ToUtf8(kRecordFileLabel) + "\t";
   bool with_digests_;
   size_t step_first_file_ = 0;  // the last source file's first record file
   std::u16string source_file_;

@@ -104,6 +104,9 @@ class InstallJournal {
   // the journal and says that the install stopped.
   Error Write(const std::u16string& text, bool flush = true);
   Error WriteBytes(std::string utf8, bool flush);
+  // What a step's write came to: an error names the journal and says that
+  // the install stopped (or, before the first flush, did not start).
+  Error Ended(Error failed, bool flushed);
 
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;

@@ -436,7 +436,6 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     ++held_;
   }
   work.plan.new_size = file.size + work.fresh.size();
-  work.plan.appended = DigestAppend(work.fresh);
   const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
   for (size_t at = 0; at < work.fresh.size() && !file.empty_keys.empty(); at += kDayRecordSize) {
     if (std::binary_search(file.empty_keys.begin(), file.empty_keys.end(),
@@ -492,8 +491,7 @@ Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const AppendJourna
     plans.reserve(works.size());
     for (Work& work : works) {
       plans.push_back(work.plan);
-      // The digests are the journal's alone: moved, not copied.
-      plans.back().appended = std::move(work.plan.appended);
+      plans.back().appended = work.fresh;
     }
     const Error refused = journal->planned(plans);
     if (refused.failed()) return refused;
@@ -557,13 +555,16 @@ namespace {
 // The record file of a line, opened or, `missing` kCreate, made; a file to
 // be made is told to the files' BeforeCreate first, so that the journal
 // names it before it exists.
-Result<OpenedRecordFile> OpenForLine(Os& os, const DayRecordFiles& files, const std::u16string& path,
-                                     MissingRecordFile missing) {
+Result<OpenedRecordFile> OpenForLine(Os& os, DayRecordFiles& files, std::u16string_view name,
+                                     const std::u16string& path, MissingRecordFile missing) {
   if (missing == MissingRecordFile::kLeave || !files.before_create()) {
     return OpenRecordFileAsInstall(os, path, missing);
   }
-  Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kLeave);
-  if (!opened.ok() || opened.value.look.exists) return opened;
+  if (files.MayExist(name)) {
+    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kLeave);
+    if (!opened.ok() || opened.value.look.exists) return opened;
+    files.LearnWhatExists();
+  }
   const Error told = files.before_create()(path);
   if (told.failed()) return Failed<OpenedRecordFile>(Error(told));
   return OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
@@ -584,14 +585,14 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
     if (!IsInsideFolder(folder, path)) return Error{0, OutsideFolderMessage(path, folder)};
     const MissingRecordFile missing =
         has_record ? MissingRecordFile::kCreate : MissingRecordFile::kLeave;
-    Result<OpenedRecordFile> opened = OpenForLine(os, files, path, missing);
+    Result<OpenedRecordFile> opened = OpenForLine(os, files, name, path, missing);
     if (opened.error.code == kErrorTooManyOpenFiles && files.held() > 0) {
       // The system lets fewer files be open than it said (under Wine the
       // prefix's server has its own limit): what is held is closed, to be
       // opened again for its append, and this file is opened once more.
       const Error closed = files.CloseHeld();
       if (closed.failed()) return closed;
-      opened = OpenForLine(os, files, path, missing);
+      opened = OpenForLine(os, files, name, path, missing);
     }
     if (!opened.ok()) return opened.error;
     if (opened.value.file == nullptr) return !key.ok() ? key.error : value.error;
@@ -606,6 +607,15 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
   if (!value.ok()) return value.error;
   files.Keep(*file, DayRecord{key.value, value.value}, value_empty);
   return Error{};
+}
+
+bool DayRecordFiles::MayExist(std::u16string_view name) {
+  return !folder_listed_ || existing_.count(FoldedName(name)) != 0;
+}
+
+void DayRecordFiles::LearnWhatExists() {
+  folder_listed_ = true;
+  for (const DirEntry& entry : os_.ListFolder(folder_)) existing_.insert(FoldedName(entry.name));
 }
 
 Error DayRecordFiles::Finish(std::u16string* failed_path, const AppendJournal* journal) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "os/os.h"
@@ -134,6 +135,11 @@ class DayRecordFiles {
   using BeforeCreate = std::function<Error(const std::u16string& path)>;
   void TellBeforeCreating(BeforeCreate before_create) { before_create_ = std::move(before_create); }
   const BeforeCreate& before_create() const { return before_create_; }
+  // Whether the folder may hold a file `name`: true until a file was found
+  // missing, then what a listing of the folder showed (so that each new
+  // file of a backfill is not looked for once more before it is made).
+  bool MayExist(std::u16string_view name);
+  void LearnWhatExists();
 
   // What the finished files took, summed over every Finish so far (the
   // line gate's count is the caller's); the days of the records appended;
@@ -181,6 +187,8 @@ class DayRecordFiles {
   size_t hold_limit_;
   size_t held_ = 0;
   BeforeCreate before_create_;
+  bool folder_listed_ = false;
+  std::unordered_set<std::u16string> existing_;  // folded names, once listed
 };
 
 // One accepted line's record, by the rule: the record file `name` is

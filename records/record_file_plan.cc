@@ -33,17 +33,6 @@ uint32_t RecordDigest(const unsigned char* record) {
   return static_cast<uint32_t>(x >> 32);
 }
 
-AppendDigests DigestAppend(std::string_view appended) {
-  AppendDigests digests;
-  digests.per_record = true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(appended.data());
-  digests.records.reserve(appended.size() / kDayRecordSize);
-  for (size_t at = 0; at + kDayRecordSize <= appended.size(); at += kDayRecordSize) {
-    digests.records.push_back(RecordDigest(bytes + at));
-  }
-  return digests;
-}
-
 namespace {
 
 AppendMatch MatchRecords(std::string_view tail, uint64_t size, const std::vector<uint32_t>& digests) {

@@ -59,9 +59,6 @@ struct AppendDigests {
 // Cheap, and every bit of the record reaches every bit of the digest.
 uint32_t RecordDigest(const unsigned char* record);
 
-// The digests of `appended` (whole records), one per record.
-AppendDigests DigestAppend(std::string_view appended);
-
 // How much of what a file holds from the old length on (`tail`) is shown to
 // be the append of `size` bytes with `digests`:
 enum class AppendMatch {
@@ -84,7 +81,9 @@ struct RecordFilePlan {
   bool created = false;   // made by this command; it did not exist before
   uint64_t old_size = 0;  // its length before the command
   uint64_t new_size = 0;  // its length once the new records are appended
-  AppendDigests appended;  // of the bytes appended from old_size on
+  // The bytes it appends from old_size on, while the plan is told (the
+  // journal digests them record by record).
+  std::string_view appended;
   std::vector<ValueOverwrite> overwrites;
   std::vector<SkippedValue> skipped_different;  // the first few of them
 };
