@@ -29,20 +29,6 @@ size_t NameStart(std::u16string_view path) {
   return 0;
 }
 
-Result<std::string> ReadWholeFile(Os& os, const std::u16string& path) {
-  Result<std::unique_ptr<ReadableFile>> file = os.OpenForReading(path);
-  if (!file.ok()) return Failed<std::string>(file.error);
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const Result<size_t> read = file.value->Read(buffer, sizeof buffer);
-    if (!read.ok()) return Failed<std::string>(read.error);
-    if (read.value == 0) break;
-    bytes.append(buffer, read.value);
-  }
-  return Succeeded(std::move(bytes));
-}
-
 std::u16string SameCase(Os& os, std::u16string text) {
   if (os.PathsIgnoreLetterCase()) FoldAsciiCase(text);
   return text;
@@ -69,15 +55,24 @@ std::u16string FreePath(Os& os, const std::u16string& folder, std::u16string_vie
   return path;
 }
 
-// The table's bytes at `to`, written whole and on the disk before they
-// appear under that name.
-Error CopyBytes(Os& os, const std::string& bytes, const std::u16string& to) {
+// A copy of the file `from` at `to`, whole and on the disk before it
+// appears under that name.
+Error CopyFile(Os& os, const std::u16string& from, const std::u16string& to) {
+  Result<std::unique_ptr<ReadableFile>> source = os.OpenForReading(from);
+  if (!source.ok()) return source.error;
   const std::u16string staged = to + kStagedSuffix;
-  Result<std::unique_ptr<WritableFile>> file = os.CreateTextFile(staged);
-  if (!file.ok()) return file.error;
-  Error error = file.value->Write(bytes.data(), bytes.size());
-  if (!error.failed()) error = file.value->Flush();
-  const Error closed = file.value->Close();
+  Result<std::unique_ptr<WritableFile>> copy = os.CreateTextFile(staged);
+  if (!copy.ok()) return copy.error;
+  std::string buffer(size_t{1} << 16, '\0');
+  Error error;
+  while (!error.failed()) {
+    const Result<size_t> read = source.value->Read(&buffer[0], buffer.size());
+    if (!read.ok()) error = read.error;
+    if (error.failed() || read.value == 0) break;
+    error = copy.value->Write(buffer.data(), read.value);
+  }
+  if (!error.failed()) error = copy.value->Flush();
+  const Error closed = copy.value->Close();
   if (!error.failed()) error = closed;
   if (!error.failed()) error = os.ReplaceFile(staged, to);
   if (error.failed()) os.RemoveFile(staged);
@@ -145,8 +140,10 @@ TableResult TidyTable(const TableRequest& request, Os& os) {
                    u"只整理 .csv 和 .txt 表格；.xls、.xlsx 请先在表格程序里另存为“CSV(逗号分隔)”"
                    u"或“文本文件(制表符分隔)”");
   }
-  const Result<std::string> bytes = ReadWholeFile(os, result.table_path);
-  if (!bytes.ok()) return FailedAt(std::move(result), u"读不了表格", result.table_path, bytes.error);
+  FileTableLines lines(os, result.table_path);
+  if (lines.error().failed()) {
+    return FailedAt(std::move(result), u"读不了表格", result.table_path, lines.error());
+  }
   const bool text_file = EndsWithFolded(name, u".txt");
   if (text_file && FitsSourceLayout(os, result.table_path, name, request.conversions)) {
     return Refused(std::move(result),
@@ -169,17 +166,18 @@ TableResult TidyTable(const TableRequest& request, Os& os) {
   const std::u16string refused_name = SourceNameRefusal(source_name);
   if (!refused_name.empty()) return Refused(std::move(result), refused_name);
 
-  const std::u16string text =
-      DecodeTableText(bytes.value, [&os](std::string_view ansi) { return os.DecodeAnsi(ansi); });
   const bool write = !request.dry_run && (!result.replaces_source || request.replace_source);
   std::unique_ptr<TextWriter> writer;
   if (write) writer = std::make_unique<TextWriter>(os, result.source_path, TextPlacement::kStaged);
   if (writer && !writer->is_open()) {
     return FailedAt(std::move(result), u"写不了源文件", result.source_path, writer->error());
   }
-  result.look = ConvertTable(text, name, request.conversions, [&](std::u16string_view line) {
+  result.look = ConvertTable(lines, name, request.conversions, [&](std::u16string_view line) {
     if (writer) writer->WriteLine(line);
   });
+  if (lines.error().failed()) {
+    return FailedAt(std::move(result), u"读不了表格", result.table_path, lines.error());
+  }
   result.looked = true;
   if (result.look.refusal != TableRefusal::kNone) {
     return Refused(std::move(result), TableRefusalText(result.look));
@@ -200,7 +198,7 @@ TableResult TidyTable(const TableRequest& request, Os& os) {
   if (in_data_folder) {
     const Error made = os.CreateFolders(moved_folder);
     if (made.failed()) return FailedAt(std::move(result), u"建不了文件夹", moved_folder, made);
-    const Error copied = CopyBytes(os, bytes.value, result.moved_to);
+    const Error copied = CopyFile(os, result.table_path, result.moved_to);
     if (copied.failed()) return FailedAt(std::move(result), u"移不了表格到", result.moved_to, copied);
   }
   if (!writer->Close()) {

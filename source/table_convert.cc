@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "base/text_helpers.h"
@@ -12,9 +13,10 @@
 namespace velmora {
 namespace {
 
-// The rows the columns are told apart by; the all-cells rules (serial
-// dates, a percent column) look at every row.
-constexpr size_t kSampleRows = 1000;
+// The rows the columns are told apart by. The rules about a whole column
+// (serial dates, a percent column) are checked on every row when the
+// sample finds them.
+constexpr uint64_t kSampleRows = 1000;
 
 bool IsCellBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x3000; }
 
@@ -61,6 +63,7 @@ std::optional<ColumnKind> HeaderKind(std::u16string_view cell) {
 
 // The error values a formula cell shows.
 bool IsErrorCell(std::u16string_view cell) {
+  if (cell.empty() || cell.front() != u'#') return false;
   return IsOneOf(cell, {u"#n/a", u"#div/0!", u"#value!", u"#ref!", u"#name?", u"#num!",
                         u"#null!", u"#spill!", u"#calc!", u"#getting_data", u"#field!",
                         u"#blocked!", u"#connect!", u"#busy!", u"#unknown!"});
@@ -104,19 +107,19 @@ bool TakeChar(std::u16string_view& text, char16_t c) {
 }
 
 // Per column: what the cells of the sample hold, and the all-cells counts.
+// Per column: what the cells of the sample hold.
 struct ColumnStats {
   uint64_t filled = 0;        // non-empty cells
-  uint64_t sampled = 0;       // non-empty cells of the sample
-  uint64_t dates = 0;         // of the sample: dates
-  uint64_t strong_codes = 0;  // of the sample: six digits or a market given
-  uint64_t codes = 0;         // of the sample: any code
-  uint64_t numbers = 0;       // of the sample: a number, an error or a percent
-  uint64_t serials = 0;       // all rows: serial day numbers
-  uint64_t values = 0;        // all rows: not an error cell
-  uint64_t percents = 0;      // all rows: of those, ending in "%"
+  uint64_t dates = 0;         // dates
+  uint64_t strong_codes = 0;  // six digits or a market given
+  uint64_t codes = 0;         // any code
+  uint64_t numbers = 0;       // a number, an error or a percent
+  uint64_t serials = 0;       // serial day numbers
+  uint64_t values = 0;        // not an error cell
+  uint64_t percents = 0;      // of those, ending in "%"
 };
 
-void CountCell(std::u16string_view cell, bool sampled, ColumnStats& stats) {
+void CountCell(std::u16string_view cell, ColumnStats& stats) {
   cell = TrimCell(cell);
   if (cell.empty()) return;
   ++stats.filled;
@@ -126,8 +129,6 @@ void CountCell(std::u16string_view cell, bool sampled, ColumnStats& stats) {
     ++stats.values;
     if (EndsWithPercent(cell)) ++stats.percents;
   }
-  if (!sampled) return;
-  ++stats.sampled;
   if (ReadTableDate(cell)) ++stats.dates;
   if (const std::optional<TableCode> code = ReadTableCode(cell)) {
     ++stats.codes;
@@ -141,7 +142,6 @@ bool MostOf(uint64_t part, uint64_t whole) { return whole > 0 && part * 2 >= who
 
 void AddStats(const ColumnStats& from, ColumnStats& to) {
   to.filled += from.filled;
-  to.sampled += from.sampled;
   to.dates += from.dates;
   to.strong_codes += from.strong_codes;
   to.codes += from.codes;
@@ -156,21 +156,27 @@ struct TableStats {
   std::vector<std::u16string> first_row;
   int first_line = 0;
   std::vector<ColumnStats> first;  // of the first row alone
-  std::vector<ColumnStats> rest;   // of every other row
-  uint64_t rows = 0;
+  std::vector<ColumnStats> rest;   // of the other rows of the sample
+  uint64_t rows = 0;               // of the sample
+  bool whole = true;               // the sample is the whole table
 };
 
-TableStats CountTable(std::u16string_view text, char16_t separator) {
+TableStats CountTable(TableLines& lines, char16_t separator) {
   TableStats stats;
-  TableRowReader rows(text, separator);
+  lines.Rewind();
+  TableRowReader rows(lines, separator);
   while (rows.Next()) {
+    if (stats.rows > kSampleRows) {
+      stats.whole = false;
+      break;
+    }
     const bool first = stats.rows == 0;
     std::vector<ColumnStats>& columns = first ? stats.first : stats.rest;
     if (columns.size() < rows.size()) columns.resize(rows.size());
     if (first) stats.first_line = rows.line_number();
     for (size_t i = 0; i < rows.size(); ++i) {
       if (first) stats.first_row.emplace_back(rows.cell(i));
-      CountCell(rows.cell(i), stats.rows <= kSampleRows, columns[i]);
+      CountCell(rows.cell(i), columns[i]);
     }
     ++stats.rows;
   }
@@ -196,6 +202,27 @@ bool FirstRowAcross(const TableStats& stats, bool dates) {
     ++filled;
   }
   return filled > 0;
+}
+
+// True when every filled cell of the columns `begin` to `end` (exclusive),
+// below the first row, passes `test`: a whole-column rule the sample found,
+// checked on the rows past it.
+template <typename Test>
+bool EveryCell(TableLines& lines, char16_t separator, size_t begin, size_t end, Test test) {
+  lines.Rewind();
+  TableRowReader rows(lines, separator);
+  rows.Next();
+  while (rows.Next()) {
+    for (size_t i = begin; i < end && i < rows.size(); ++i) {
+      const std::u16string_view cell = TrimCell(rows.cell(i));
+      if (!cell.empty() && !test(cell)) return false;
+    }
+  }
+  return true;
+}
+
+bool IsPercentOrError(std::u16string_view cell) {
+  return IsErrorCell(cell) || EndsWithPercent(cell);
 }
 
 // What the two passes share: the columns chosen and how their cells read.
@@ -251,7 +278,7 @@ bool Chooser::ChooseWide(Plan& plan) {
   const ColumnStats& first_column = stats_.rest[0];
   if (FirstRowAcross(stats_, true)) {
     plan.shape = TableShape::kDatesAcross;
-  } else if (FirstRowAcross(stats_, false) && MostOf(first_column.dates, first_column.sampled)) {
+  } else if (FirstRowAcross(stats_, false) && MostOf(first_column.dates, first_column.filled)) {
     plan.shape = TableShape::kCodesAcross;
   } else {
     return false;
@@ -288,7 +315,7 @@ bool Chooser::ChooseLong(Plan& plan) {
     std::optional<size_t> best;
     for (size_t i = 0; i < width; ++i) {
       const ColumnStats& c = Column(i);
-      if (Taken(i) || !MostOf(c.codes, c.sampled)) continue;
+      if (Taken(i) || !MostOf(c.codes, c.filled)) continue;
       if (!best || c.strong_codes > Column(*best).strong_codes ||
           (c.strong_codes == Column(*best).strong_codes && c.codes > Column(*best).codes)) {
         best = i;
@@ -300,7 +327,7 @@ bool Chooser::ChooseLong(Plan& plan) {
     std::optional<size_t> best;
     for (size_t i = 0; i < width; ++i) {
       const ColumnStats& c = Column(i);
-      if (Taken(i) || !MostOf(c.dates, c.sampled)) continue;
+      if (Taken(i) || !MostOf(c.dates, c.filled)) continue;
       if (!best || c.dates > Column(*best).dates) best = i;
     }
     for (size_t i = 0; !best && i < width; ++i) {
@@ -311,14 +338,14 @@ bool Chooser::ChooseLong(Plan& plan) {
   }
   if (plan.date) {
     const ColumnStats& c = Column(*plan.date);
-    plan.serial_dates = !MostOf(c.dates, c.sampled) && c.filled > 0 && c.serials == c.filled;
+    plan.serial_dates = !MostOf(c.dates, c.filled) && c.filled > 0 && c.serials == c.filled;
   }
   if (!plan.value) {
     std::vector<size_t> others, numeric;
     for (size_t i = 0; i < width; ++i) {
       if (Taken(i) || Column(i).filled == 0) continue;
       others.push_back(i);
-      if (MostOf(Column(i).numbers, Column(i).sampled)) numeric.push_back(i);
+      if (MostOf(Column(i).numbers, Column(i).filled)) numeric.push_back(i);
     }
     if (others.size() == 1) {
       Take(ColumnKind::kValue, others[0],
@@ -345,6 +372,73 @@ bool Chooser::ChooseLong(Plan& plan) {
   std::sort(look_.columns.begin(), look_.columns.end(),
             [](const ChosenColumn& a, const ChosenColumn& b) { return a.kind < b.kind; });
   return true;
+}
+
+// ReadTableValue into `number` (its buffer reused cell after cell), with
+// `point` for the decimal point.
+std::optional<LeftOutReason> ReadNumber(std::u16string_view cell, bool percent_column,
+                                        char16_t point_char, std::u16string& number) {
+  number.clear();
+  cell = TrimCell(cell);
+  if (cell.empty()) return LeftOutReason::kEmptyValue;
+  if (IsErrorCell(cell)) return LeftOutReason::kErrorValue;
+  const bool percent = EndsWithPercent(cell);
+  if (percent) cell = TrimCell(cell.substr(0, cell.size() - 1));
+  constexpr LeftOutReason kText = LeftOutReason::kTextValue;
+  size_t pos = 0;
+  if (pos < cell.size() && (cell[pos] == u'-' || cell[pos] == u'+')) {
+    if (cell[pos] == u'-') number += u'-';
+    ++pos;
+  }
+  const size_t whole_start = pos;
+  while (pos < cell.size() && (IsAsciiDigit(cell[pos]) || cell[pos] == u',')) ++pos;
+  const std::u16string_view whole = cell.substr(whole_start, pos - whole_start);
+  std::u16string_view fraction;
+  bool point = false;
+  if (pos < cell.size() && cell[pos] == u'.') {
+    point = true;
+    const size_t start = ++pos;
+    while (pos < cell.size() && IsAsciiDigit(cell[pos])) ++pos;
+    fraction = cell.substr(start, pos - start);
+  }
+  std::u16string_view exponent;
+  if (pos < cell.size() && (cell[pos] == u'e' || cell[pos] == u'E')) {
+    const size_t start = pos++;
+    if (pos < cell.size() && (cell[pos] == u'+' || cell[pos] == u'-')) ++pos;
+    const size_t digits = pos;
+    while (pos < cell.size() && IsAsciiDigit(cell[pos])) ++pos;
+    if (pos == digits) return kText;
+    exponent = cell.substr(start, pos - start);
+  }
+  if (pos != cell.size()) return kText;
+  const size_t comma = whole.find(u',');
+  if (comma == std::u16string_view::npos) {
+    number += whole;
+  } else if (!point && whole.find(u',', comma + 1) == std::u16string_view::npos &&
+             whole.size() - comma - 1 != 3 && comma > 0 && comma + 1 < whole.size()) {
+    // One comma not before three digits: a decimal comma (1,25).
+    number += whole.substr(0, comma);
+    fraction = whole.substr(comma + 1);
+    point = true;
+  } else {
+    // Thousands separators: groups of three after a first group of 1 to 3.
+    size_t group_start = 0;
+    for (size_t i = 0; i <= whole.size(); ++i) {
+      if (i < whole.size() && whole[i] != u',') continue;
+      const size_t size = i - group_start;
+      if (group_start == 0 ? (size < 1 || size > 3) : size != 3) return kText;
+      number += whole.substr(group_start, size);
+      group_start = i + 1;
+    }
+  }
+  if (whole.empty() && fraction.empty()) return kText;
+  if (point) {
+    number += point_char;
+    number += fraction;
+  }
+  number += exponent;
+  if (percent && !percent_column) return LeftOutReason::kPercentValue;
+  return std::nullopt;
 }
 
 // Writes the records of the rows as source lines.
@@ -424,21 +518,21 @@ std::optional<CivilDate> Writer::ReadDate(std::u16string_view cell, int line_num
   return date;
 }
 
-void AppendTwoDigits(int value, std::u16string& text) {
-  text.push_back(static_cast<char16_t>(u'0' + value / 10));
-  text.push_back(static_cast<char16_t>(u'0' + value % 10));
-}
-
 void Writer::Record(const Stock& stock, const CivilDate& date, std::u16string_view value_cell,
                     int line_number, size_t column) {
-  TableValue value = ReadTableValue(value_cell, plan_.percent_values);
-  if (value.left_out) {
-    LeaveOut(line_number, column, value_cell, *value.left_out);
+  const std::optional<LeftOutReason> left_out =
+      ReadNumber(value_cell, plan_.percent_values, conversions_.decimal_separator, number_);
+  if (left_out) {
+    LeaveOut(line_number, column, value_cell, *left_out);
     return;
   }
-  number_ = value.number;
-  std::replace(number_.begin(), number_.end(), u'.', conversions_.decimal_separator);
-  const Result<float> converted = ConvertValue(number_, conversions_);
+  // Up to 18 characters without an exponent always fit single precision;
+  // the rest are converted as the install will, to leave out what it
+  // refuses.
+  const bool sure_to_fit =
+      number_.size() <= 18 && number_.find_first_of(u"eE") == std::u16string::npos;
+  const Result<float> converted =
+      sure_to_fit ? Succeeded(0.0f) : ConvertValue(number_, conversions_);
   if (!converted.ok()) {
     LeaveOut(line_number, column, value_cell, LeftOutReason::kValueOutOfRange);
     return;
@@ -452,26 +546,32 @@ void Writer::Record(const Stock& stock, const CivilDate& date, std::u16string_vi
     AppendAscii(std::string_view(digits, static_cast<size_t>(end - digits)), number_);
     std::replace(number_.begin(), number_.end(), u'.', conversions_.decimal_separator);
   }
-  line_.clear();
+  // "1 600000 20240105 " or "sh600000\t2024-01-05\t", then the value.
+  char16_t head[20];
+  size_t n = 0;
+  auto two = [&](int value) {
+    head[n++] = static_cast<char16_t>(u'0' + value / 10);
+    head[n++] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  const bool shenzhen = stock.market == Market::kShenzhen;
+  const char16_t separator = orvane_ ? u' ' : u'\t';
   if (orvane_) {
-    line_ += stock.market == Market::kShenzhen ? u"0 " : u"1 ";
-    line_ += stock.digits;
-    line_ += u' ';
-    AppendNumber(date.year, line_);
-    AppendTwoDigits(date.month, line_);
-    AppendTwoDigits(date.day, line_);
-    line_ += u' ';
+    head[n++] = shenzhen ? u'0' : u'1';
+    head[n++] = u' ';
   } else {
-    line_ += stock.market == Market::kShenzhen ? u"sz" : u"sh";
-    line_ += stock.digits;
-    line_ += u'\t';
-    AppendNumber(date.year, line_);
-    line_ += u'-';
-    AppendTwoDigits(date.month, line_);
-    line_ += u'-';
-    AppendTwoDigits(date.day, line_);
-    line_ += u'\t';
+    head[n++] = u's';
+    head[n++] = shenzhen ? u'z' : u'h';
   }
+  for (const char16_t c : stock.digits) head[n++] = c;
+  head[n++] = separator;
+  two(date.year / 100);
+  two(date.year % 100);
+  if (!orvane_) head[n++] = u'-';
+  two(date.month);
+  if (!orvane_) head[n++] = u'-';
+  two(date.day);
+  head[n++] = separator;
+  line_.assign(head, n);
   line_ += number_;
   write_line_(line_);
   if (look_.first_lines.size() < kFirstLinesShown) {
@@ -631,69 +731,10 @@ std::optional<CivilDate> ReadSerialDay(std::u16string_view cell) {
 }
 
 TableValue ReadTableValue(std::u16string_view cell, bool percent_column) {
-  cell = TrimCell(cell);
-  if (cell.empty()) return {u"", LeftOutReason::kEmptyValue};
-  if (IsErrorCell(cell)) return {u"", LeftOutReason::kErrorValue};
-  const bool percent = EndsWithPercent(cell);
-  if (percent) cell = TrimCell(cell.substr(0, cell.size() - 1));
-  const TableValue text{u"", LeftOutReason::kTextValue};
-  std::u16string number;
-  size_t pos = 0;
-  if (pos < cell.size() && (cell[pos] == u'-' || cell[pos] == u'+')) {
-    if (cell[pos] == u'-') number += u'-';
-    ++pos;
-  }
-  const size_t whole_start = pos;
-  while (pos < cell.size() && (IsAsciiDigit(cell[pos]) || cell[pos] == u',')) ++pos;
-  std::u16string_view whole = cell.substr(whole_start, pos - whole_start);
-  std::u16string_view fraction;
-  bool point = false;
-  if (pos < cell.size() && cell[pos] == u'.') {
-    point = true;
-    const size_t start = ++pos;
-    while (pos < cell.size() && IsAsciiDigit(cell[pos])) ++pos;
-    fraction = cell.substr(start, pos - start);
-  }
-  std::u16string_view exponent;
-  if (pos < cell.size() && (cell[pos] == u'e' || cell[pos] == u'E')) {
-    const size_t start = pos++;
-    if (pos < cell.size() && (cell[pos] == u'+' || cell[pos] == u'-')) ++pos;
-    const size_t digits = pos;
-    while (pos < cell.size() && IsAsciiDigit(cell[pos])) ++pos;
-    if (pos == digits) return text;
-    exponent = cell.substr(start, pos - start);
-  }
-  if (pos != cell.size()) return text;
-  const size_t comma = whole.find(u',');
-  std::u16string whole_digits;
-  if (comma == std::u16string_view::npos) {
-    whole_digits = std::u16string(whole);
-  } else if (!point && whole.find(u',', comma + 1) == std::u16string_view::npos &&
-             whole.size() - comma - 1 != 3 && comma > 0 && comma + 1 < whole.size()) {
-    // One comma not before three digits: a decimal comma (1,25).
-    whole_digits = std::u16string(whole.substr(0, comma));
-    fraction = whole.substr(comma + 1);
-    point = true;
-  } else {
-    // Thousands separators: groups of three after a first group of 1 to 3.
-    size_t group_start = 0;
-    for (size_t i = 0; i <= whole.size(); ++i) {
-      if (i < whole.size() && whole[i] != u',') continue;
-      const size_t size = i - group_start;
-      if (group_start == 0 ? (size < 1 || size > 3) : size != 3) return text;
-      whole_digits += whole.substr(group_start, size);
-      group_start = i + 1;
-    }
-  }
-  if (whole_digits.empty() && fraction.empty()) return text;
-  number += whole_digits;
-  if (point) {
-    number += u'.';
-    number += fraction;
-  }
-  number += exponent;
-  if (percent && !percent_column) return {u"", LeftOutReason::kPercentValue};
-  return {std::move(number), std::nullopt};
+  TableValue value;
+  value.left_out = ReadNumber(cell, percent_column, u'.', value.number);
+  if (value.left_out) value.number.clear();
+  return value;
 }
 
 uint64_t TableLook::LeftOutTotal() const {
@@ -707,26 +748,39 @@ std::u16string TableSourceName(std::u16string_view table_name) {
   return std::u16string(table_name.substr(0, dot == 0 ? table_name.size() : dot)) + u".txt";
 }
 
-TableLook ConvertTable(std::u16string_view text, std::u16string_view table_name,
+TableLook ConvertTable(TableLines& lines, std::u16string_view table_name,
                        const ConversionSettings& conversions,
                        const std::function<void(std::u16string_view line)>& write_line) {
   TableLook look;
   look.source_name = TableSourceName(table_name);
   look.orvane_number = LeadingDigits(look.source_name);
-  look.separator = DetectSeparator(text);
-  const TableStats stats = CountTable(text, look.separator);
+  look.separator = DetectSeparator(lines);
+  const TableStats stats = CountTable(lines, look.separator);
   if (stats.rows == 0) {
     look.refusal = TableRefusal::kEmpty;
     return look;
   }
   Plan plan;
   if (!Chooser(stats, look).Choose(plan)) return look;
+  if (!stats.whole) {
+    const bool wide = plan.shape != TableShape::kLong;
+    if (plan.serial_dates) {
+      plan.serial_dates =
+          EveryCell(lines, look.separator, *plan.date, *plan.date + 1, LooksLikeSerialDay);
+    }
+    if (plan.percent_values) {
+      const size_t begin = wide ? 1 : *plan.value;
+      const size_t end = wide ? SIZE_MAX : *plan.value + 1;
+      plan.percent_values = EveryCell(lines, look.separator, begin, end, IsPercentOrError);
+    }
+  }
   look.shape = plan.shape;
   look.header_row = plan.header_row;
   look.serial_dates = plan.serial_dates;
   look.percent_values = plan.percent_values;
   Writer writer(plan, conversions, look, write_line);
-  TableRowReader rows(text, look.separator);
+  lines.Rewind();
+  TableRowReader rows(lines, look.separator);
   if (plan.header_row) rows.Next();
   if (plan.shape == TableShape::kLong) {
     while (rows.Next()) writer.LongRow(rows);

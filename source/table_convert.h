@@ -151,11 +151,14 @@ struct TableLook {
 // with ".txt".
 std::u16string TableSourceName(std::u16string_view table_name);
 
-// Converts the table `text` (decoded) of the file `table_name`, calling
+class TableLines;
+
+// Converts the table in `lines` (read from the start, more than once) of
+// the file `table_name`, calling
 // `write_line` with each source line in table order (none when the table
 // is refused). Values are written with the locale's decimal separator from
 // `conversions`, so that the install reads each exactly as the table has it.
-TableLook ConvertTable(std::u16string_view text, std::u16string_view table_name,
+TableLook ConvertTable(TableLines& lines, std::u16string_view table_name,
                        const ConversionSettings& conversions,
                        const std::function<void(std::u16string_view line)>& write_line);
 

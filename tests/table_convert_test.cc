@@ -13,6 +13,7 @@
 #include "source/line_layouts.h"
 #include "source/table_convert.h"
 #include "source/table_reader.h"
+#include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 
 namespace velmora {
@@ -27,9 +28,14 @@ constexpr char kGbkDate[] = "\xc8\xd5\xc6\xda";                    // 日期
 constexpr char kGbkValue[] = "\xca\xfd\xd6\xb5";                   // 数值
 constexpr char kGbkName[] = "\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0";    // 浦发银行
 
-std::u16string DecodeWithSystem(std::string_view bytes) {
-  static const std::unique_ptr<Os> os = MakeSystemOs();
-  return DecodeTableText(bytes, [](std::string_view ansi) { return os->DecodeAnsi(ansi); });
+// The table's text as its lines come from a file holding `bytes`.
+std::u16string ReadAsFile(const std::string& bytes) {
+  testing::FakeOs os;
+  os.AddFile(u"C:\\t.csv", bytes);
+  FileTableLines lines(os, u"C:\\t.csv");
+  std::u16string text, line;
+  while (lines.Next(line)) text += line + u"\n";
+  return text;
 }
 
 struct Converted {
@@ -42,7 +48,10 @@ Converted Convert(std::string_view bytes, std::u16string_view name,
   ConversionSettings conversions;
   conversions.decimal_separator = decimal_separator;
   Converted converted;
-  converted.look = ConvertTable(DecodeWithSystem(bytes), name, conversions,
+  testing::FakeOs os;
+  os.AddFile(u"C:\\t.csv", std::string(bytes));
+  FileTableLines lines(os, u"C:\\t.csv");
+  converted.look = ConvertTable(lines, name, conversions,
                                 [&](std::u16string_view line) {
                                   converted.lines.push_back(Utf8(line));
                                 });
@@ -73,16 +82,17 @@ TEST(TableRowReaderTest, SplitsRowsAsTheSpreadsheetQuotesThem) {
       {"crlf and a trailing separator", u"a,b,\r\nc,d\r\n", u',', {{u"a", u"b"}, {u"c", u"d"}}, {1, 2}},
       {"lf and no last line end", u"a,b\nc", u',', {{u"a", u"b"}, {u"c"}}, {1, 2}},
       {"blank lines and separators only pass", u"\r\n,,\r\na\r\n\r\n", u',', {{u"a"}}, {3}},
-      {"a separator and a line end inside quotes", u"\"1,234.5\",\"x\r\ny\"\r\nz", u',',
-       {{u"1,234.5", u"x\r\ny"}, {u"z"}}, {1, 3}},
+      {"a separator and a line end inside quotes", u"a,\"1,234.5\",\"x\r\ny\"\r\nz", u',',
+       {{u"a", u"1,234.5", u"x\ny"}, {u"z"}}, {1, 3}},
       {"a doubled quote stands for one", u"\"say \"\"hi\"\"\",b", u',', {{u"say \"hi\"", u"b"}}, {1}},
       {"an empty cell inside stays", u"a\t\tc", u'\t', {{u"a", u"", u"c"}}, {1}},
-      {"a lone CR ends a row", u"a\rb", u'\t', {{u"a"}, {u"b"}}, {1, 2}},
+      {"a lone CR is dropped, as the text reader drops it", u"a\rb", u'\t', {{u"ab"}}, {1}},
       {"an unclosed quote runs to the end", u"\"a,b", u',', {{u"a,b"}}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableRowReader reader(c.text, c.separator);
+    TextTableLines text(c.text);
+    TableRowReader reader(text, c.separator);
     std::vector<std::vector<std::u16string>> rows;
     std::vector<int> lines;
     while (reader.Next()) {
@@ -97,16 +107,20 @@ TEST(TableRowReaderTest, SplitsRowsAsTheSpreadsheetQuotesThem) {
 }
 
 TEST(TableReaderTest, TellsEncodingByMarkAndSeparatorByFirstRow) {
-  EXPECT_EQ(DecodeWithSystem(std::string("\xEF\xBB\xBF") + "\xe4\xbb\xa3\xe7\xa0\x81,x"),
-            u"代码,x");
-  EXPECT_EQ(DecodeWithSystem("\xFF\xFE" + Utf16Bytes(u"代码\tx", false)), u"代码\tx");
-  EXPECT_EQ(DecodeWithSystem("\xFE\xFF" + Utf16Bytes(u"代码", true)), u"代码");
-  EXPECT_EQ(DecodeWithSystem(std::string(kGbkCode) + ",x"), u"股票代码,x");
+  EXPECT_EQ(ReadAsFile(std::string("\xEF\xBB\xBF") + "\xe4\xbb\xa3\xe7\xa0\x81,x\r\n"),
+            u"代码,x\n");
+  EXPECT_EQ(ReadAsFile("\xFF\xFE" + Utf16Bytes(u"代码\tx\r\ny", false)), u"代码\tx\ny\n");
+  EXPECT_EQ(ReadAsFile("\xFE\xFF" + Utf16Bytes(u"代码", true)), u"代码\n");
+  EXPECT_EQ(ReadAsFile(std::string(kGbkCode) + ",x"), u"股票代码,x\n");
 
-  EXPECT_EQ(DetectSeparator(u"\r\n600000\t\"1,5\"\t2"), u'\t');
-  EXPECT_EQ(DetectSeparator(u"\"a\tb\",c"), u',');
-  EXPECT_EQ(DetectSeparator(u"a;b;c"), u';');
-  EXPECT_EQ(DetectSeparator(u"abc"), u'\t');
+  const std::vector<std::pair<std::u16string, char16_t>> separators = {
+      {u"\r\n600000\t\"1,5\"\t2", u'\t'}, {u"\"a\tb\",c", u','}, {u"a;b;c", u';'},
+      {u"abc", u'\t'}};
+  for (const auto& [text, separator] : separators) {
+    SCOPED_TRACE(Utf8(text));
+    TextTableLines lines(text);
+    EXPECT_EQ(DetectSeparator(lines), separator);
+  }
 }
 
 TEST(TableCellTest, CodesGetTheirZerosAndMarkets) {
