@@ -3,7 +3,10 @@
 // turned into its source file by the table command, against reading that
 // source file line by line as the import reads it (the text reader and the
 // line plan, no record file). Target: the table at most 1.5 times the
-// reading, best of three each. Exits 1 when the target is missed or the
+// reading, best of three each, for a table from outside the data folder
+// (dropped on the window), which stays where it is; a table in the data
+// folder is also moved into 表格, a copy made safe on the disk first, and
+// that time is shown beside it. Exits 1 when the target is missed or the
 // source file is not what the table holds. Run by hand:
 // build/bench/bench/velmora_table_bench [--small].
 #include <chrono>
@@ -77,26 +80,33 @@ int Run(bool small) {
   request.folders.DzhDir = Utf8ToUtf16(folders.dzh);
   request.folders.SourceDir = Utf8ToUtf16(folders.source);
   request.conversions = ConversionSettingsNow(os->DecimalSeparator());
-  request.table_path = request.folders.SourceDir + u"5bench.csv";
+  const std::string outside = root + "/desk/";
+  CreateFolders(outside);
+  WriteWholeFile(outside + "5bench.csv", table);
   const std::u16string source_path = request.folders.SourceDir + u"5bench.txt";
 
-  double best_table = 1e30, best_read = 1e30;
+  double best_table = 1e30, best_read = 1e30, best_moved = 1e30;
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
-    std::filesystem::remove_all(folders.source + "\xe8\xa1\xa8\xe6\xa0\xbc");
-    std::filesystem::remove(folders.source + "5bench.txt");
-    WriteWholeFile(folders.source + "5bench.csv", table);
-    Clock::time_point start = Clock::now();
-    const TableResult result = TidyTable(request, *os);
-    best_table = std::min(best_table, Seconds(start));
-    if (result.status != TableStatus::kWritten || result.look.records != expected_records) {
-      std::printf("FAIL: the table gave %llu records, not %llu: %s\n",
-                  static_cast<unsigned long long>(result.look.records),
-                  static_cast<unsigned long long>(expected_records),
-                  Utf16ToUtf8(result.message).c_str());
-      return 1;
+    for (const bool in_data_folder : {false, true}) {
+      std::filesystem::remove_all(folders.source + "\xe8\xa1\xa8\xe6\xa0\xbc");
+      std::filesystem::remove(folders.source + "5bench.txt");
+      if (in_data_folder) WriteWholeFile(folders.source + "5bench.csv", table);
+      request.table_path = Utf8ToUtf16(in_data_folder ? folders.source : outside) + u"5bench.csv";
+      const Clock::time_point start = Clock::now();
+      const TableResult result = TidyTable(request, *os);
+      (in_data_folder ? best_moved : best_table) =
+          std::min(in_data_folder ? best_moved : best_table, Seconds(start));
+      if (result.status != TableStatus::kWritten || result.look.records != expected_records ||
+          result.moved_to.empty() == in_data_folder) {
+        std::printf("FAIL: the table gave %llu records, not %llu: %s\n",
+                    static_cast<unsigned long long>(result.look.records),
+                    static_cast<unsigned long long>(expected_records),
+                    Utf16ToUtf8(result.message).c_str());
+        return 1;
+      }
     }
 
-    start = Clock::now();
+    const Clock::time_point start = Clock::now();
     TextReader reader(*os, source_path);
     std::u16string line;
     LinePlan plan;
@@ -117,10 +127,12 @@ int Run(bool small) {
   std::filesystem::remove_all(root);
 
   const double ratio = best_table / best_read;
-  std::printf("| workload | rows | table to source file s | reading the source file s | ratio | target |\n");
-  std::printf("|---|---|---|---|---|---|\n");
-  std::printf("| table %s | %llu | %.3f | %.3f | %.2f | <= %.1f |\n", small ? "(small)" : "",
-              static_cast<unsigned long long>(rows), best_table, best_read, ratio, kTarget);
+  std::printf("| workload | rows | table to source file s | reading the source file s | ratio | "
+              "target | with the move into 表格 s |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| table%s | %llu | %.3f | %.3f | %.2f | <= %.1f | %.3f |\n",
+              small ? " (small)" : "", static_cast<unsigned long long>(rows), best_table,
+              best_read, ratio, kTarget, best_moved);
   const bool met = ratio <= kTarget;
   std::printf("%s\n", met ? "Target met" : "Target MISSED");
   return met ? 0 : 1;

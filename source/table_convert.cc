@@ -27,7 +27,8 @@ std::u16string_view TrimCell(std::u16string_view cell) {
 }
 
 bool AllDigits(std::u16string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char16_t c) { return IsAsciiDigit(c); });
 }
 
 int DigitsValue(std::u16string_view digits) {
@@ -379,6 +380,23 @@ bool Chooser::ChooseLong(Plan& plan) {
 std::optional<LeftOutReason> ReadNumber(std::u16string_view cell, bool percent_column,
                                         char16_t point_char, std::u16string& number) {
   number.clear();
+  // Most cells are a plain decimal ("-12.5"): taken as they stand.
+  {
+    size_t i = !cell.empty() && cell[0] == u'-' ? 1 : 0;
+    size_t digits = 0, points = 0;
+    for (; i < cell.size(); ++i) {
+      if (IsAsciiDigit(cell[i])) ++digits;
+      else if (cell[i] == u'.') ++points;
+      else break;
+    }
+    if (i == cell.size() && digits > 0 && points <= 1) {
+      number.assign(cell.data(), cell.size());
+      if (points == 1 && point_char != u'.') {
+        std::replace(number.begin(), number.end(), u'.', point_char);
+      }
+      return std::nullopt;
+    }
+  }
   cell = TrimCell(cell);
   if (cell.empty()) return LeftOutReason::kEmptyValue;
   if (IsErrorCell(cell)) return LeftOutReason::kErrorValue;
@@ -672,6 +690,24 @@ std::optional<Market> ReadMarketCell(std::u16string_view cell) {
 }
 
 std::optional<CivilDate> ReadTableDate(std::u16string_view cell) {
+  // The usual "2024/1/5" and "2024-01-05", read without the general rules.
+  if (cell.size() >= 8 && cell.size() <= 10 && IsAsciiDigit(cell[0]) && IsAsciiDigit(cell[1]) &&
+      IsAsciiDigit(cell[2]) && IsAsciiDigit(cell[3]) && (cell[4] == u'/' || cell[4] == u'-')) {
+    const char16_t separator = cell[4];
+    size_t pos = 5;
+    int parts[2] = {0, 0};
+    bool plain = true;
+    for (int part = 0; part < 2 && plain; ++part) {
+      const size_t start = pos;
+      while (pos < cell.size() && IsAsciiDigit(cell[pos]) && pos - start < 2) {
+        parts[part] = parts[part] * 10 + (cell[pos++] - u'0');
+      }
+      plain = pos > start && (part == 1 ? pos == cell.size() : pos < cell.size() && cell[pos++] == separator);
+    }
+    if (plain) {
+      return CheckedDate(DigitsValue(cell.substr(0, 4)), parts[0], parts[1]);
+    }
+  }
   cell = TrimCell(cell);
   const size_t blank = cell.find(u' ');
   if (blank != std::u16string_view::npos) {
