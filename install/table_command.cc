@@ -74,18 +74,23 @@ Error CopyFile(Os& os, const std::u16string& from, const std::u16string& to) {
   if (!error.failed()) error = copy.value->Flush();
   const Error closed = copy.value->Close();
   if (!error.failed()) error = closed;
+  // A handle whose close failed is let go first: an open file cannot be
+  // removed.
+  copy.value.reset();
   if (!error.failed()) error = os.ReplaceFile(staged, to);
   if (error.failed()) os.RemoveFile(staged);
   return error;
 }
 
-TableResult Refused(TableResult result, std::u16string message) {
+// Both take the result by reference, so that the texts made from it for
+// the call are made before it is moved.
+TableResult Refused(TableResult&& result, std::u16string message) {
   result.status = TableStatus::kRefused;
   result.message = std::move(message);
   return result;
 }
 
-TableResult FailedAt(TableResult result, std::u16string_view what, const std::u16string& path,
+TableResult FailedAt(TableResult&& result, std::u16string_view what, std::u16string path,
                      const Error& error) {
   result.status = TableStatus::kFailed;
   result.message = std::u16string(what) + u" \"" + path + u"\"：" + error.message;

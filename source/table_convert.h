@@ -4,7 +4,8 @@
 // Orvane fixed columns for a name that begins with a number, else the DZH
 // line). What the conversion chose, the first lines it writes and the rows
 // it left out come back as plain values, for the console and the window to
-// show. Pure: no OS calls.
+// show. Pure: the lines come in through TableLines, the source lines go out
+// through a function.
 #pragma once
 
 #include <array>
@@ -154,10 +155,10 @@ std::u16string TableSourceName(std::u16string_view table_name);
 class TableLines;
 
 // Converts the table in `lines` (read from the start, more than once) of
-// the file `table_name`, calling
-// `write_line` with each source line in table order (none when the table
-// is refused). Values are written with the locale's decimal separator from
-// `conversions`, so that the install reads each exactly as the table has it.
+// the file `table_name`, calling `write_line` with each source line in
+// table order (none when the table is refused). Values are written with
+// the locale's decimal separator from `conversions`, so that the install
+// reads each exactly as the table has it.
 TableLook ConvertTable(TableLines& lines, std::u16string_view table_name,
                        const ConversionSettings& conversions,
                        const std::function<void(std::u16string_view line)>& write_line);

@@ -10,6 +10,7 @@
 
 #include "base/calendar.h"
 #include "install/table_command.h"
+#include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {
@@ -29,13 +30,17 @@ uint32_t DzhKey(int year, int month, int day) {
 class TableCommandTest : public testing::JournaledInstallFixture {
  protected:
   TableResult Tidy(const std::string& relative, bool dry_run = false, bool replace = false) {
+    return Tidy(*os_, relative, dry_run, replace);
+  }
+  TableResult Tidy(Os& os, const std::string& relative, bool dry_run = false,
+                   bool replace = false) {
     TableRequest request;
     request.folders = folders_;
     request.conversions = conversions_;
     request.table_path = folder_.Path(relative);
     request.dry_run = dry_run;
     request.replace_source = replace;
-    return TidyTable(request, *os_);
+    return TidyTable(request, os);
   }
 };
 
@@ -154,6 +159,49 @@ TEST_F(TableCommandTest, RefusesWhatIsNoTableAndChangesNothing) {
   }
   const TableResult missing = Tidy("src/none.csv");
   EXPECT_EQ(missing.status, TableStatus::kFailed);
+}
+
+// Whichever call fails, nothing is lost or half-written: the table is in
+// its place or in 表格 (or both), a source file that is there is whole, and
+// no staged file is left behind.
+TEST_F(TableCommandTest, AFailedCallLosesNothing) {
+  const std::string table = "code,date,value\r\n600000,2024/1/5,1\r\n";
+  const std::string source = "sh600000\t2024-01-05\t1\r\n";
+  for (const testing::OsCall call :
+       {testing::OsCall::kOpen, testing::OsCall::kCreate, testing::OsCall::kRead,
+        testing::OsCall::kWrite, testing::OsCall::kFlush, testing::OsCall::kCreateFolders,
+        testing::OsCall::kReplace, testing::OsCall::kRemove}) {
+    for (int nth = 1; nth <= 3; ++nth) {
+      SCOPED_TRACE(std::string(testing::OsCallName(call)) + " #" + std::to_string(nth));
+      folder_.Remove("src");
+      folder_.MakeFolder("src");
+      folder_.WriteFile("src/t.csv", table);
+      testing::FaultyOs faulty(*os_);
+      testing::Fault fault;
+      fault.call = call;
+      fault.nth = nth;
+      faulty.AddFault(fault);
+      const TableResult result = Tidy(faulty, "src/t.csv");
+      const bool struck = !faulty.fired().empty();
+      EXPECT_EQ(result.status == TableStatus::kFailed, struck) << testing::Utf8(result.message);
+      const bool in_place = folder_.Exists("src/t.csv");
+      const bool moved = folder_.Exists(std::string(kMoved) + "t.csv");
+      EXPECT_TRUE(in_place || moved);
+      if (in_place) {
+        EXPECT_EQ(folder_.ReadFile("src/t.csv"), table);
+      }
+      if (moved) {
+        EXPECT_EQ(folder_.ReadFile(std::string(kMoved) + "t.csv"), table);
+      }
+      if (folder_.Exists("src/t.txt")) {
+        EXPECT_EQ(folder_.ReadFile("src/t.txt"), source);
+      }
+      EXPECT_EQ(in_place, !folder_.Exists("src/t.txt") || struck);
+      for (const auto& [path, bytes] : folder_.Snapshot()) {
+        EXPECT_EQ(path.find(".part"), std::string::npos) << path;
+      }
+    }
+  }
 }
 
 // A table from elsewhere (dropped from the desktop) stays where it is.
