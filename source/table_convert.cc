@@ -797,7 +797,10 @@ TableLook ConvertTable(TableLines& lines, std::u16string_view table_name,
     return look;
   }
   Plan plan;
-  if (!Chooser(stats, look).Choose(plan)) return look;
+  const bool chosen = Chooser(stats, look).Choose(plan);
+  look.shape = plan.shape;
+  look.header_row = plan.header_row;
+  if (!chosen) return look;
   if (!stats.whole) {
     const bool wide = plan.shape != TableShape::kLong;
     if (plan.serial_dates) {

@@ -324,6 +324,7 @@ TEST(ConvertTableTest, ColumnsByContentNameAndMarketColumn) {
                       "600000,2024/1/5,1,2\r\n",
                   u"x.csv");
   EXPECT_EQ(table.look.refusal, TableRefusal::kManyValues);
+  EXPECT_TRUE(table.look.header_row);
   EXPECT_EQ(table.look.candidates, (std::vector<std::u16string>{u"开盘", u"收盘"}));
   EXPECT_TRUE(table.lines.empty());
 
