@@ -213,10 +213,9 @@ TableResult TidyTable(const TableRequest& request, Os& os) {
   if (in_data_folder && !replaces_table) {
     const Error removed = os.RemoveFile(result.table_path);
     if (removed.failed()) {
-      result = FailedAt(std::move(result), u"源文件已写好，表格也已复制到 \"" + result.moved_to +
-                                               u"\"，但原处的表格删不掉：",
-                        result.table_path, removed);
-      return result;
+      return FailedAt(std::move(result),
+                      u"源文件已写好，表格也已复制到 \"" + result.moved_to + u"\"，但删不掉原处的表格",
+                      result.table_path, removed);
     }
   }
   result.status = TableStatus::kWritten;
