@@ -489,6 +489,8 @@ class Writer {
   const bool orvane_;
   std::u16string line_;
   std::u16string number_;
+  std::u16string last_date_cell_;
+  std::optional<CivilDate> last_date_;
 };
 
 void Writer::LeaveOut(int line_number, size_t column, std::u16string_view cell,
@@ -530,10 +532,14 @@ std::optional<Writer::Stock> Writer::ReadStock(std::u16string_view code_cell,
 
 std::optional<CivilDate> Writer::ReadDate(std::u16string_view cell, int line_number,
                                           size_t column) {
-  const std::optional<CivilDate> date =
-      plan_.serial_dates ? ReadSerialDay(cell) : ReadTableDate(cell);
-  if (!date) LeaveOut(line_number, column, cell, LeftOutReason::kNotADate);
-  return date;
+  // A long table lists many stocks a day: a date cell like the last one is
+  // the last one's date.
+  if (cell != last_date_cell_) {
+    last_date_cell_.assign(cell.data(), cell.size());
+    last_date_ = plan_.serial_dates ? ReadSerialDay(cell) : ReadTableDate(cell);
+  }
+  if (!last_date_) LeaveOut(line_number, column, cell, LeftOutReason::kNotADate);
+  return last_date_;
 }
 
 void Writer::Record(const Stock& stock, const CivilDate& date, std::u16string_view value_cell,
