@@ -19,6 +19,7 @@
 #include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
+#include "install/table_command.h"
 #include "install/undo.h"
 #include "records/lookup_texts.h"
 #include "records/record_file_view.h"
@@ -37,7 +38,7 @@ constexpr char16_t kOrvaneLabel[] = u"Orvane";
 constexpr char16_t kDzhLabel[] = u"大智慧";
 
 enum class Command {
-  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kHelp, kVersion
+  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kHelp, kVersion
 };
 
 struct Invocation {
@@ -45,6 +46,8 @@ struct Invocation {
   std::optional<std::u16string> location;
   std::optional<std::u16string> log;  // --log: the file the output is appended to
   std::u16string record_file;  // show's file
+  std::u16string table_file;   // table's file
+  bool replace = false;        // table --replace: an existing source file may be replaced
   bool dry_run = false;                     // undo, correct
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
@@ -80,6 +83,7 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"undo") return Command::kUndo;
   if (word == u"history") return Command::kHistory;
   if (word == u"correct") return Command::kCorrect;
+  if (word == u"table") return Command::kTable;
   return std::nullopt;
 }
 
@@ -139,6 +143,15 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.dry_run = true;
       continue;
     }
+    if (arg == u"--replace") {
+      invocation.replace = true;
+      continue;
+    }
+    // table takes its file as the next word, whatever it is called.
+    if (have_command && invocation.command == Command::kTable && invocation.table_file.empty()) {
+      invocation.table_file = arg;
+      continue;
+    }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
     if (have_command && invocation.command == Command::kShow) {
       if (!invocation.record_file.empty()) {
@@ -165,14 +178,20 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     have_command = true;
   }
   if (!have_command) {
-    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）");
+    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history、correct 或 table）");
   }
   if (invocation.command == Command::kCorrect && !invocation.correct_target) {
     return Failed(u"correct 后面缺少 orvane、dzh 或 all");
   }
   if (invocation.dry_run && invocation.command != Command::kUndo &&
-      invocation.command != Command::kCorrect) {
-    return Failed(u"--dry-run 只用于 undo 和 correct");
+      invocation.command != Command::kCorrect && invocation.command != Command::kTable) {
+    return Failed(u"--dry-run 只用于 undo、correct 和 table");
+  }
+  if (invocation.command == Command::kTable && invocation.table_file.empty()) {
+    return Failed(u"table 后面缺少表格文件（.csv 或 .txt）的路径");
+  }
+  if (invocation.replace && invocation.command != Command::kTable) {
+    return Failed(u"--replace 只能和 table 一起用");
   }
   if (invocation.command == Command::kShow && invocation.record_file.empty()) {
     return Failed(u"show 后面缺少记录文件（.dat）的路径");
@@ -265,6 +284,7 @@ class Installer {
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
   int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
+  int RunTable(const Invocation& invocation);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
   void ShowSummary(const InstallSummary& summary, bool failed);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
@@ -303,6 +323,7 @@ int Installer::Run(const Invocation& invocation) {
   switch (invocation.command) {
     case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
     case Command::kHistory: return RunHistory();
+    case Command::kTable: return RunTable(invocation);
     default: break;
   }
   // The check's report lists the waiting files itself.
@@ -491,6 +512,24 @@ int Installer::RunHistory() {
   return kExitDone;
 }
 
+// Turns a table into a source file in the data folder (or, with
+// --dry-run, shows what it would write), for the install to take.
+int Installer::RunTable(const Invocation& invocation) {
+  TableRequest request;
+  request.folders = folders_;
+  request.conversions = conversions_;
+  request.table_path = invocation.table_file;
+  request.dry_run = invocation.dry_run;
+  request.replace_source = invocation.replace;
+  const TableResult result = TidyTable(request, os_);
+  for (const std::u16string& line : TableResultLines(result)) Out(line);
+  if (result.status == TableStatus::kRefused || result.status == TableStatus::kFailed) {
+    Err(result.message);
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
 // Prints one command's outcome; false when it failed. A dry run says what
 // it would install, never that it installed.
 bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& result,
@@ -532,6 +571,7 @@ std::u16string UsageText() {
          u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
          u"  velmora-install history [--location 文件]\n"
          u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
+         u"  velmora-install table 表格文件 [--dry-run] [--replace] [--location 文件]\n"
          u"  velmora-install --help | --version\n"
          u"\n"
          u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
@@ -553,6 +593,10 @@ std::u16string UsageText() {
          u"  history   列出安装记录，最新的在前\n"
          u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
          u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"
+         u"  table     把表格程序存的表格（.csv，或不合源文件格式的 .txt）整理成源文件：\n"
+         u"            写到数据文件夹（名字相同，扩展名 .txt），表格移到数据文件夹的“表格”\n"
+         u"            文件夹里；先列出选用的列、前几行和留下未写的行。--dry-run 只列出，\n"
+         u"            不写也不移动；已有同名源文件时要加 --replace 才替换\n"
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
          u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"

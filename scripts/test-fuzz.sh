@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 seconds="${VELMORA_FUZZ_SECONDS:-40}"
-targets=(location_file source_line record_file)
+targets=(location_file source_line record_file table)
 build=build/fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON \

@@ -1050,9 +1050,9 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, "缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）"},
+      {{}, "缺少命令（orvane、dzh、all、check、show、undo、history、correct 或 table）"},
       {{u"correct"}, "correct 后面缺少 orvane、dzh 或 all"},
-      {{u"orvane", u"--dry-run"}, "--dry-run 只用于 undo 和 correct"},
+      {{u"orvane", u"--dry-run"}, "--dry-run 只用于 undo、correct 和 table"},
       {{u"correct", u"all", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
       {{u"install"}, "未知的命令 \"install\""},
       {{u"ORVANE"}, "未知的命令 \"ORVANE\""},
