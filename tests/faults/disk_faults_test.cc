@@ -41,6 +41,17 @@
 namespace velmora::faults {
 namespace {
 
+// `text` with every "\\" as "/": a message is built in this (native)
+// process while the run may be the Windows build, and each shows a path with
+// its own system's separator (the OS tests check which), so messages are
+// compared with one.
+std::string OneSeparator(std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
 using testing::EndsWith;
 using testing::ExpectNothingLost;
 using testing::StartsWith;
@@ -271,9 +282,12 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
   }
 
   // A failed run: exit status 1, `message` on stderr, no completion shown.
+  // Compared with one separator: the message is built here in this (native)
+  // process, the run may be the Windows build, and each shows a path with
+  // its own system's separator (the OS tests check which).
   static void ExpectFailed(const RunResult& run, const std::u16string& message) {
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find(Utf8(message)), std::string::npos)
+    EXPECT_NE(OneSeparator(run.err).find(OneSeparator(Utf8(message))), std::string::npos)
         << "expected: " << Utf8(message) << "\nstderr: " << run.err;
     EXPECT_EQ(run.out.find(Utf8(kInstalledText)), std::string::npos) << run.out;
   }
@@ -366,9 +380,12 @@ TEST_P(DiskFaults, SizeLimitTearsAWriteMidRecordAndIsCutBack) {
   EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
   const std::string head = Utf8(IncompleteWriteMessage(path, Error{kErrorDiskFull, u""}));
   // Up to the reason: what Wine calls EFBIG is its own affair.
-  EXPECT_NE(run.err.find(head.substr(0, head.find(Utf8(u"（")))), std::string::npos) << run.err;
+  EXPECT_NE(OneSeparator(run.err).find(OneSeparator(head.substr(0, head.find(Utf8(u"（"))))),
+            std::string::npos)
+      << run.err;
   if (!installer_->windows()) {
-    EXPECT_NE(run.err.find(Utf8(IncompleteWriteMessage(path, Error{kErrorDiskFull, Utf8ToUtf16(Reason(0, EFBIG))}))),
+    EXPECT_NE(OneSeparator(run.err).find(OneSeparator(Utf8(
+                  IncompleteWriteMessage(path, Error{kErrorDiskFull, Utf8ToUtf16(Reason(0, EFBIG))})))),
               std::string::npos)
         << run.err;
   }
@@ -587,7 +604,8 @@ TEST_P(DiskFaults, LinkAtTheSharedLockFileIsNotFollowed) {
     const Tree before = SnapshotTree(layout.dir);
     const RunResult run = Run(layout);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("无法取得安装锁：锁文件 \"" + installer_->Spell(lock) + "\" 无法打开（"),
+    EXPECT_NE(OneSeparator(run.err).find(
+                  OneSeparator("无法取得安装锁：锁文件 \"" + installer_->Spell(lock) + "\" 无法打开（")),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("另一个安装"), std::string::npos) << run.err;
