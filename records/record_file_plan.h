@@ -55,7 +55,7 @@ struct AppendDigests {
 };
 
 // The digest of one 8-byte record: its bytes read as a little-endian 64-bit
-// number, mixed (the 64-bit finaliser of MurmurHash3), the upper 32 bits.
+// number, mixed by two multiply-and-shift rounds (a 64-bit finaliser), the upper 32 bits.
 // Cheap, and every bit of the record reaches every bit of the digest.
 uint32_t RecordDigest(const unsigned char* record);
 
