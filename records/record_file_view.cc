@@ -289,11 +289,7 @@ class FirstPass {
   uint64_t records() const { return records_; }
   // What most keys are: dates YYYYMMDD or whole days in seconds; unknown on
   // a tie (an empty file, say).
-  RecordKeyKind KindOfKeys() const {
-    if (dates_ > whole_days_) return RecordKeyKind::kOrvaneDate;
-    if (whole_days_ > dates_) return RecordKeyKind::kDzhSeconds;
-    return RecordKeyKind::kUnknown;
-  }
+  RecordKeyKind KindOfKeys() const { return velmora::KindOfKeys(dates_, whole_days_); }
   // The keys that stand for a day when read as `kind`.
   const KeyRange& Days(RecordKeyKind kind) const {
     return kind == RecordKeyKind::kOrvaneDate ? orvane_days_ : dzh_days_;
@@ -502,11 +498,15 @@ class Listing {
   }
 
   Error Write(const ShowSinks& sinks) {
-    TextWriter listing(sinks.listing);
+    // The CSV form's notes alone: the records are still gone through, for
+    // the repeated days, but no row is made.
+    rows_wanted_ = form_ == ShowForm::kText || static_cast<bool>(sinks.listing);
+    const ShowSink nowhere = [](std::u16string_view) {};
+    TextWriter listing(rows_wanted_ ? sinks.listing : nowhere);
     if (form_ == ShowForm::kText) {
       listing.text() += KeyKindLine() + u"\n";
-    } else {
-      listing.text() += u"record,key,date,value,note\n";
+    } else if (rows_wanted_) {
+      listing.text() += kCsvHeader;
     }
     Error error = WriteRecords(listing);
     if (!error.failed() && form_ == ShowForm::kText) error = WriteSummary(listing);
@@ -571,10 +571,11 @@ class Listing {
     const uint64_t same_day_as = SameDayAs(number, record.key);
     const bool earlier = number > 1 && record.key < previous_;
     previous_ = record.key;
+    if (!rows_wanted_) return;
     if (form_ == ShowForm::kText) {
       AppendLine(record, same_day_as, earlier, text);
     } else {
-      AppendRow(number, record, same_day_as, earlier, text);
+      AppendCsvRecordRow(number, record, kind_, same_day_as, earlier, text);
     }
   }
 
@@ -617,28 +618,6 @@ class Listing {
       }
       if (earlier) text += same_day_as != 0 ? u"，早于前一条" : u"早于前一条";
       text += u"）";
-    }
-    text += u'\n';
-  }
-
-  // "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2"
-  void AppendRow(uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
-                 std::u16string& text) const {
-    AppendNumber(number, text);
-    text += u',';
-    AppendNumber(record.key, text);
-    text += u',';
-    if (const auto date = DateOfKey(record.key, kind_)) AppendDateText(*date, text);
-    text += u',';
-    AppendShortestValueText(record.value, text);
-    text += u',';
-    if (same_day_as != 0) {
-      text += u"duplicate of ";
-      AppendNumber(same_day_as, text);
-    }
-    if (earlier) {
-      text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
-      AppendNumber(number - 1, text);
     }
     text += u'\n';
   }
@@ -782,6 +761,7 @@ class Listing {
   FirstPass& pass_;
   const FirstReading& reading_;
   ShowForm form_;
+  bool rows_wanted_ = true;
   const ShowLimits& limits_;
   RecordKeyKind kind_ = RecordKeyKind::kUnknown;
   RecordKeyKind kind_of_keys_ = RecordKeyKind::kUnknown;
@@ -798,6 +778,33 @@ class Listing {
 };
 
 }  // namespace
+
+void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind kind,
+                        uint64_t same_day_as, bool earlier, std::u16string& text) {
+  AppendNumber(number, text);
+  text += u',';
+  AppendNumber(record.key, text);
+  text += u',';
+  if (const auto date = DateOfKey(record.key, kind)) AppendDateText(*date, text);
+  text += u',';
+  AppendShortestValueText(record.value, text);
+  text += u',';
+  if (same_day_as != 0) {
+    text += u"duplicate of ";
+    AppendNumber(same_day_as, text);
+  }
+  if (earlier) {
+    text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
+    AppendNumber(number - 1, text);
+  }
+  text += u'\n';
+}
+
+RecordKeyKind KindOfKeys(uint64_t orvane_dates, uint64_t dzh_days) {
+  if (orvane_dates > dzh_days) return RecordKeyKind::kOrvaneDate;
+  if (dzh_days > orvane_dates) return RecordKeyKind::kDzhSeconds;
+  return RecordKeyKind::kUnknown;
+}
 
 RecordKeyKind KeyKindOfPlace(std::u16string_view path) {
   const std::vector<std::u16string> folders = FoldersAbove(path, 2);

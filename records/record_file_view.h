@@ -28,6 +28,10 @@ namespace velmora {
 // is selfdata (letter case ignored, "\" or "/" between parts).
 RecordKeyKind KeyKindOfPlace(std::u16string_view path);
 
+// What most keys are, given how many are dates YYYYMMDD and how many whole
+// days in seconds: unknown on a tie (an empty file, say).
+RecordKeyKind KindOfKeys(uint64_t orvane_dates, uint64_t dzh_days);
+
 enum class ShowForm {
   kText,  // the key kind line, a line per record ("2017-08-07 1.25"), the summary
   kCsv,   // a header and a row per record; the key kind line and the summary apart
@@ -38,9 +42,17 @@ enum class ShowForm {
 using ShowSink = std::function<void(std::u16string_view)>;
 
 struct ShowSinks {
-  ShowSink listing;  // the text form whole, or the CSV form's rows
+  ShowSink listing;  // the text form whole, or the CSV form's rows; in the
+                     // CSV form none makes only the notes
   ShowSink notes;    // the CSV form's key kind line and summary
 };
+
+// The CSV form's header, and one of its rows:
+// "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2", the date empty
+// for a key that is no day of `kind`.
+inline constexpr char16_t kCsvHeader[] = u"record,key,date,value,note\n";
+void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind kind,
+                        uint64_t same_day_as, bool earlier, std::u16string& text);
 
 // How much memory a listing may take, whatever the size of the file; past
 // each limit the file is read once more instead.
