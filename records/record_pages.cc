@@ -325,6 +325,7 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
   if (control.progress) control.progress(number);
 
   // The first line and the summary, made by the listing itself.
+  if (IsCancelled(control)) return Failed<RecordFileSurvey>(Cancelled());
   std::u16string notes;
   const Error listed =
       ShowRecordFile(os, path, ShowForm::kCsv,
