@@ -59,6 +59,6 @@ inline constexpr char16_t kNewestInstallMark[] = u"新装";
 inline constexpr char16_t kRecordFileChangedText[] = u"文件在读出之后被改动了，请重新选择它";
 inline constexpr char16_t kPassCancelledText[] = u"已取消";
 // A file of more records than the table can number.
-inline constexpr char16_t kTooManyRecordsText[] = u"文件的记录多于 4,294,967,295 条，无法在表格中显示";
+inline constexpr char16_t kTooManyRecordsText[] = u"文件的记录多于 2,147,483,647 条，无法在表格中显示";
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,6 @@ namespace velmora {
 // folder is signals_user_N, DZH for one whose folder or the folder above it
 // is selfdata (letter case ignored, "\" or "/" between parts).
 RecordKeyKind KeyKindOfPlace(std::u16string_view path);
-
-// What most keys are, given how many are dates YYYYMMDD and how many whole
-// days in seconds: unknown on a tie (an empty file, say).
-RecordKeyKind KindOfKeys(uint64_t orvane_dates, uint64_t dzh_days);
 
 enum class ShowForm {
   kText,  // the key kind line, a line per record ("2017-08-07 1.25"), the summary
@@ -89,6 +86,34 @@ struct ShownRecordFile {
 };
 ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes, ShowForm form,
                                 const ShowLimits& limits = {});
+
+// The CSV form's notes, the key kind line and the summary, made in one pass
+// over the records by a reader that knows for each record the first one
+// before it with the same key (an index of the keys): the text
+// ShowRecordFile writes for them, without reading the file again.
+class RecordSummaryPass {
+ public:
+  explicit RecordSummaryPass(std::u16string path);
+  ~RecordSummaryPass();
+  RecordSummaryPass(const RecordSummaryPass&) = delete;
+  RecordSummaryPass& operator=(const RecordSummaryPass&) = delete;
+
+  // Record `number` (from 1, in file order) with `key`: `same_day_as` is
+  // the first record before it with the key, 0 for none; `first_repeat`
+  // says that no record between the two had it.
+  void Add(uint64_t number, uint32_t key, uint64_t same_day_as, bool first_repeat);
+  // The key encoding the listing goes by, once every record is added.
+  RecordKeyKind Kind() const;
+  // Once every record is added: the notes of a file of `size` bytes that
+  // ends in `torn_tail`, the bytes short of a record. The listed days'
+  // numbers are kept as they come, so a day of very many records makes
+  // them long, as it makes the summary.
+  std::u16string Notes(uint64_t size, std::string_view torn_tail) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The whole content of the record file at `path`, read shared with other
 // readers. Fails with "Cannot open file ..." (missing, a folder, held with

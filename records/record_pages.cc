@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <utility>
 
 #include "base/calendar.h"
@@ -184,7 +183,7 @@ class ChartGathering {
 
 // ---- the index ------------------------------------------------------------
 
-void KeyFirsts::Add(uint32_t key, uint32_t number) {
+KeyFirsts::Repeat KeyFirsts::Add(uint32_t key, uint32_t number) {
   if (!any_ || key > top_) {
     if (rising_.empty() || rising_.back().size() == kBlockEntries) {
       rising_.emplace_back();
@@ -193,27 +192,49 @@ void KeyFirsts::Add(uint32_t key, uint32_t number) {
     rising_.back().push_back(Entry{key, number});
     any_ = true;
     top_ = key;
-    return;
+    return {};
   }
-  if (key == top_ || Find(key) != nullptr) return;
+  if (key == top_) return Count(rising_.back().back());
+  if (Entry* known = const_cast<Entry*>(Find(key))) return Count(*known);
+  if (Entry* waiting = FindWaiting(key)) return Count(*waiting);
+  if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
   waiting_.push_back(Entry{key, number});
+  size_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+  while (slots_[slot] != 0) slot = (slot + 1) & ((size_t{1} << kSlotBits) - 1);
+  slots_[slot] = static_cast<uint32_t>(waiting_.size());
   if (waiting_.size() == kWaitingKeys) MergeWaiting();
+  return {};
+}
+
+KeyFirsts::Repeat KeyFirsts::Count(Entry& entry) {
+  Repeat repeat{entry.first & ~kSeenTwice, (entry.first & kSeenTwice) == 0};
+  entry.first |= kSeenTwice;
+  return repeat;
+}
+
+KeyFirsts::Entry* KeyFirsts::FindWaiting(uint32_t key) {
+  if (waiting_.empty()) return nullptr;
+  for (size_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits); slots_[slot] != 0;
+       slot = (slot + 1) & ((size_t{1} << kSlotBits) - 1)) {
+    Entry& entry = waiting_[slots_[slot] - 1];
+    if (entry.key == key) return &entry;
+  }
+  return nullptr;
 }
 
 void KeyFirsts::Finish() {
   MergeWaiting();
   std::vector<Entry>().swap(waiting_);
+  std::vector<uint32_t>().swap(slots_);
 }
 
-// Sorts the waiting keys, keeps the first record of each, and merges them
-// into the late ones.
+// Sorts the waiting keys, each there once, and merges them into the late
+// ones.
 void KeyFirsts::MergeWaiting() {
   if (waiting_.empty()) return;
-  std::stable_sort(waiting_.begin(), waiting_.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  waiting_.erase(std::unique(waiting_.begin(), waiting_.end(),
-                             [](const Entry& a, const Entry& b) { return a.key == b.key; }),
-                 waiting_.end());
+  std::sort(waiting_.begin(), waiting_.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::fill(slots_.begin(), slots_.end(), 0);
   const size_t old_size = late_.size();
   late_.resize(old_size + waiting_.size());
   // From the back, so that no entry is overwritten before it is moved.
@@ -247,12 +268,12 @@ const KeyFirsts::Entry* KeyFirsts::Find(uint32_t key) const {
 
 uint32_t KeyFirsts::First(uint32_t key) const {
   const Entry* entry = Find(key);
-  return entry == nullptr ? 0 : entry->first;
+  return entry == nullptr ? 0 : entry->first & ~kSeenTwice;
 }
 
 size_t KeyFirsts::bytes() const {
   return rising_.size() * kBlockEntries * sizeof(Entry) + late_.capacity() * sizeof(Entry) +
-         waiting_.capacity() * sizeof(Entry);
+         waiting_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(uint32_t);
 }
 
 // ---- the survey -----------------------------------------------------------
@@ -274,8 +295,8 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
           ? std::vector<RecordKeyKind>{place_kind}
           : std::vector<RecordKeyKind>{RecordKeyKind::kOrvaneDate, RecordKeyKind::kDzhSeconds};
   std::vector<ChartGathering> charts(chart_kinds.size(), ChartGathering(options.chart_columns));
-  uint64_t orvane_dates = 0;
-  uint64_t dzh_days = 0;
+  RecordSummaryPass summary(path);
+  uint64_t size = 0;
 
   std::vector<unsigned char> page(kPageBytes);
   size_t filled = 0;
@@ -287,10 +308,11 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
       return Failed<RecordFileSurvey>(FileError(FileVerb::kRead, path, read.error));
     }
     filled += read.value;
+    size += read.value;
     if (filled < page.size() && read.value != 0) continue;
     const size_t whole = filled / kDayRecordSize;
     if (whole == 0) break;
-    if (number + whole > std::numeric_limits<uint32_t>::max()) {
+    if (number + whole > KeyFirsts::kMostRecords) {
       return Failed<RecordFileSurvey>(Error{0, kTooManyRecordsText});
     }
     survey.page_prints.push_back(PagePrint(page.data(), whole));
@@ -298,12 +320,11 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
     for (size_t i = 0; i < whole; ++i, record += kDayRecordSize) {
       ++number;
       const DayRecord day = DecodeDayRecord(record);
-      survey.firsts.Add(day.key, static_cast<uint32_t>(number));
+      const KeyFirsts::Repeat repeat = survey.firsts.Add(day.key, static_cast<uint32_t>(number));
+      summary.Add(number, day.key, repeat.first, repeat.first_repeat);
       const bool marked = options.marked && options.marked(number);
       for (size_t c = 0; c < chart_kinds.size(); ++c) {
         if (const auto date = DateOfKey(day.key, chart_kinds[c])) {
-          if (chart_kinds[c] == RecordKeyKind::kOrvaneDate) ++orvane_dates;
-          if (chart_kinds[c] == RecordKeyKind::kDzhSeconds) ++dzh_days;
           charts[c].Add(DaysFromCivil(date->year, date->month, date->day), day.value, number,
                         marked);
         }
@@ -317,23 +338,18 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
   opened.value.reset();
   survey.records = number;
   survey.firsts.Finish();
-  survey.kind = place_kind != RecordKeyKind::kUnknown ? place_kind
-                                                      : KindOfKeys(orvane_dates, dzh_days);
+  survey.kind = summary.Kind();
   for (size_t c = 0; c < chart_kinds.size(); ++c) {
     if (chart_kinds[c] == survey.kind) survey.chart = charts[c].Take();
   }
-  if (control.progress) control.progress(number);
-
-  // The first line and the summary, made by the listing itself.
-  if (IsCancelled(control)) return Failed<RecordFileSurvey>(Cancelled());
-  std::u16string notes;
-  const Error listed =
-      ShowRecordFile(os, path, ShowForm::kCsv,
-                     ShowSinks{nullptr, [&notes](std::u16string_view text) { notes += text; }});
-  if (listed.failed()) return Failed<RecordFileSurvey>(listed);
+  const std::u16string notes = summary.Notes(
+      size, std::string_view(reinterpret_cast<const char*>(page.data()) + filled / kDayRecordSize *
+                                 kDayRecordSize,
+                             filled % kDayRecordSize));
   const size_t end = notes.find(u'\n');
   survey.kind_line = notes.substr(0, end);
   if (end != std::u16string::npos) survey.summary = notes.substr(end + 1);
+  if (control.progress) control.progress(number);
   return Succeeded(std::move(survey));
 }
 

@@ -1,8 +1,9 @@
 // A record file of any size as the rows of the stock window's table, never
 // held in memory whole. A survey on the worker reads the file once for an
-// index of its keys (each distinct key's first record) and a fingerprint of
-// each page, with the chart's series reduced to columns, then takes the
-// listing's first line and summary from `show`'s own code. After it, the
+// index of its keys (each distinct key's first record), a fingerprint of
+// each page, the chart's series reduced to columns, and the listing's first
+// line and summary, written by the listing's own code (RecordSummaryPass)
+// from what the index tells of each record. After it, the
 // rows of any stretch are read on demand through a few cached pages of the
 // file, and the CSV and the clipboard's text are written out a piece at a
 // time. The file is open only while it is read, so that an install is not
@@ -64,13 +65,22 @@ struct ChartSeries {
   std::vector<ChartColumn> columns;  // empty: no point at all
 };
 
-// The first record of each distinct key: 8 bytes a distinct key, in sorted
-// blocks, the keys that rise through the file appended as they come, the
-// keys that come back below an earlier one merged in from time to time.
+// The first record of each distinct key, and whether a second came: 8
+// bytes a distinct key, in sorted blocks, the keys that rise through the
+// file appended as they come, those that come back below an earlier one
+// waiting in a small table and merged in from time to time. Record numbers
+// up to kMostRecords.
 class KeyFirsts {
  public:
+  static constexpr uint32_t kMostRecords = 0x7FFFFFFF;
+
+  // The repeat a record is, as the summary counts repeated days.
+  struct Repeat {
+    uint32_t first = 0;         // the first record before it with its key; 0 for none
+    bool first_repeat = false;  // the second record with the key
+  };
   // Counts record `number` (from 1, in file order) with `key`.
-  void Add(uint32_t key, uint32_t number);
+  Repeat Add(uint32_t key, uint32_t number);
   // Called once after the last record.
   void Finish();
   // The first record with `key`, or 0 for a key no record has.
@@ -83,12 +93,17 @@ class KeyFirsts {
     uint32_t first;
   };
   static constexpr size_t kBlockEntries = size_t{1} << 16;
+  static constexpr uint32_t kSeenTwice = 0x80000000;  // in Entry::first
+  static constexpr unsigned kSlotBits = 17;           // twice the waiting keys at most
   const Entry* Find(uint32_t key) const;
+  Entry* FindWaiting(uint32_t key);
+  static Repeat Count(Entry& entry);
   void MergeWaiting();
 
   std::vector<std::vector<Entry>> rising_;  // blocks, each sorted, each above the last
   std::vector<Entry> late_;                 // sorted, none among the rising
   std::vector<Entry> waiting_;              // late keys not yet merged, in file order
+  std::vector<uint32_t> slots_;             // where each waiting key is, from 1; 0 for none
   bool any_ = false;
   uint32_t top_ = 0;  // the highest key so far, the last of rising_
 };
@@ -115,7 +130,7 @@ struct SurveyOptions {
 
 // Surveys the record file at `path` on the worker. Fails as `show` does
 // ("Cannot open file ...", "Cannot read file ..."), with kPassCancelledText
-// when cancelled, and for a file of more than 4,294,967,295 records.
+// when cancelled, and for a file of more than 2,147,483,647 records (kTooManyRecordsText).
 Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
                                           const SurveyOptions& options = {},
                                           const PassControl& control = {});

@@ -120,8 +120,9 @@ void ExpectChartOf(const RecordRows& table, const ChartSeries& chart, size_t mos
 // pages, through two cached pages), the CSV and the clipboard's text byte
 // for byte, and a chart whose columns hold their points' least, most,
 // first and last. On files of every shape: rising, days repeated in a row,
-// earlier days coming back, falling, keys that are no day, a tie between
-// the kinds, many late keys, torn tails, across several pages.
+// earlier days coming back, falling, one day over and over, keys that are
+// no day, a tie between the kinds, many late keys, torn tails, across
+// several pages.
 TEST(RecordPages, GiveWhatTheWholeTableGives) {
   struct Case {
     const char* name;
@@ -140,6 +141,10 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
        [](size_t, std::mt19937& r) { return OrvaneDay(r() % 14); }},
       {"falling throughout", u"copy.dat", 90,
        [](size_t i, std::mt19937&) { return DzhDay(200 - i); }},
+      {"falling, then again", kSelfDataFile, 80,
+       [](size_t i, std::mt19937&) { return DzhDay(100 - i % 40); }},
+      {"one day over and over", kUserFile, 150,
+       [](size_t i, std::mt19937& r) { return r() % 2 == 0 ? OrvaneDay(3) : OrvaneDay(i % 20); }},
       {"keys that are no day", kUserFile, kPage + 70,
        [](size_t i, std::mt19937& r) {
          return r() % 4 == 0 ? static_cast<uint32_t>(r()) : OrvaneDay(i);
