@@ -39,7 +39,7 @@ inline uint32_t BigEndian32(const uint8_t* p) {
 // The 64 rounds of one block, in portable code.
 void CompressPortable(std::array<uint32_t, 8>& state, const uint8_t* block) {
   uint32_t w[64];
-  for (int i = 0; i < 16; ++i) w[i] = BigEndian32(block + 4 * i);
+  for (size_t i = 0; i < 16; ++i) w[i] = BigEndian32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
     const uint32_t s0 = RotateRight(w[i - 15], 7) ^ RotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
     const uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -97,7 +97,7 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressWithSha(
     const __m128i abef_before = abef;
     const __m128i cdgh_before = cdgh;
     __m128i words[16];
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
       if (i < 4) {
         words[i] = _mm_shuffle_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byte_swap);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unicode.h"
 #include "bench/bench_data.h"
 #include "bench/child_process.h"
 #include "bench/engine_child.h"
@@ -43,6 +44,7 @@
 #include "bench/targets.h"
 #include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
+#include "os/os.h"
 
 namespace velmora::bench {
 namespace {
@@ -597,9 +599,16 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
         "a Wine process start and end alone (velmora-install.exe --version) takes " +
         Seconds(wine->StartSeconds()) + " s; each Wine figure includes one");
   }
-  const auto as_it_is = [](const std::string& path) { return path; };
-  const ShowProgram show_program = windows ? ShowProgram{{"wine", wine->installer()}, WinePath}
-                                           : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is};
+  const auto as_it_is = [](const std::string& text) { return text; };
+  // Code page 936 of the Chinese Windows the benchmark runs under Wine is
+  // the POSIX layer's GBK.
+  const std::unique_ptr<Os> gbk = MakeSystemOs();
+  const auto from_gbk = [&gbk](const std::string& bytes) {
+    return Utf16ToUtf8(gbk->DecodeAnsi(bytes));
+  };
+  const ShowProgram show_program =
+      windows ? ShowProgram{{"wine", wine->installer()}, WinePath, from_gbk}
+              : ShowProgram{{VELMORA_INSTALL_PROGRAM}, as_it_is, as_it_is};
   if (!only.any()) {
     RunDaily(work.path(), bench);
     RunBackfillAndRerun(work.path(), bench);
@@ -608,8 +617,9 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
   }
   if (!only.any() || only.lookup) {
     const ShowProgram lookup_program =
-        windows ? ShowProgram{{"wine", windows_build + "/bench/velmora_lookup.exe"}, WinePath}
-                : ShowProgram{{VELMORA_LOOKUP_PROGRAM}, as_it_is};
+        windows ? ShowProgram{{"wine", windows_build + "/bench/velmora_lookup.exe"}, WinePath,
+                              as_it_is}
+                : ShowProgram{{VELMORA_LOOKUP_PROGRAM}, as_it_is, as_it_is};
     bench.report.lookup_rows = RunLookupBench(work.path() + "/lookup", lookup_program,
                                               show_program, sizes.lookup_stocks, kRepeats,
                                               bench.report.notes);

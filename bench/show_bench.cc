@@ -126,7 +126,9 @@ ChildRun RunOnce(const std::string& workload, const ShowProgram& program, const 
       throw BenchError(workload + ": " + WithCommas(end.lines) + " lines, expected " +
                        WithCommas(file.records + 3));
     }
-    CheckSummary(workload, file, end.last_lines);
+    std::vector<std::string> last_lines;
+    for (const std::string& line : end.last_lines) last_lines.push_back(program.text(line));
+    CheckSummary(workload, file, last_lines);
   } else {
     if (end.lines != file.records + 1 || end.first_line != "record,key,date,value,note") {
       throw BenchError(workload + ": " + WithCommas(end.lines) + " lines beginning \"" +
@@ -134,7 +136,7 @@ ChildRun RunOnce(const std::string& workload, const ShowProgram& program, const 
                        " rows");
     }
     // On stderr: the key kind line, the summary, the torn tail.
-    const std::vector<std::string> notes = SplitLines(run.output);
+    const std::vector<std::string> notes = SplitLines(program.text(run.output));
     if (notes.size() != 3) {
       throw BenchError(workload + ": the notes are not 3 lines: " + run.output);
     }

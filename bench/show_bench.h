@@ -39,11 +39,13 @@ struct ShowFile {
 ShowFile MakeShowFile(const std::string& folder, uint64_t records);
 
 // velmora-install as the benchmark starts it: the words before its own
-// (natively its path; under Wine "wine" and the .exe), and how it is told
-// a native path.
+// (natively its path; under Wine "wine" and the .exe), how it is told a
+// native path, and how what it writes to a file reads as UTF-8 (under Wine
+// it writes the ANSI code page).
 struct ShowProgram {
   std::vector<std::string> command;
   std::function<std::string(const std::string&)> path;
+  std::function<std::string(const std::string&)> text;
 };
 
 // Generates a record file of `records` records in the folder `work` (made

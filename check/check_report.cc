@@ -1,8 +1,11 @@
 #include "check/check_report.h"
 
+#include <set>
+
 #include "base/unicode.h"
 #include "check/check_texts.h"
 #include "check/folder_findings.h"
+#include "check/table_findings.h"
 #include "install/install_lock.h"
 #include "install/install_texts.h"
 #include "source/source_files.h"
@@ -37,9 +40,11 @@ CheckReportCounts WriteCheckReport(const FolderSettings& folders,
   for (const FolderFinding& finding : findings) line(kCheckWarningPrefix + finding.text);
   counts.findings = findings.size();
 
+  std::set<std::u16string> failed_files;  // which may be tables
   counts.summary = CheckSourceFiles(
       folders, conversions, os,
       [&](const CheckProblem& problem) {
+        if (problem.level == CheckLevel::kProblem) failed_files.insert(problem.source_file);
         std::u16string told;
         if (!problem.source_file.empty()) {
           told = problem.source_file + u":";
@@ -51,6 +56,10 @@ CheckReportCounts WriteCheckReport(const FolderSettings& folders,
         if (!problem.explanation.empty()) line(kCheckExplanationIndent + problem.explanation);
       },
       progress);
+
+  for (const std::u16string& table : TableFindingLines(folders, conversions, os, failed_files)) {
+    line(table);
+  }
 
   const CheckSummary& summary = counts.summary;
   std::u16string last = CheckSummaryText(summary.files, summary.accepted_lines,

@@ -1,7 +1,6 @@
 #include "check/check_warnings.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "check/check_texts.h"
 #include "records/day_records.h"
@@ -12,7 +11,7 @@ namespace velmora {
 namespace {
 
 // Values count as the same only with the same bytes: the file keeps bytes.
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return FloatBits(a) == FloatBits(b); }
 
 }  // namespace
 

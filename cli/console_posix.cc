@@ -19,11 +19,14 @@ class PosixConsole : public Console {
   void Write(Stream stream, std::u16string_view text) override {
     std::FILE* file = FileOf(stream);
     const std::string bytes = Utf16ToUtf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fflush(file);
+    // A console that cannot be written to has no one to tell.
+    static_cast<void>(std::fwrite(bytes.data(), 1, bytes.size(), file));
+    static_cast<void>(std::fflush(file));
   }
 
   bool IsTerminal(Stream stream) override { return ::isatty(::fileno(FileOf(stream))) == 1; }
+
+  std::u16string_view FileLineEnd() override { return u"\n"; }
 
  private:
   static std::FILE* FileOf(Stream stream) { return stream == Stream::kOut ? stdout : stderr; }

@@ -1,7 +1,11 @@
 // The console of velmora-install on Windows, and its wide program entry
 // (linked with -municode). A console window gets its text through
-// WriteConsoleW, so it shows in the console's own code page; a file or pipe
-// gets UTF-8 with CR LF line ends.
+// WriteConsoleW, so it shows whatever the console's code page. A file or
+// pipe gets the ANSI code page (GBK on a Chinese Windows) with CR LF line
+// ends, the encoding cmd writes its own messages in and type, findstr and
+// Excel read a file without a byte-order mark in: "cmd /c ... >> log 2>&1"
+// then gives a log of one encoding. A character the code page cannot hold
+// becomes "?", as in the text copies.
 #include <windows.h>
 
 #include <memory>
@@ -9,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/unicode.h"
 #include "cli/console.h"
 #include "cli/installer.h"
+#include "os/os.h"
 
 namespace velmora::cli {
 namespace {
@@ -34,7 +38,7 @@ struct StandardStream {
 
 class Win32Console : public Console {
  public:
-  Win32Console() : out_(STD_OUTPUT_HANDLE), err_(STD_ERROR_HANDLE) {}
+  explicit Win32Console(Os& os) : os_(os), out_(STD_OUTPUT_HANDLE), err_(STD_ERROR_HANDLE) {}
 
   void Write(Stream stream, std::u16string_view text) override {
     const StandardStream& target = stream == Stream::kOut ? out_ : err_;
@@ -42,13 +46,15 @@ class Win32Console : public Console {
     if (target.console) {
       WriteToConsole(target.handle, text);
     } else {
-      WriteBytes(target.handle, Utf16ToUtf8(WithCrLf(text)));
+      WriteBytes(target.handle, os_.EncodeAnsi(WithCrLf(text)));
     }
   }
 
   bool IsTerminal(Stream stream) override {
     return (stream == Stream::kOut ? out_ : err_).console;
   }
+
+  std::u16string_view FileLineEnd() override { return u"\r\n"; }
 
  private:
   static std::u16string WithCrLf(std::u16string_view text) {
@@ -86,6 +92,7 @@ class Win32Console : public Console {
     }
   }
 
+  Os& os_;  // the ANSI code page, as the text copies use it
   StandardStream out_;
   StandardStream err_;
 };
@@ -99,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring_view arg(argv[i]);
     args.emplace_back(arg.begin(), arg.end());
   }
-  velmora::cli::Win32Console console;
   const std::unique_ptr<velmora::Os> os = velmora::MakeSystemOs();
+  velmora::cli::Win32Console console(*os);
   return velmora::cli::RunInstaller(args, *os, console);
 }

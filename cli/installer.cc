@@ -12,12 +12,14 @@
 #include "base/unicode.h"
 #include "check/check_report.h"
 #include "check/explanations.h"
+#include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
+#include "install/table_command.h"
 #include "install/undo.h"
 #include "records/lookup_texts.h"
 #include "records/record_file_view.h"
@@ -36,13 +38,16 @@ constexpr char16_t kOrvaneLabel[] = u"Orvane";
 constexpr char16_t kDzhLabel[] = u"大智慧";
 
 enum class Command {
-  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kHelp, kVersion
+  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kHelp, kVersion
 };
 
 struct Invocation {
   Command command = Command::kHelp;
   std::optional<std::u16string> location;
+  std::optional<std::u16string> log;  // --log: the file the output is appended to
   std::u16string record_file;  // show's file
+  std::u16string table_file;   // table's file
+  bool replace = false;        // table --replace: an existing source file may be replaced
   bool dry_run = false;                     // undo, correct
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
@@ -78,6 +83,7 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"undo") return Command::kUndo;
   if (word == u"history") return Command::kHistory;
   if (word == u"correct") return Command::kCorrect;
+  if (word == u"table") return Command::kTable;
   return std::nullopt;
 }
 
@@ -102,7 +108,7 @@ bool AsksForHelp(std::u16string_view arg) {
 
 Parsed Parse(const std::vector<std::u16string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == u"--location") {
+    if (args[i] == u"--location" || args[i] == u"--log") {
       ++i;  // a path, whatever it is called
       continue;
     }
@@ -119,6 +125,12 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.location = args[++i];
       continue;
     }
+    if (arg == u"--log") {
+      if (invocation.log) return Failed(u"--log 只能给一次");
+      if (i + 1 == args.size()) return Failed(u"--log 后面缺少日志文件的路径");
+      invocation.log = args[++i];
+      continue;
+    }
     if (arg == u"--csv") {
       invocation.csv = true;
       continue;
@@ -129,6 +141,15 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     }
     if (arg == u"--dry-run") {
       invocation.dry_run = true;
+      continue;
+    }
+    if (arg == u"--replace") {
+      invocation.replace = true;
+      continue;
+    }
+    // table takes its file as the next word, whatever it is called.
+    if (have_command && invocation.command == Command::kTable && invocation.table_file.empty()) {
+      invocation.table_file = arg;
       continue;
     }
     if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
@@ -157,14 +178,20 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     have_command = true;
   }
   if (!have_command) {
-    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）");
+    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history、correct 或 table）");
   }
   if (invocation.command == Command::kCorrect && !invocation.correct_target) {
     return Failed(u"correct 后面缺少 orvane、dzh 或 all");
   }
   if (invocation.dry_run && invocation.command != Command::kUndo &&
-      invocation.command != Command::kCorrect) {
-    return Failed(u"--dry-run 只用于 undo 和 correct");
+      invocation.command != Command::kCorrect && invocation.command != Command::kTable) {
+    return Failed(u"--dry-run 只用于 undo、correct 和 table");
+  }
+  if (invocation.command == Command::kTable && invocation.table_file.empty()) {
+    return Failed(u"table 后面缺少表格文件（.csv 或 .txt）的路径");
+  }
+  if (invocation.replace && invocation.command != Command::kTable) {
+    return Failed(u"--replace 只能和 table 一起用");
   }
   if (invocation.command == Command::kShow && invocation.record_file.empty()) {
     return Failed(u"show 后面缺少记录文件（.dat）的路径");
@@ -203,7 +230,8 @@ class ConsoleProgress : public ImportProgress {
     if (now - last_shown_ < kInterval) return;
     last_shown_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const uint64_t rate = seconds > 0 ? static_cast<uint64_t>(lines_done / seconds) : 0;
+    const uint64_t rate =
+        seconds > 0 ? static_cast<uint64_t>(static_cast<double>(lines_done) / seconds) : 0;
     Show(doing_ + u"：文件 " + NumberToUtf16(files_done) + u"/" + NumberToUtf16(files_total) +
          u"，每秒 " + NumberToUtf16(rate) + u" 行");
   }
@@ -256,6 +284,7 @@ class Installer {
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
   int RunUndoCommand(bool dry_run, int number);
   int RunHistory();
+  int RunTable(const Invocation& invocation);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
   void ShowSummary(const InstallSummary& summary, bool failed);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
@@ -294,6 +323,7 @@ int Installer::Run(const Invocation& invocation) {
   switch (invocation.command) {
     case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
     case Command::kHistory: return RunHistory();
+    case Command::kTable: return RunTable(invocation);
     default: break;
   }
   // The check's report lists the waiting files itself.
@@ -482,6 +512,24 @@ int Installer::RunHistory() {
   return kExitDone;
 }
 
+// Turns a table into a source file in the data folder (or, with
+// --dry-run, shows what it would write), for the install to take.
+int Installer::RunTable(const Invocation& invocation) {
+  TableRequest request;
+  request.folders = folders_;
+  request.conversions = conversions_;
+  request.table_path = invocation.table_file;
+  request.dry_run = invocation.dry_run;
+  request.replace_source = invocation.replace;
+  const TableResult result = TidyTable(request, os_);
+  for (const std::u16string& line : TableResultLines(result)) Out(line);
+  if (result.status == TableStatus::kRefused || result.status == TableStatus::kFailed) {
+    Err(result.message);
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
 // Prints one command's outcome; false when it failed. A dry run says what
 // it would install, never that it installed.
 bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& result,
@@ -523,6 +571,7 @@ std::u16string UsageText() {
          u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
          u"  velmora-install history [--location 文件]\n"
          u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
+         u"  velmora-install table 表格文件 [--dry-run] [--replace] [--location 文件]\n"
          u"  velmora-install --help | --version\n"
          u"\n"
          u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
@@ -544,13 +593,19 @@ std::u16string UsageText() {
          u"  history   列出安装记录，最新的在前\n"
          u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
          u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"
+         u"  table     把表格程序存的表格（.csv，或不合源文件格式的 .txt）整理成源文件：\n"
+         u"            写到数据文件夹（名字相同，扩展名 .txt），表格移到数据文件夹的“表格”\n"
+         u"            文件夹里；先列出选用的列、前几行和留下未写的行。--dry-run 只列出，\n"
+         u"            不写也不移动；已有同名源文件时要加 --replace 才替换\n"
          u"  --location 文件\n"
          u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
          u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"
+         u"  --log 文件\n"
+         u"            把这次运行的输出也追加到这个文件（UTF-8，记事本可以打开），用于计划任务\n"
          u"  --help    也可以写成 -h、/? 或 help\n"
          u"\n"
          u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
-         u"或记录文件读不了，2 用法错误\n";
+         u"或记录文件读不了，2 用法错误或日志文件打不开\n";
 }
 
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {
@@ -559,6 +614,16 @@ int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& conso
     console.Write(Stream::kErr,
                   std::u16string(kProgramName) + u": " + parsed.error + u"\n" + UsageText());
     return kExitUsage;
+  }
+  if (parsed.invocation->log) {
+    // A log that cannot be opened is refused before anything runs.
+    const auto logged = LoggedConsole::Open(os, *parsed.invocation->log, console);
+    if (!logged.ok()) {
+      console.Write(Stream::kErr,
+                    std::u16string(kProgramName) + u": " + logged.error.message + u"\n");
+      return kExitUsage;
+    }
+    return Installer(os, *logged.value, CommandLineText(args)).Run(*parsed.invocation);
   }
   return Installer(os, console, CommandLineText(args)).Run(*parsed.invocation);
 }

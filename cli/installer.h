@@ -7,6 +7,7 @@
 //   velmora-install show FILE.dat [--csv]
 //   velmora-install show CODE [--csv] [--location FILE]   (600000, sh600000, 1_600000)
 //   velmora-install --help | --version   (also -h, /? and help)
+//   any of the others with --log FILE: the output also appended to FILE
 //
 // Portable code; the platform's entry point turns its arguments into UTF-16
 // and calls RunInstaller.

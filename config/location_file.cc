@@ -13,7 +13,7 @@
 namespace velmora {
 namespace {
 
-constexpr size_t kReadChunkSize = 64 * 1024;
+constexpr size_t kReadChunkSize = size_t{64} * 1024;
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;

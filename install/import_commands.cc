@@ -58,6 +58,10 @@ class CommandRun {
   }
   // The counts of the source file being installed.
   InstallCounts& file_counts() { return summary_.files.back().counts; }
+  // The journal refused a line (a record file about to be made): the
+  // failure is the journal's, not the record file's.
+  void NoteJournalRefusal() { journal_refused_ = true; }
+  bool journal_refused() const { return journal_refused_; }
 
   void CountLine(size_t files_done, size_t files_total) {
     ++file_lines_;
@@ -103,6 +107,7 @@ class CommandRun {
   DaysWrittenByCommand written_days_;
   InstallSummary summary_;
   uint64_t lines_ = 0;
+  bool journal_refused_ = false;
   uint64_t file_lines_ = 0;  // of the source file being installed
   const char16_t* label_ = u"";
   size_t file_index_ = 0;
@@ -129,10 +134,10 @@ CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
 }
 
 // A text copy that cannot be created or written.
-CommandResult CopyFailure(const CommandRun& run, const TextWriter& copy,
+CommandResult CopyFailure(const CommandRun&, const TextWriter& copy,
                           const std::u16string& name, int line_number = 0,
                           std::u16string_view line = {}) {
-  const std::u16string path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  const std::u16string& path = copy.error_path();
   CommandResult failure =
       Failure(TextFileMessage(FileVerb::kCreate, path, copy.error()), name, line_number);
   At(failure, FailedPart::kTextCopy, line);
@@ -153,18 +158,23 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
   if (copy != nullptr) run.Report(InstallStep::kWritingTextCopy);
   const bool copy_ok = copy == nullptr || copy->Close();
   run.Report(InstallStep::kWritingRecordFiles);
-  BeforeAppend before_append;
+  AppendJournal append_journal;
   bool journal_refused = false;
-  if (run.journal() != nullptr) {
-    before_append = [&](const std::vector<RecordFilePlan>& plans) {
-      Error error = run.journal()->RecordSourceFile(
-          name, plans, copy_path, copy_ok, copy != nullptr ? copy->bytes_written() : 0);
-      journal_refused = error.failed();
-      return error;
+  InstallJournal* const journal = run.journal();
+  const auto noting = [&journal_refused](Error error) {
+    journal_refused = error.failed();
+    return error;
+  };
+  if (journal != nullptr) {
+    append_journal.planned = [&](const std::vector<RecordFilePlan>& plans) {
+      return noting(journal->RecordSourceFile(name, plans, copy_path, copy_ok,
+                                              copy != nullptr ? copy->bytes_written() : 0));
     };
+    append_journal.begins = [&](size_t index) { return noting(journal->BeginsAppend(index)); };
+    append_journal.ended = [&] { return noting(journal->EndsAppends()); };
   }
   std::u16string failed_path;
-  Error error = records.Finish(&failed_path, before_append);
+  Error error = records.Finish(&failed_path, journal != nullptr ? &append_journal : nullptr);
   // The text copy keeps every line read, the failing one included.
   if (!copy_ok && result.outcome != CommandOutcome::kFailed) {
     result = CopyFailure(run, *copy, name);
@@ -186,6 +196,21 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
     return WithOsError(failure, std::move(failed_path), error.code);
   }
   return result;
+}
+
+// A record file the install makes is named in the journal before it
+// exists, so that undo knows it also when the install is stopped before
+// the source file's step. In a record folder the command makes itself
+// (journaled before it was made) undo removes every empty record file
+// anyway: a backfill into new folders writes no such line.
+void JournalEachNewRecordFile(CommandRun& run, DayRecordFiles& records, bool folder_was_there) {
+  InstallJournal* const journal = run.journal();
+  if (journal == nullptr || !folder_was_there) return;
+  records.TellBeforeCreating([&run, journal](const std::u16string& path) {
+    const Error error = journal->WillMake(path);
+    if (error.failed()) run.NoteJournalRefusal();
+    return error;
+  });
 }
 
 // The folders that creating `folder` with its parents would make, the
@@ -247,6 +272,7 @@ CommandResult InstallRecord(CommandRun& run, DayRecordFiles& records, const Line
       !key_failed && !plan.value.ok() && error.message == plan.value.error.message;
   const int code = error.code;
   CommandResult failure = Failure(std::move(error.message), name, line_number);
+  if (run.journal_refused()) return At(failure, FailedPart::kJournal, line);
   if (code != 0) {
     At(failure, FailedPart::kRecordFile, line);
     return WithOsError(failure, records.PathOf(plan.record_name), code);
@@ -300,6 +326,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
     return outside;
   }
   // A folder that cannot be created shows at the first record file in it.
+  const bool folder_was_there = run.journal() == nullptr || run.os().FolderExists(user_folder);
   run.os().CreateFolders(user_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
@@ -309,6 +336,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
   DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
+  JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
@@ -337,12 +365,14 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
       Outside(source_dir, SourcePath(source_dir, name), outside, name)) {
     return outside;
   }
+  const bool folder_was_there = run.journal() == nullptr || run.os().FolderExists(series_folder);
   run.os().CreateFolders(series_folder);
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
 
   DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
+  JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
       run, reader, name, index, total, [&](std::u16string_view line, int line_number) {

@@ -256,7 +256,8 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
     if (entry.values_corrected > 0) {
       line += u"，改正 " + GroupedNumber(entry.values_corrected) + u" 个数值";
     }
-    line += u"（" + GroupedNumber(item.record_files) + u" 个记录文件）";
+    line += u"（";
+    line += GroupedNumber(item.record_files) + u" 个记录文件）";
     if (!item.days.days.empty()) line += u"  日期：" + DaysText(item.days);
     line += u"  源文件：" + JoinedNames(entry.source_files);
   }
@@ -302,7 +303,8 @@ std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
     if (values_left > 0) text += u"  " + DetailsMoreValuesText(values_left) + u"\n";
   }
 
-  text += u"\n" + DetailsRecordFilesHeading(item.record_files) + u"\n";
+  text += u"\n";
+  text += DetailsRecordFilesHeading(item.record_files) + u"\n";
   size_t shown = 0;
   for (const JournaledRecordFile& file : entry.record_files) {
     if (!file.changes()) continue;

@@ -77,6 +77,17 @@ class InstallJournal {
                          const std::u16string& copy_path, bool copy_placed,
                          uint64_t copy_length);
 
+  // Around the appends of the source file just recorded: right before the
+  // first byte goes to the record file of `plans[plan_index]` (written, not
+  // waited for on the disk), and after the last byte of the last (flushed).
+  Error BeginsAppend(size_t plan_index);
+  Error EndsAppends();
+
+  // A record file about to be made, before it exists (written, not waited
+  // for on the disk: the file holds none of the install's bytes until the
+  // source file's step, which is).
+  Error WillMake(const std::u16string& path);
+
   // A command ended: failed or not (with the message), and its counts.
   void EndCommand(std::u16string_view label, bool failed, const std::u16string& message,
                   const InstallSummary& summary);
@@ -92,6 +103,10 @@ class InstallJournal {
   // Writes `text`, and with `flush` makes it reach the disk; an error names
   // the journal and says that the install stopped.
   Error Write(const std::u16string& text, bool flush = true);
+  Error WriteBytes(std::string utf8, bool flush);
+  // What a step's write came to: an error names the journal and says that
+  // the install stopped (or, before the first flush, did not start).
+  Error Ended(Error failed, bool flushed);
 
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;
@@ -99,6 +114,18 @@ class InstallJournal {
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool flushed_ = false;  // something has reached the disk (then changes may follow)
   size_t listed_different_ = 0;
+  // The last source file's plans: each one's line among its step's record
+  // file lines, from 1 (0: not listed).
+  std::vector<size_t> line_of_plan_;
+};
+
+// How far an install's append to a record file came, as the marks around
+// it tell (entries of form 3).
+enum class AppendMark {
+  kUnknown,   // an older entry: no marks
+  kNotBegun,  // the install never wrote to it: all it holds past its old length is another's
+  kBegun,     // stopped on the way: a beginning of the append may be there
+  kEnded,     // the whole append went in
 };
 
 // One record file as an entry tells it.
@@ -108,6 +135,7 @@ struct JournaledRecordFile {
   uint64_t old_size = 0;
   uint64_t new_size = 0;
   AppendDigests appended;
+  AppendMark mark = AppendMark::kUnknown;
   std::vector<ValueOverwrite> overwrites;
   // For people, read from the lines around it: the source file it was
   // changed for, what its keys mean, and each overwrite's day as shown.
@@ -148,6 +176,7 @@ struct JournalEntry {
   std::u16string location_path;
   FolderSettings folders;  // as the header names them
   bool checked = false;  // written with a digest after each step
+  bool marked = false;   // form 3: a digest per record, and marks around each append
   // A step did not reach the disk whole or was changed since, or the
   // header is missing: what the entry says after that point is not known.
   bool damaged = false;
@@ -155,6 +184,9 @@ struct JournalEntry {
   std::vector<std::u16string> new_folders;
   std::vector<JournaledCopy> copies;
   std::vector<JournaledRecordFile> record_files;
+  // Record files the install was about to make (form 3), whether or not a
+  // source file's step names them after.
+  std::vector<std::u16string> made_files;
   uint64_t records_added = 0;
   uint64_t values_corrected = 0;
   std::vector<JournaledDays> days_added;  // per command that added records
@@ -164,6 +196,7 @@ struct JournalEntry {
   bool failed = false;    // a command ended in a failure
   std::u16string failure;  // the first failure's message, on one line
   bool finished = false;  // the last line is there
+  bool unreadable = false;  // its file could not be read
   bool is_undo() const { return undoes != 0; }
   // The install appended to or overwrote a record file, or made a folder:
   // text copies alone, which every Orvane install writes again, are not a
@@ -175,11 +208,44 @@ struct JournalEntry {
 // "2026-12-23 20:14:30" ("?" when the system cannot tell it).
 std::u16string LocalTimeText();
 
+// How far an entry is read. An install writes a record-file line per
+// record file it changes, per source file, and those of a source file lie
+// in one folder: so an entry can name at most as many as the record folders
+// of its three folders hold now, times the source files that share one of
+// them (both programs: two), unless files were removed since. The reader
+// takes kJournalRecordFilesRead of them without a look at the folders (the
+// largest install the tests make names 100,000), and past that
+// kJournalRecordFilesPerFileHeld times the record files its folders hold
+// now; and it reads at most kJournalEntryReadLimitBytes of an entry (8
+// million records' digests, more than one and a half times the largest
+// install the tests make). An entry that goes beyond is read up to the step where it does,
+// and told as damaged from there: a forged entry never builds more than
+// that in memory.
+inline constexpr uint64_t kJournalRecordFilesRead = 200000;
+inline constexpr uint64_t kJournalRecordFilesPerFileHeld = 2;
+inline constexpr uint64_t kJournalEntryReadLimitBytes = uint64_t{64} << 20;
+
+struct JournalReadLimits {
+  uint64_t record_files = kJournalRecordFilesRead;
+  uint64_t bytes = kJournalEntryReadLimitBytes;
+};
+
+// What a reader keeps of each record file: the digests of its append are
+// needed only by undo, for the entry it takes back.
+enum class JournalDetail { kWithoutDigests, kWithDigests };
+
+// One entry; `unreadable` when its file cannot be read.
+JournalEntry ReadJournalEntry(Os& os, const std::u16string& path,
+                              JournalDetail detail = JournalDetail::kWithoutDigests,
+                              const JournalReadLimits& limits = {});
+
 // Every entry of the journal folder, in number order; an unreadable one is
 // left out.
-std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder);
+std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder,
+                                      JournalDetail detail = JournalDetail::kWithoutDigests,
+                                      const JournalReadLimits& limits = {});
 
-// Parses one entry's text.
-JournalEntry ParseJournalEntry(std::string_view utf8);
+// Parses one entry's text (with the digests; no look at the folders).
+JournalEntry ParseJournalEntry(std::string_view utf8, const JournalReadLimits& limits = {});
 
 }  // namespace velmora

@@ -43,12 +43,30 @@ std::u16string LockName(const std::u16string& folder) {
 
 enum class Attempt { kTaken, kHeldElsewhere, kFailed };
 
+// What one attempt takes: the user's own locks by name, and the file every
+// user's installs share (empty for none).
+struct LockSet {
+  std::vector<std::u16string> names;
+  std::u16string shared_file;
+};
+
+LockSet LocksOf(const FolderSettings& folders, Os& os, const std::u16string& shared_folder) {
+  LockSet set{InstallLockNames(folders, os), {}};
+  if (!shared_folder.empty() && os.FolderExists(shared_folder)) {
+    set.shared_file = shared_folder;
+    if (!IsPathSeparator(set.shared_file.back())) set.shared_file += u'\\';
+    set.shared_file += kSharedLockFileName;
+  }
+  return set;
+}
+
 // Takes every lock or none; the first refusal ends the attempt.
-Attempt TryAll(const std::vector<std::u16string>& names, Os& os,
-               std::vector<std::unique_ptr<HeldLock>>& locks, Error& error) {
+Attempt TryAll(const LockSet& set, Os& os, std::vector<std::unique_ptr<HeldLock>>& locks,
+               Error& error) {
   locks.clear();
-  for (const auto& name : names) {
-    auto taken = os.TryLock(name);
+  const size_t count = set.names.size() + (set.shared_file.empty() ? 0 : 1);
+  for (size_t i = 0; i < count; ++i) {
+    auto taken = i < set.names.size() ? os.TryLock(set.names[i]) : os.TryLockFile(set.shared_file);
     if (!taken.ok()) {
       locks.clear();
       if (taken.error.code == kErrorSharingViolation) return Attempt::kHeldElsewhere;
@@ -83,14 +101,15 @@ std::vector<std::u16string> InstallLockNames(const FolderSettings& folders, Os& 
 }
 
 Result<InstallLock> TakeInstallLock(const FolderSettings& folders, Os& os,
-                                    ImportProgress* progress, std::chrono::milliseconds limit) {
-  const std::vector<std::u16string> names = InstallLockNames(folders, os);
+                                    ImportProgress* progress, std::chrono::milliseconds limit,
+                                    const std::u16string& shared_folder) {
+  const LockSet locks_to_take = LocksOf(folders, os, shared_folder);
   Result<InstallLock> result;
   std::vector<std::unique_ptr<HeldLock>> locks;
   const auto give_up = std::chrono::steady_clock::now() + limit;
   bool waiting = false;
   for (;;) {
-    const Attempt attempt = TryAll(names, os, locks, result.error);
+    const Attempt attempt = TryAll(locks_to_take, os, locks, result.error);
     if (attempt == Attempt::kTaken) result.value = InstallLock(std::move(locks));
     if (attempt != Attempt::kHeldElsewhere) break;
     if (std::chrono::steady_clock::now() >= give_up) {
@@ -105,10 +124,11 @@ Result<InstallLock> TakeInstallLock(const FolderSettings& folders, Os& os,
   return result;
 }
 
-bool InstallIsRunning(const FolderSettings& folders, Os& os) {
+bool InstallIsRunning(const FolderSettings& folders, Os& os, const std::u16string& shared_folder) {
   std::vector<std::unique_ptr<HeldLock>> locks;
   Error ignored;
-  return TryAll(InstallLockNames(folders, os), os, locks, ignored) == Attempt::kHeldElsewhere;
+  return TryAll(LocksOf(folders, os, shared_folder), os, locks, ignored) ==
+         Attempt::kHeldElsewhere;
 }
 
 }  // namespace velmora

@@ -17,6 +17,14 @@
 // changed nothing. The check writes nothing and does not take the lock; it
 // asks InstallIsRunning to say so when an install runs beside it.
 //
+// Those locks are the user's own (Os::TryLock), so another user's install
+// does not meet them. Installs of every user that share a location file
+// also share the journal folder beside it, and there they share one more
+// lock: the file kSharedLockFileName, held through Os::TryLockFile, which
+// any user who may read it can take. A second user's install then waits as
+// a second install of the same user does, instead of meeting the first
+// one's journal entry or text copy half-written.
+//
 // The lock is not re-entrant: a command that already holds it and takes it
 // again waits for itself until the limit. So it is taken in that one entry
 // only, and the commands and undo below it never take it.
@@ -38,6 +46,9 @@ inline constexpr std::chrono::milliseconds kInstallWaitLimit = std::chrono::minu
 // How often a waiting install tries again.
 inline constexpr std::chrono::milliseconds kInstallRetryInterval{100};
 
+// The lock file in the journal folder that every user's installs share.
+inline constexpr char16_t kSharedLockFileName[] = u"安装锁.lock";
+
 // The held lock of an install, released when destroyed.
 class InstallLock {
  public:
@@ -52,7 +63,9 @@ class InstallLock {
 };
 
 // Takes the install lock of `folders` (empty settings are left out; the
-// commands refuse them; two that name one folder take its one lock). While
+// commands refuse them; two that name one folder take its one lock) and,
+// where the folder `shared_folder` exists (the journal folder; empty for
+// none), the lock of its kSharedLockFileName, made when missing. While
 // another install holds it, calls progress->OnWaitingForInstall() once,
 // tries again every kInstallRetryInterval, and calls progress->OnWaitOver()
 // when the wait ends, whichever way. After `limit` it fails with the
@@ -63,12 +76,15 @@ class InstallLock {
 // the lock it refused.
 Result<InstallLock> TakeInstallLock(const FolderSettings& folders, Os& os,
                                   ImportProgress* progress = nullptr,
-                                  std::chrono::milliseconds limit = kInstallWaitLimit);
+                                  std::chrono::milliseconds limit = kInstallWaitLimit,
+                                  const std::u16string& shared_folder = {});
 
-// True when an install holds the lock of any of `folders` now. It looks
+// True when an install holds the lock of any of `folders`, or the shared
+// lock of `shared_folder` where that folder exists, now. It looks
 // without waiting: the lock is taken and dropped at once, so an install that
 // starts at that moment waits one retry interval.
-bool InstallIsRunning(const FolderSettings& folders, Os& os);
+bool InstallIsRunning(const FolderSettings& folders, Os& os,
+                      const std::u16string& shared_folder = {});
 
 // The system lock names of `folders`, one per distinct folder, sorted: what
 // two installs compare to tell whether they share a folder. Each is named

@@ -50,8 +50,11 @@ CommandResult NotStarted(const Error& error, FailedPart part) {
 
 void PreviewInstall(const InstallRequest& request, Os& os,
                     const std::function<void(const CommandResult&)>& on_outcome) {
+  // The journal folder is not made for a dry run: where it is missing, no
+  // install has been journaled beside this location file.
   const Result<InstallLock> lock =
-      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit,
+                      JournalFolderFor(request.location_path));
   if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
   PreviewOs preview(os);
   RunCommands(request, preview, nullptr, on_outcome);
@@ -60,16 +63,25 @@ void PreviewInstall(const InstallRequest& request, Os& os,
 void RunJournaledInstall(const InstallRequest& request, Os& os,
                          const std::function<void(const CommandResult&)>& on_outcome) {
   // Taken before the journal is begun, so that two installs never number
-  // their entries alike.
-  const Result<InstallLock> lock =
-      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
-  if (!lock.ok()) return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
+  // their entries alike. The journal folder is made first, so that the
+  // lock every user's installs share is there to take; a folder that
+  // cannot be made is told by the journal. An install that does not start
+  // takes back the empty folder it made.
+  const std::u16string journal_folder = JournalFolderFor(request.location_path);
+  const bool journal_folder_was_there = os.FolderExists(journal_folder);
+  os.CreateFolders(journal_folder);
+  const Result<InstallLock> lock = TakeInstallLock(request.folders, os, request.progress,
+                                                   request.wait_limit, journal_folder);
+  if (!lock.ok()) {
+    if (!journal_folder_was_there) os.RemoveEmptyFolder(journal_folder);
+    return on_outcome(NotStarted(lock.error, FailedPart::kNotStarted));
+  }
   JournalHeader header;
   header.command = CommandWord(request);
   header.location_path = request.location_path;
   header.folders = request.folders;
   Result<std::unique_ptr<InstallJournal>> journal =
-      InstallJournal::Start(os, JournalFolderFor(request.location_path), header);
+      InstallJournal::Start(os, journal_folder, header);
   if (!journal.ok()) return on_outcome(NotStarted(journal.error, FailedPart::kJournal));
   RunCommands(request, os, journal.value.get(), on_outcome);
   // A last line that cannot be written leaves an entry undo still reads.
@@ -78,7 +90,8 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
 
 UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
   const Result<InstallLock> lock =
-      TakeInstallLock(request.folders, os, request.progress, request.wait_limit);
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit,
+                      JournalFolderFor(request.location_path));
   if (!lock.ok()) {
     UndoResult refused;
     refused.status = UndoStatus::kFailed;

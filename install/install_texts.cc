@@ -305,4 +305,18 @@ std::u16string UndoCopyKeptLine(std::u16string_view path) {
   return u"保留文本副本 " + PathForDisplay(path) + u"（较晚的安装又写过它）";
 }
 
+std::u16string UndoForeignGrowthLine(std::u16string_view path, uint64_t bytes) {
+  return std::u16string(path) + u"：安装没有写入这个文件，它后来多出的 " + GroupedNumber(bytes) +
+         u" 字节是其他程序写的，保持原样";
+}
+
+std::u16string UndoMadeFileKeptLine(std::u16string_view path, uint64_t bytes) {
+  return std::u16string(path) + u"：安装新建了这个文件但没有写入，其他程序已写入 " +
+         GroupedNumber(bytes) + u" 字节，保持原样";
+}
+
+std::u16string UndoMoreRefusalsLine(uint64_t more) {
+  return u"……另有 " + GroupedNumber(more) + u" 个文件也是这样";
+}
+
 }  // namespace velmora

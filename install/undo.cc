@@ -153,13 +153,13 @@ class Places {
       }
     }
     if (base == nullptr) return false;
-    const Result<std::u16string> real_base = os.RealFolderPath(*base);
+    const Result<std::u16string> real_base = RealFolder(os, *base);
     if (!real_base.ok()) return false;  // nothing there to lead anywhere
     // The base folder's length in `text`, without the separator after it.
     const size_t base_size = text.size() - rest.size() - 1;
     std::u16string deepest(path);
     for (;;) {
-      const Result<std::u16string> real = os.RealFolderPath(deepest);
+      const Result<std::u16string> real = RealFolder(os, deepest);
       if (real.ok()) {
         const std::u16string below = ComparableFolder(deepest, fold_case_).substr(base_size);
         return ComparableFolder(real.value, fold_case_) !=
@@ -175,6 +175,17 @@ class Places {
   }
 
  private:
+  // The real path of `folder`, looked up once per folder: the files of an
+  // entry share a few folders.
+  Result<std::u16string> RealFolder(Os& os, const std::u16string& folder) const {
+    const auto known = real_folders_.find(folder);
+    if (known != real_folders_.end()) return known->second;
+    Result<std::u16string> real = os.RealFolderPath(folder);
+    // A missing file is looked up as a folder and not found; it is not kept.
+    if (real.ok() || real_folders_.size() < kRealFoldersKept) real_folders_.emplace(folder, real);
+    return real;
+  }
+
   // `rest`, below a program's folder, is `top`, `top\middle` or
   // `top\middle\` + a record folder.
   template <typename IsRecordFolder>
@@ -195,6 +206,8 @@ class Places {
   std::u16string selfdata_;        // ...\userdata\selfdata, with its separator
   std::u16string dzh_dir_;
   std::u16string source_;          // SourceDir with its separator
+  static constexpr size_t kRealFoldersKept = 4096;
+  mutable std::map<std::u16string, Result<std::u16string>> real_folders_;
 };
 
 // ---- what one record file needs --------------------------------------------
@@ -210,32 +223,39 @@ struct FileUndo {
   bool cut = false;          // it is longer than that now
   std::vector<ValueOverwrite> restore;  // values to write back (old_bits)
   uint64_t records = 0;      // records taken back
+  // Bytes another program added where the install never wrote (a file it
+  // did not reach, or made and left empty): they stay, and are named.
+  uint64_t foreign_bytes = 0;
+  bool made_only = false;    // made by a stopped install, named by no step
   std::u16string changed;    // why it cannot be taken back; empty when it can
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
 
-Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
-  std::unique_ptr<ReadableFile> readable;
-  std::unique_ptr<RecordFile> record;
-  if (record_file) {
-    auto opened = os.OpenRecordFile(path);
-    if (!opened.ok()) return {{}, opened.error};
-    record = std::move(opened.value);
-  } else {
-    auto opened = os.OpenForReading(path);
-    if (!opened.ok()) return {{}, opened.error};
-    readable = std::move(opened.value);
-  }
+// Everything `file` holds, from where it stands.
+template <typename File>
+Result<std::string> ReadAll(File& file) {
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    const Result<size_t> read =
-        record ? record->Read(buffer, sizeof(buffer)) : readable->Read(buffer, sizeof(buffer));
+    const Result<size_t> read = file.Read(buffer, sizeof(buffer));
     if (!read.ok()) return {{}, read.error};
     if (read.value == 0) break;
     bytes.append(buffer, read.value);
   }
   return {std::move(bytes), {}};
+}
+
+// A record file is opened as an install opens it (no sharing), a text
+// copy for reading.
+Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
+  if (record_file) {
+    auto opened = os.OpenRecordFile(path);
+    if (!opened.ok()) return {{}, opened.error};
+    return ReadAll(*opened.value);
+  }
+  auto opened = os.OpenForReading(path);
+  if (!opened.ok()) return {{}, opened.error};
+  return ReadAll(*opened.value);
 }
 
 // Walks one file's plans back, newest first, against what the file holds
@@ -265,14 +285,41 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
     if (known != values.end()) return known->second;
     return GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
   };
-  bool may_be_partial = true;  // only the newest append can have been stopped midway
+  bool newest = true;  // only the newest append can have been stopped midway
+  // The file is not cut below this: another program's bytes lie above it,
+  // where the install never wrote.
+  uint64_t floor = 0;
   for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
     const JournaledRecordFile& step = **plan;
     const uint64_t appended = step.new_size - step.old_size;
+    // Stopped after its mark and before a whole record of its own went in:
+    // what follows the old length is not the install's.
+    const bool wrote_nothing_whole =
+        step.mark == AppendMark::kBegun && size > step.old_size &&
+        !BeginsWithAppend(std::string_view(content).substr(step.old_size), step.appended);
+    if (step.mark == AppendMark::kNotBegun || (newest && wrote_nothing_whole)) {
+      // The install never wrote to it here: what lies past its old length
+      // is another program's.
+      if (size < step.old_size) {
+        undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
+        return undo;
+      }
+      if (size > step.old_size) {
+        undo.foreign_bytes += size - step.old_size;
+        floor = std::max(floor, size);
+        size = step.old_size;
+      }
+      if (step.changes()) newest = false;
+      continue;
+    }
     if (step.new_size > step.old_size && size > step.old_size && size <= step.new_size) {
       const std::string_view tail(content.data() + step.old_size, size - step.old_size);
       const AppendMatch match = MatchAppend(tail, appended, step.appended);
-      if (match == AppendMatch::kNone || (match == AppendMatch::kPart && !may_be_partial)) {
+      // Part of an append can be there only where the install stopped: its
+      // newest append to the file, and not one the journal says ended.
+      const bool may_be_partial = newest && step.mark != AppendMark::kEnded;
+      if (match == AppendMatch::kNone || (match == AppendMatch::kPart && !may_be_partial) ||
+          floor > step.old_size) {
         undo.changed = kUndoBytesChangedReason;
         return undo;
       }
@@ -282,7 +329,7 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
       undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
       return undo;
     }
-    if (step.changes()) may_be_partial = false;
+    if (step.changes()) newest = false;
     for (const ValueOverwrite& overwrite : step.overwrites) {
       if (overwrite.offset + kDayRecordSize > size) {
         undo.changed = UndoLengthChangedReason(content.size(), step.old_size, step.new_size);
@@ -303,10 +350,43 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
         GetFixed32(reinterpret_cast<const unsigned char*>(content.data() + offset + 4));
     if (stored != bits) undo.restore.push_back(ValueOverwrite{offset, 0, stored, bits});
   }
-  undo.cut_to = size;
-  undo.cut = content.size() != size;
-  undo.remove = created && size == 0;
+  undo.cut_to = std::max(size, floor);
+  undo.cut = content.size() != undo.cut_to;
+  undo.remove = created && undo.cut_to == 0;
   return undo;
+}
+
+// A record file a stopped install made before any step named it: removed
+// when still empty; left, and named, when another program has written to it.
+FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
+  FileUndo undo;
+  undo.path = path;
+  undo.made_only = true;
+  undo.exists = os.FileExists(path);
+  if (!undo.exists) return undo;
+  const Result<std::string> read = ReadWhole(os, path, true);
+  if (!read.ok()) {
+    undo.changed = UndoFileUnreadableReason(read.error);
+    return undo;
+  }
+  undo.seen_size = read.value.size();
+  undo.foreign_bytes = read.value.size();
+  undo.cut_to = read.value.size();
+  undo.remove = read.value.empty();
+  return undo;
+}
+
+// What a stopped install may have left that no step of its entry names: a
+// record file it made, a text copy it was writing.
+bool HasLeftovers(Os& os, const JournalEntry& entry) {
+  if (entry.finished) return false;
+  for (const auto& path : entry.made_files) {
+    if (os.FileExists(path)) return true;
+  }
+  for (const auto& copy : entry.copies) {
+    if (os.FileExists(copy.path + kStagedSuffix)) return true;
+  }
+  return false;
 }
 
 // The length of a text file, read through without keeping it; 0 when it
@@ -338,12 +418,15 @@ struct Target {
   std::u16string message;
 };
 
-Target ChooseTarget(const std::vector<JournalEntry>& entries, int number) {
+Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number) {
+  const auto something_to_undo = [&](const JournalEntry& entry) {
+    return entry.changed_something() || HasLeftovers(os, entry);
+  };
   const std::set<int> taken = TakenBack(entries);
   Target target;
   if (number == 0) {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (!entry->is_undo() && entry->changed_something() && taken.count(entry->number) == 0) {
+      if (!entry->is_undo() && something_to_undo(*entry) && taken.count(entry->number) == 0) {
         target.entry = &*entry;
         return target;
       }
@@ -357,12 +440,29 @@ Target ChooseTarget(const std::vector<JournalEntry>& entries, int number) {
     target.message = UndoNoSuchInstallText(number);
   } else if (taken.count(number) != 0) {
     target.message = UndoAlreadyTakenBackText(UndoEntryTitle(number, entry->time, entry->command));
-  } else if (!entry->changed_something()) {
+  } else if (!something_to_undo(*entry)) {
     target.message = UndoChangedNothingText(UndoEntryTitle(number, entry->time, entry->command));
   } else {
     target.entry = entry;
   }
   return target;
+}
+
+// The entry read again with the digests of its appends, which undo alone
+// needs, and only of the install it takes back.
+JournalEntry WithDigests(Os& os, const JournalEntry& entry) {
+  JournalEntry full = ReadJournalEntry(os, entry.path, JournalDetail::kWithDigests);
+  full.number = entry.number;
+  return full;
+}
+
+// The target read again with its digests; the copy read without them
+// keeps its header and loses its record files, which only the one read
+// again serves (a large entry is held once).
+JournalEntry TakeWithDigests(Os& os, std::vector<JournalEntry>& entries, const Target& target) {
+  JournalEntry& first = entries[static_cast<size_t>(target.entry - entries.data())];
+  std::vector<JournaledRecordFile>().swap(first.record_files);
+  return WithDigests(os, first);
 }
 
 // ---- the plan of one undo --------------------------------------------------
@@ -375,8 +475,18 @@ struct Plan {
   std::vector<std::u16string> kept_copies;  // copies a later install wrote again: left
   std::vector<std::pair<std::u16string, bool>> new_folders;  // and whether it holds records
   std::vector<std::u16string> refusals;     // one line each; any refuses the undo
+  uint64_t refusals_more = 0;               // past the kUndoRefusalsShown first ones
   std::u16string refusal_head;              // what the refusal lines are
 };
+
+// One more reason the undo is refused; past the first few only counted.
+void Refuse(Plan& plan, std::u16string line) {
+  if (plan.refusals.size() < kUndoRefusalsShown) {
+    plan.refusals.push_back(std::move(line));
+  } else {
+    ++plan.refusals_more;
+  }
+}
 
 std::u16string EntryTitle(const JournalEntry& entry) {
   return UndoEntryTitle(entry.number, entry.time, entry.command);
@@ -411,6 +521,7 @@ std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const 
     }
   };
   for (const auto& file : entry.record_files) check(file.path, places.IsRecordFile(file.path));
+  for (const auto& path : entry.made_files) check(path, places.IsRecordFile(path));
   for (const auto& copy : entry.copies) check(copy.path, places.IsTextCopy(copy.path));
   for (const auto& folder : entry.new_folders) {
     bool record_folder = false;
@@ -439,6 +550,7 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const Journa
   for (const auto& file : entry.record_files) {
     if (file.changes() || file.created) touched.insert(places.Key(file.path));
   }
+  for (const auto& path : entry.made_files) touched.insert(places.Key(path));
   std::vector<std::u16string> lines;
   for (const JournalEntry* install : later) {
     for (const auto& file : install->record_files) {
@@ -463,44 +575,52 @@ std::set<std::u16string> CopiesWrittenLater(const std::vector<const JournalEntry
   return copies;
 }
 
-Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEntry& entry,
+Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry entry_read,
               const FolderSettings& folders) {
   Plan plan;
-  plan.entry = entry;
+  plan.entry = std::move(entry_read);
+  const JournalEntry& entry = plan.entry;
   const bool fold_case = os.PathsIgnoreLetterCase();
   const Places places(entry.folders, fold_case);
   // Where the entry may point, before anything is looked at.
   if (std::vector<std::u16string> lines = FolderDifferences(entry, folders, fold_case);
       !lines.empty()) {
     plan.refusal_head = UndoFoldersDifferText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
   if (std::vector<std::u16string> lines = StrayPaths(os, entry, places); !lines.empty()) {
     plan.refusal_head = UndoStrayPathsText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
   const std::vector<const JournalEntry*> later = LaterInstalls(entries, entry);
   if (std::vector<std::u16string> lines = LaterInstallsInTheWay(later, entry, places);
       !lines.empty()) {
     plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
-    plan.refusals = std::move(lines);
+    for (auto& line : lines) Refuse(plan, std::move(line));
     return plan;
   }
 
   plan.refusal_head = UndoRefusedText(EntryTitle(entry));
   std::map<std::u16string, std::vector<const JournaledRecordFile*>> by_path;
-  std::vector<std::u16string> order;
+  std::vector<std::pair<const std::u16string*, const std::vector<const JournaledRecordFile*>*>> order;
   for (const auto& file : plan.entry.record_files) {
     if (!file.changes() && !file.created) continue;
     auto& steps = by_path[places.Key(file.path)];
-    if (steps.empty()) order.push_back(file.path);
+    if (steps.empty()) order.emplace_back(&file.path, &steps);
     steps.push_back(&file);
   }
-  for (const auto& path : order) {
-    FileUndo undo = WorkOut(os, path, by_path[places.Key(path)]);
-    if (!undo.changed.empty()) plan.refusals.push_back(PathForDisplay(path) + u"：" + undo.changed);
+  for (const auto& [path, steps] : order) {
+    FileUndo undo = WorkOut(os, *path, *steps);
+    if (!undo.changed.empty()) Refuse(plan, PathForDisplay(*path) + u"：" + undo.changed);
+    plan.files.push_back(std::move(undo));
+  }
+  std::set<std::u16string> made;
+  for (const auto& path : plan.entry.made_files) {
+    if (by_path.count(places.Key(path)) != 0 || !made.insert(places.Key(path)).second) continue;
+    FileUndo undo = WorkOutMadeFile(os, path);
+    if (!undo.changed.empty()) Refuse(plan, PathForDisplay(path) + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
   const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
@@ -518,7 +638,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, const JournalEnt
     // Not put in place yet when it stopped: the copy there is the one before.
     if (!copy.length_known && os.FileExists(staged)) continue;
     if (copy.length_known && FileSize(os, copy.path) != copy.length) {
-      plan.refusals.push_back(PathForDisplay(copy.path) + u"：" + kUndoCopyChangedReason);
+      Refuse(plan, PathForDisplay(copy.path) + u"：" + kUndoCopyChangedReason);
       continue;
     }
     plan.copies.push_back(copy.path);
@@ -545,6 +665,18 @@ Totals Count(const Plan& plan) {
     totals.values += file.restore.size();
   }
   return totals;
+}
+
+// The record files undo leaves as they are because another program wrote
+// where the install did not: one line each, for the outcome.
+std::vector<std::u16string> ForeignBytesLines(const Plan& plan) {
+  std::vector<std::u16string> lines;
+  for (const auto& file : plan.files) {
+    if (file.foreign_bytes == 0) continue;
+    lines.push_back(file.made_only ? UndoMadeFileKeptLine(PathForDisplay(file.path), file.foreign_bytes)
+                                   : UndoForeignGrowthLine(PathForDisplay(file.path), file.foreign_bytes));
+  }
+  return lines;
 }
 
 std::u16string WhatItTakesBack(const Plan& plan) {
@@ -688,6 +820,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   for (const auto& copy : plan.kept_copies) {
     result.message += u"\n  " + UndoCopyKeptLine(copy);
   }
+  for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
   return result;
 }
 
@@ -695,10 +828,10 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
 
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
   UndoPreview preview;
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const Target target = ChooseTarget(entries, number);
+  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) return preview;
-  const Plan plan = MakePlan(os, entries, *target.entry, target.entry->folders);
+  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), target.entry->folders);
   const Totals totals = Count(plan);
   preview.found = true;
   preview.entry = *target.entry;
@@ -713,19 +846,21 @@ UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number)
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
                    bool dry_run, int number) {
   UndoResult result;
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const Target target = ChooseTarget(entries, number);
+  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     result.status = target.status;
     result.message = target.message;
     return result;
   }
-  const Plan plan = MakePlan(os, entries, *target.entry, folders);
+  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), folders);
   result.entry_number = target.entry->number;
   if (!plan.refusals.empty()) {
     result.status = UndoStatus::kRefused;
     result.message = plan.refusal_head;
+    // A forged or damaged entry may name thousands: the first ones tell it.
     for (const auto& line : plan.refusals) result.message += u"\n  " + line;
+    if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
     return result;
   }
   if (dry_run) {
@@ -739,6 +874,8 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
       }
     }
     for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + PathForDisplay(copy);
+    for (const auto& staged : plan.staged) result.message += u"\n  删除文本副本 " + PathForDisplay(staged);
+    for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
     if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;
   }

@@ -10,6 +10,7 @@ namespace velmora {
 
 enum class FileKind {
   kFolder,
+  kLink,             // a symbolic link (POSIX) or reparse point (Windows), never followed here
   kPipe,             // a FIFO (named pipe)
   kCharacterDevice,  // /dev/zero, a terminal, "NUL" or "CON" on Windows
   kBlockDevice,

@@ -116,8 +116,8 @@ struct OpenedOrCreatedRecordFile {
   bool created = false;  // nothing was at the path (told also when the call failed)
 };
 
-// A lock that every process of this user on this machine sees, held until
-// it is destroyed. The system releases it when the process ends, however it
+// A lock that every process of this user (TryLock) or of every user
+// (TryLockFile) on this machine sees, held until it is destroyed. The system releases it when the process ends, however it
 // ends, so a killed holder never leaves it taken.
 class HeldLock {
  public:
@@ -156,6 +156,16 @@ class Os {
   // kErrorSharingViolation; one that is not a regular file with
   // kErrorNotRegularFile.
   virtual Result<std::unique_ptr<WritableFile>> CreateTextFile(
+      const std::u16string& path) = 0;
+
+  // Creates a new, empty text file for writing, shared and locked as
+  // CreateTextFile's is, and never opens what is already at `path`: nothing
+  // there is written through, emptied or removed (POSIX O_CREAT | O_EXCL |
+  // O_NOFOLLOW; Windows CREATE_NEW of the reparse point itself). A regular
+  // file there fails with kErrorFileExists; a link (a symbolic link or
+  // reparse point, dangling or not), a folder, a FIFO or a device fails
+  // with kErrorNotRegularFile saying what it is (FileKind::kLink for a link).
+  virtual Result<std::unique_ptr<WritableFile>> CreateNewTextFile(
       const std::u16string& path) = 0;
 
   // Opens an existing record file for reading and appending with no sharing
@@ -197,6 +207,20 @@ class Os {
   // (os/lock_texts.h).
   virtual Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) = 0;
 
+  // Takes the lock that the file at `path` stands for, without waiting, as
+  // seen by every user of this machine who may open that file: held by
+  // another process of any user, or through another call in this one, it
+  // fails with kErrorSharingViolation and the system's text. The file is an
+  // empty regular file, made when missing and left behind when the lock is
+  // released; its folder must exist. On POSIX it is made with mode 0644,
+  // whatever the umask, so that another user may open it for reading, which
+  // is all an exclusive flock needs; on Windows it is held with no sharing.
+  // Nothing but a regular file of its own is opened there: a link (POSIX
+  // ELOOP, Windows a reparse point) is not followed, and a FIFO cannot block
+  // the open. Every other failure keeps the system's code, never the held
+  // lock's, and its message names the file (LockFileNotOpenedError).
+  virtual Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) = 0;
+
   // The absolute path of the existing folder `folder` as the system finds
   // it: links followed, "." and ".." parts and doubled or trailing
   // separators gone and, where paths ignore letter case, each name in the
@@ -235,7 +259,8 @@ class Os {
   virtual bool FolderExists(const std::u16string& path) = 0;
 
   // Removes a file. A file that is not there fails with code 2; one held
-  // open by another program fails (code 32 on Windows).
+  // open by another program fails (code 32 on Windows). A link is removed
+  // itself; what it points to is neither opened nor removed.
   virtual Error RemoveFile(const std::u16string& path) = 0;
 
   // Removes a folder only when it is empty; a folder with anything in it
@@ -248,7 +273,10 @@ class Os {
   // the new one, never a mix, whenever the process or the power stops. Both
   // lie in one folder. A `to` that another program holds open fails (code
   // 32 or 5 on Windows) and leaves both files as they were; a `to` that is
-  // not a regular file fails with kErrorNotRegularFile.
+  // not a regular file fails with kErrorNotRegularFile, and so does a `from`
+  // that is not a regular file of its own (a link put there after the file
+  // was closed is never moved into place). A link at `to` is replaced
+  // itself; what it points to is not written.
   virtual Error ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
 };
 

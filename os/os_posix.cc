@@ -177,6 +177,7 @@ Result<size_t> ReadSomeAt(int fd, uint64_t offset, void* buffer, size_t size) {
 
 Error NotRegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return NotRegularFileError(FileKind::kFolder);
+  if (S_ISLNK(mode)) return NotRegularFileError(FileKind::kLink);
   if (S_ISFIFO(mode)) return NotRegularFileError(FileKind::kPipe);
   if (S_ISCHR(mode)) return NotRegularFileError(FileKind::kCharacterDevice);
   if (S_ISBLK(mode)) return NotRegularFileError(FileKind::kBlockDevice);
@@ -189,6 +190,14 @@ Error NotRegularFile(mode_t mode) {
 Error RefusalOfEntry(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  return NotRegularFile(info.st_mode);
+}
+
+// The refusal of `path` when anything but a regular file of its own is
+// there, a link included; code 0 when it is a regular file or nothing.
+Error RefusalOfEntryItself(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
   return NotRegularFile(info.st_mode);
 }
 
@@ -324,6 +333,29 @@ Result<int> OpenLockFile(int folder, const std::string& name) {
   Descriptor fd(::openat(folder, name.c_str(),
                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
   if (fd.get() < 0) return {-1, LastError()};
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return {-1, LastError()};
+  if (!S_ISREG(info.st_mode)) return {-1, NotRegularFile(info.st_mode)};
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return {-1, LastError()};
+  }
+  return {fd.release(), {}};
+}
+
+// Opens the shared lock file `path` for reading, made with mode 0644 when
+// missing, and takes its exclusive flock without waiting. Made with O_EXCL
+// first, so that only a file this call made gets its mode set; an existing
+// one is opened without O_CREAT, which another user's file in a sticky
+// folder would refuse. A link is not followed (ELOOP) and O_NONBLOCK keeps a
+// FIFO from blocking; what is not a regular file is refused.
+Result<int> OpenSharedLockFile(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int made = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+  const bool created = made >= 0;
+  if (!created && errno == EEXIST) made = ::open(path.c_str(), kFlags);
+  Descriptor fd(made);
+  if (fd.get() < 0) return {-1, LastError()};
+  if (created && ::fchmod(fd.get(), 0644) != 0) return {-1, LastError()};
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return {-1, LastError()};
   if (!S_ISREG(info.st_mode)) return {-1, NotRegularFile(info.st_mode)};
@@ -571,8 +603,9 @@ class PosixOs : public Os {
     const std::string native = NativePath(path);
     struct stat info;
     if (::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return ErrorFromErrno(EISDIR);
-    // As on Windows, a file someone holds open without sharing stays.
-    auto fd = OpenLocked(native, O_RDONLY | O_NONBLOCK, LOCK_EX);
+    // As on Windows, a file someone holds open without sharing stays. A
+    // link is not opened through (O_NOFOLLOW): unlink removes the link.
+    auto fd = OpenLocked(native, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, LOCK_EX);
     if (!fd.ok() && fd.error.code == kErrorSharingViolation) return fd.error;
     Descriptor held(fd.ok() ? fd.value : -1);
     if (::unlink(native.c_str()) != 0) return LastError();
@@ -585,13 +618,17 @@ class PosixOs : public Os {
   }
 
   Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    const std::string source = NativePath(from);
     const std::string target = NativePath(to);
+    // rename moves the entry whatever it is: a link put where the closed
+    // file was would take the place of `to`.
+    if (Error refused = RefusalOfEntryItself(source); refused.code != 0) return refused;
     if (Error refused = RefusalOfEntry(target); refused.code != 0) return refused;
     // As on Windows, a file someone holds open without sharing is not replaced.
     auto fd = OpenLocked(target, O_RDONLY, LOCK_EX);
     if (!fd.ok() && fd.error.code == kErrorSharingViolation) return fd.error;
     Descriptor held(fd.ok() ? fd.value : -1);
-    if (::rename(NativePath(from).c_str(), target.c_str()) != 0) return LastError();
+    if (::rename(source.c_str(), target.c_str()) != 0) return LastError();
     return {};
   }
 
@@ -634,6 +671,25 @@ class PosixOs : public Os {
     return {std::move(file), {}};
   }
 
+  // O_EXCL with O_CREAT never follows a link, even a dangling one; the
+  // exclusive flock keeps readers out as CreateTextFile's does.
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override {
+    const std::string native = NativePath(path);
+    Descriptor fd(::open(native.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) {
+      const int err = errno;
+      if (err == EEXIST) {
+        if (Error refused = RefusalOfEntryItself(native); refused.code != 0) return {nullptr, refused};
+      }
+      return {nullptr, ErrorFromErrno(err)};
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EINTR) return {nullptr, LastError()};
+    }
+    return {std::make_unique<PosixWritableFile>(fd.release()), {}};
+  }
+
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
     auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
@@ -668,6 +724,14 @@ class PosixOs : public Os {
     if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
     const std::string path = place.value.folder + "/" + file_name;
     return {nullptr, LockFileNotOpenedError(NameFromBytes(path), fd.error)};
+  }
+
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    const std::string native = NativePath(path);
+    const Result<int> fd = OpenSharedLockFile(native);
+    if (fd.ok()) return {std::make_unique<PosixLock>(fd.value), {}};
+    if (fd.error.code == kErrorSharingViolation) return {nullptr, fd.error};
+    return {nullptr, LockFileNotOpenedError(NameFromBytes(native), fd.error)};
   }
 
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {

@@ -134,6 +134,102 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// What stands at `path` when it is not a plain file: a reparse point
+// (a link, whatever it points to) or a folder; code 0 otherwise. The
+// attributes are the entry's own: the last reparse point is not followed.
+Error RefusalOfEntryItself(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NotRegularFileError(FileKind::kLink);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotRegularFileError(FileKind::kFolder);
+  return {};
+}
+
+// A handle of a kind other than a disk file, refused by what it is.
+Error RefusalOfHandle(const FileHandle& file) {
+  switch (GetFileType(file.get())) {
+    case FILE_TYPE_DISK: return {};
+    case FILE_TYPE_CHAR: return NotRegularFileError(FileKind::kCharacterDevice);
+    case FILE_TYPE_PIPE: return NotRegularFileError(FileKind::kPipe);
+    default: return NotRegularFileError(FileKind::kOther);
+  }
+}
+
+// A final path as GetFinalPathNameByHandleW gives it, without the prefix
+// that only the system needs: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
+std::u16string WithoutLongPathPrefix(std::u16string path) {
+  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
+  constexpr std::u16string_view kLong = u"\\\\?\\";
+  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
+  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
+  return path;
+}
+
+// The path of the open file as the system finds it, without the "\\?\"
+// prefix.
+Result<std::u16string> FinalPath(const FileHandle& handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
+                                                   static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {{}, SystemError(GetLastError())};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);  // cut short: `length` counts the room it needs
+  }
+  return {WithoutLongPathPrefix(FromWide(path)), {}};
+}
+
+// True when the handle opened at `path` reaches another file than the
+// entry of that name: Wine follows a Unix symbolic link to a file in every
+// handle operation (a delete or a rename through it acts on the link's
+// target) and reports it as that file rather than as a reparse point, but
+// the handle's final path names the target.
+bool ReachesAnotherFile(const FileHandle& file, std::u16string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  const std::u16string folder(path.substr(0, cut));
+  const FileHandle folder_handle(CreateFileW(ToWide(folder.empty() ? u"." : folder).c_str(),
+                                             FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
+  const Result<std::u16string> reached = FinalPath(file);
+  const Result<std::u16string> real_folder = FinalPath(folder_handle);
+  if (!folder_handle.valid() || !reached.ok() || !real_folder.ok()) return false;
+  std::wstring expected = ToWide(real_folder.value);
+  if (expected.empty() || !IsPathSeparator(expected.back())) expected += L'\\';
+  expected += ToWide(path.substr(cut));
+  const std::wstring found = ToWide(reached.value);
+  return CompareStringOrdinal(found.data(), static_cast<int>(found.size()), expected.data(),
+                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+}
+
+// Opens the entry at `path` itself for `access` (a reparse point is met,
+// not followed), sharing with every other handle, and refuses a link:
+// a reparse point where `links` is kRefuse, and always what only seems a
+// file (ReachesAnotherFile).
+enum class LinkAtPath { kRefuse, kTakeItself };
+Result<FileHandle> OpenEntryItself(const std::u16string& path, DWORD access, LinkAtPath links) {
+  FileHandle file(CreateFileW(ToWide(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return {FileHandle(), SystemError(GetLastError())};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info)) {
+    return {FileHandle(), SystemError(GetLastError())};
+  }
+  const bool reparse_point = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((reparse_point && links == LinkAtPath::kRefuse) ||
+      (!reparse_point && ReachesAnotherFile(file, path))) {
+    return {FileHandle(), NotRegularFileError(FileKind::kLink)};
+  }
+  return {std::move(file), {}};
+}
+
 // Opens a file that has to be a disk file: a folder at the path (which
 // CreateFileW refuses with "access denied" or "file exists") and a device
 // such as "NUL", "CON" or a pipe (which it opens) are refused by what they
@@ -150,16 +246,8 @@ Result<FileHandle> OpenHandle(const std::u16string& path, DWORD access, DWORD sh
     if (IsFolder(wide)) return {FileHandle(), NotRegularFileError(FileKind::kFolder)};
     return {FileHandle(), SystemError(code)};
   }
-  switch (GetFileType(file.get())) {
-    case FILE_TYPE_DISK:
-      return {std::move(file), {}};
-    case FILE_TYPE_CHAR:
-      return {FileHandle(), NotRegularFileError(FileKind::kCharacterDevice)};
-    case FILE_TYPE_PIPE:
-      return {FileHandle(), NotRegularFileError(FileKind::kPipe)};
-    default:
-      return {FileHandle(), NotRegularFileError(FileKind::kOther)};
-  }
+  if (Error refused = RefusalOfHandle(file); refused.failed()) return {FileHandle(), refused};
+  return {std::move(file), {}};
 }
 
 Error CloseReporting(FileHandle& file) {
@@ -326,16 +414,6 @@ Result<std::u16string> LocalAppDataFolder() {
   return Succeeded(WithTrailingSeparator(FromWide(std::wstring_view(buffer, length))));
 }
 
-// A final path as GetFinalPathNameByHandleW gives it, without the prefix
-// that only the system needs: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x".
-std::u16string WithoutLongPathPrefix(std::u16string path) {
-  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
-  constexpr std::u16string_view kLong = u"\\\\?\\";
-  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
-  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
-  return path;
-}
-
 using GetLocaleInfoExFunction = int(WINAPI*)(LPCWSTR, LCTYPE, LPWSTR, int);
 
 // GetLocaleInfoEx where the system has it (resolved at run time so the
@@ -403,6 +481,21 @@ class Win32Os : public Os {
     return {std::make_unique<Win32WritableFile>(std::move(file.value)), {}};
   }
 
+  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT
+  // makes it meet a reparse point itself rather than what it points to.
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override {
+    const std::wstring wide = ToWide(path);
+    FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+      const DWORD code = GetLastError();
+      if (Error refused = RefusalOfEntryItself(wide); refused.failed()) return {nullptr, refused};
+      return {nullptr, SystemError(code)};
+    }
+    if (Error refused = RefusalOfHandle(file); refused.failed()) return {nullptr, refused};
+    return {std::make_unique<Win32WritableFile>(std::move(file)), {}};
+  }
+
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
     if (!file.ok()) return {nullptr, file.error};
@@ -443,6 +536,41 @@ class Win32Os : public Os {
     return {std::make_unique<Win32Lock>(std::move(file.value)), {}};
   }
 
+  // FILE_FLAG_OPEN_REPARSE_POINT: a reparse point put at the path between
+  // the look and the open is met itself, never what it points to. Made
+  // with CREATE_NEW only where nothing is, so that a dangling Unix link
+  // under Wine is refused rather than followed to make its target.
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    const std::wstring wide = ToWide(path);
+    if (Error refused = RefusalOfEntryItself(wide); refused.failed()) {
+      return {nullptr, LockFileNotOpenedError(path, refused)};
+    }
+    const auto open = [&](DWORD disposition) {
+      return FileHandle(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    FileHandle file = open(OPEN_EXISTING);
+    if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) file = open(CREATE_NEW);
+    if (!file.valid()) {
+      const Error error = SystemError(GetLastError());
+      if (error.code == kErrorSharingViolation) return {nullptr, error};
+      return {nullptr, LockFileNotOpenedError(path, error)};
+    }
+    Error refused = RefusalOfHandle(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!refused.failed() && !GetFileInformationByHandle(file.get(), &info)) {
+      refused = SystemError(GetLastError());
+    }
+    if (!refused.failed() && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      refused = NotRegularFileError(FileKind::kFolder);
+    } else if (!refused.failed() && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                                     ReachesAnotherFile(file, path))) {
+      refused = NotRegularFileError(FileKind::kLink);
+    }
+    if (refused.failed()) return {nullptr, LockFileNotOpenedError(path, refused)};
+    return {std::make_unique<Win32Lock>(std::move(file)), {}};
+  }
+
   // The folder is opened for its attributes only, sharing everything, so
   // that neither a program holding it nor this look is in the other's way.
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
@@ -451,19 +579,7 @@ class Win32Os : public Os {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                         nullptr));
     if (!handle.valid()) return {{}, SystemError(GetLastError())};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
-                                                     static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (length == 0) return {{}, SystemError(GetLastError())};
-      if (length < path.size()) {
-        path.resize(length);
-        break;
-      }
-      path.resize(length);  // cut short: `length` counts the room it needs
-    }
-    return {WithoutLongPathPrefix(FromWide(path)), {}};
+    return FinalPath(handle);
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override {
@@ -526,9 +642,17 @@ class Win32Os : public Os {
 
   bool FolderExists(const std::u16string& path) override { return IsFolder(ToWide(path)); }
 
+  // Deleted through a handle to the entry itself, which DeleteFileW under
+  // Wine would not be for a Unix link: it deletes the link's target.
   Error RemoveFile(const std::u16string& path) override {
-    if (DeleteFileW(ToWide(path).c_str())) return {};
-    return SystemError(GetLastError());
+    const Result<FileHandle> file = OpenEntryItself(path, DELETE, LinkAtPath::kTakeItself);
+    if (!file.ok()) return file.error;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file.value.get(), FileDispositionInfo, &disposition,
+                                    sizeof(disposition))) {
+      return SystemError(GetLastError());
+    }
+    return {};
   }
 
   Error RemoveEmptyFolder(const std::u16string& path) override {
@@ -537,9 +661,18 @@ class Win32Os : public Os {
   }
 
   Error ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    const std::wstring source = ToWide(from);
     const std::wstring target = ToWide(to);
+    // MoveFileExW moves a reparse point itself, and under Wine a Unix
+    // link's target: a link put where the closed file was would take the
+    // place of `to`.
+    if (Error refused = RefusalOfEntryItself(source); refused.failed()) return refused;
+    if (const auto looked = OpenEntryItself(from, 0, LinkAtPath::kRefuse);
+        looked.error.code == kErrorNotRegularFile) {
+      return looked.error;
+    }
     if (IsFolder(target)) return NotRegularFileError(FileKind::kFolder);
-    if (MoveFileExW(ToWide(from).c_str(), target.c_str(),
+    if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return {};
     }

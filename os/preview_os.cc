@@ -132,6 +132,11 @@ Result<std::unique_ptr<WritableFile>> PreviewOs::CreateTextFile(const std::u16st
   return {std::make_unique<MemoryWriter>(bytes), {}};
 }
 
+Result<std::unique_ptr<WritableFile>> PreviewOs::CreateNewTextFile(const std::u16string& path) {
+  if (files_.count(path) != 0) return {nullptr, {kErrorFileExists, u"The file exists"}};
+  return CreateTextFile(path);
+}
+
 Result<std::unique_ptr<RecordFile>> PreviewOs::OpenRecordFile(const std::u16string& path) {
   auto known = files_.find(path);
   if (known == files_.end()) {

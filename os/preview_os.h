@@ -26,6 +26,9 @@ class PreviewOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  // New in memory unless this run wrote the path already; what the disk
+  // holds there is not looked at (the real run refuses what is not a file).
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
@@ -37,6 +40,9 @@ class PreviewOs : public Os {
   size_t RecordFilesHeldAtOnce() override { return real_.RecordFilesHeldAtOnce(); }
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override {
     return real_.TryLock(name);
+  }
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override {
+    return real_.TryLockFile(path);
   }
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override {
     return real_.RealFolderPath(folder);

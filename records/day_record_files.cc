@@ -436,7 +436,6 @@ Error DayRecordFiles::Plan(File& file, Work& work) {
     ++held_;
   }
   work.plan.new_size = file.size + work.fresh.size();
-  work.plan.appended = DigestAppend(work.fresh);
   const auto* fresh = reinterpret_cast<const unsigned char*>(work.fresh.data());
   for (size_t at = 0; at < work.fresh.size() && !file.empty_keys.empty(); at += kDayRecordSize) {
     if (std::binary_search(file.empty_keys.begin(), file.empty_keys.end(),
@@ -484,17 +483,29 @@ Error DayRecordFiles::Apply(Work& work) {
   return Error{};
 }
 
-Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,
+Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const AppendJournal* journal,
                                     std::u16string* failed_path) {
   if (works.empty()) return Error{};
-  if (before_append) {
+  if (journal != nullptr && journal->planned) {
     std::vector<RecordFilePlan> plans;
     plans.reserve(works.size());
-    for (const Work& work : works) plans.push_back(work.plan);
-    const Error refused = before_append(plans);
+    for (Work& work : works) {
+      plans.push_back(work.plan);
+      plans.back().appended = work.fresh;
+    }
+    const Error refused = journal->planned(plans);
     if (refused.failed()) return refused;
   }
-  for (Work& work : works) {
+  for (size_t index = 0; index < works.size(); ++index) {
+    Work& work = works[index];
+    const bool writes = !work.fresh.empty() || !work.plan.overwrites.empty();
+    if (writes && journal != nullptr && journal->begins) {
+      const Error refused = journal->begins(index);
+      if (refused.failed()) {
+        if (failed_path != nullptr) *failed_path = work.plan.path;
+        return refused;
+      }
+    }
     work.file->append_begun = true;
     const Error error = Apply(work);
     if (error.failed()) {
@@ -506,6 +517,7 @@ Error DayRecordFiles::AppendPlanned(std::vector<Work>& works, const BeforeAppend
     named_.Add(work.named);
     CountAddedDays(work.fresh);
   }
+  if (journal != nullptr && journal->ended) return journal->ended();
   return Error{};
 }
 
@@ -538,6 +550,28 @@ void DayRecordFiles::RememberWritten(const Work& work) {
   if (!keys.empty()) written_days_->Add(WrittenKey(*work.file), std::move(keys));
 }
 
+namespace {
+
+// The record file of a line, opened or, `missing` kCreate, made; a file to
+// be made is told to the files' BeforeCreate first, so that the journal
+// names it before it exists.
+Result<OpenedRecordFile> OpenForLine(Os& os, DayRecordFiles& files, std::u16string_view name,
+                                     const std::u16string& path, MissingRecordFile missing) {
+  if (missing == MissingRecordFile::kLeave || !files.before_create()) {
+    return OpenRecordFileAsInstall(os, path, missing);
+  }
+  if (files.MayExist(name)) {
+    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, MissingRecordFile::kLeave);
+    if (!opened.ok() || opened.value.look.exists) return opened;
+    files.LearnWhatExists();
+  }
+  const Error told = files.before_create()(path);
+  if (told.failed()) return Failed<OpenedRecordFile>(Error(told));
+  return OpenRecordFileAsInstall(os, path, MissingRecordFile::kCreate);
+}
+
+}  // namespace
+
 Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
                    const Result<uint32_t>& key, const Result<float>& value, bool value_empty) {
   DayRecordFiles::File* file = files.Find(name);
@@ -551,14 +585,14 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
     if (!IsInsideFolder(folder, path)) return Error{0, OutsideFolderMessage(path, folder)};
     const MissingRecordFile missing =
         has_record ? MissingRecordFile::kCreate : MissingRecordFile::kLeave;
-    Result<OpenedRecordFile> opened = OpenRecordFileAsInstall(os, path, missing);
+    Result<OpenedRecordFile> opened = OpenForLine(os, files, name, path, missing);
     if (opened.error.code == kErrorTooManyOpenFiles && files.held() > 0) {
       // The system lets fewer files be open than it said (under Wine the
       // prefix's server has its own limit): what is held is closed, to be
       // opened again for its append, and this file is opened once more.
       const Error closed = files.CloseHeld();
       if (closed.failed()) return closed;
-      opened = OpenRecordFileAsInstall(os, path, missing);
+      opened = OpenForLine(os, files, name, path, missing);
     }
     if (!opened.ok()) return opened.error;
     if (opened.value.file == nullptr) return !key.ok() ? key.error : value.error;
@@ -575,7 +609,16 @@ Error AddDayRecord(Os& os, DayRecordFiles& files, std::u16string_view name,
   return Error{};
 }
 
-Error DayRecordFiles::Finish(std::u16string* failed_path, const BeforeAppend& before_append) {
+bool DayRecordFiles::MayExist(std::u16string_view name) {
+  return !folder_listed_ || existing_.count(FoldedName(name)) != 0;
+}
+
+void DayRecordFiles::LearnWhatExists() {
+  folder_listed_ = true;
+  for (const DirEntry& entry : os_.ListFolder(folder_)) existing_.insert(FoldedName(entry.name));
+}
+
+Error DayRecordFiles::Finish(std::u16string* failed_path, const AppendJournal* journal) {
   std::vector<Work> works;
   works.reserve(files_.size());
   Error plan_error;
@@ -590,7 +633,7 @@ Error DayRecordFiles::Finish(std::u16string* failed_path, const BeforeAppend& be
       break;
     }
   }
-  const Error append_error = AppendPlanned(works, before_append, failed_path);
+  const Error append_error = AppendPlanned(works, journal, failed_path);
   // A file made at its first line that a failure kept from its append is
   // still empty (nothing of this command wrote to it): it goes again, once
   // closed, rather than stay behind as an empty series. One whose append

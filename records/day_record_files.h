@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "os/os.h"
@@ -115,16 +117,29 @@ class DayRecordFiles {
   void Keep(File& file, const DayRecord& record, bool value_empty = false);
 
   // Works out each file's new records (reading the files that already hold
-  // records), tells `before_append` the plans (the journal), then appends
-  // every file's new records with one write each. A write that does not
-  // complete cuts that file back to its old length and fails. When a file
-  // cannot be read, the files planned before it are still appended, as line
-  // by line they would have been; when `before_append` fails, nothing is.
+  // records), tells `journal` the plans, then appends every file's new
+  // records with one write each, telling `journal` before each file's first
+  // byte and after the last file's last. A write that does not complete
+  // cuts that file back to its old length and fails. When a file cannot be
+  // read, the files planned before it are still appended, as line by line
+  // they would have been; when the journal fails, nothing more is written.
   // The path of the file that failed goes to `failed_path` when given. An
   // error keeps the OS code of its cause (a full disk, a held or denied
   // file); a file another program changed is refused with code 0.
   // Always forgets all files, also on failure.
-  Error Finish(std::u16string* failed_path = nullptr, const BeforeAppend& before_append = {});
+  Error Finish(std::u16string* failed_path = nullptr, const AppendJournal* journal = nullptr);
+
+  // Told the path of each record file right before this command makes it
+  // (the journal, so that undo knows a file a stopped install made); an
+  // error it returns stops the line there, the file not made.
+  using BeforeCreate = std::function<Error(const std::u16string& path)>;
+  void TellBeforeCreating(BeforeCreate before_create) { before_create_ = std::move(before_create); }
+  const BeforeCreate& before_create() const { return before_create_; }
+  // Whether the folder may hold a file `name`: true until a file was found
+  // missing, then what a listing of the folder showed (so that each new
+  // file of a backfill is not looked for once more before it is made).
+  bool MayExist(std::u16string_view name);
+  void LearnWhatExists();
 
   // What the finished files took, summed over every Finish so far (the
   // line gate's count is the caller's); the days of the records appended;
@@ -151,7 +166,7 @@ class DayRecordFiles {
   // The record file's key in `written_days_`.
   std::u16string WrittenKey(const File& file);
   void RememberWritten(const Work& work);
-  Error AppendPlanned(std::vector<Work>& works, const BeforeAppend& before_append,
+  Error AppendPlanned(std::vector<Work>& works, const AppendJournal* journal,
                       std::u16string* failed_path);
 
   Os& os_;
@@ -171,6 +186,9 @@ class DayRecordFiles {
   File* last_file_ = nullptr;                         // the last line's
   size_t hold_limit_;
   size_t held_ = 0;
+  BeforeCreate before_create_;
+  bool folder_listed_ = false;
+  std::unordered_set<std::u16string> existing_;  // folded names, once listed
 };
 
 // One accepted line's record, by the rule: the record file `name` is

@@ -38,44 +38,68 @@ struct SkippedValue {
 };
 
 // The journal keeps the digests of what an install appends to a record
-// file so that undo can tell those bytes from any others: of the whole
-// append when it is at most this long, else of each block of this many
-// bytes from the old length on (the last one maybe shorter), so that a file
-// an install was stopped in the middle of appending to (a crash, a full
-// disk) is known to hold a part of this install's records.
+// file so that undo can tell those bytes from any others. It keeps one
+// short digest per record (RecordDigest), so that every whole record of a
+// file an install was stopped in the middle of appending to (a crash, a
+// full disk) is shown to be the install's or not. Entries of the form
+// before kept the SHA-256 of the whole append when it was at most
+// kDigestBlockBytes long, else a digest of each block of that many bytes
+// from the old length on; undo still reads them.
 inline constexpr size_t kDigestBlockBytes = 512;
 
 struct AppendDigests {
-  std::string whole_sha256;       // the whole append's, when it fits one block
-  std::vector<uint64_t> blocks;   // each block's, when it does not
+  bool per_record = false;        // `records` holds them; else the older form
+  std::vector<uint32_t> records;  // each appended record's RecordDigest, in file order
+  std::string whole_sha256;       // older form: the whole append's, when it fits one block
+  std::vector<uint64_t> blocks;   // older form: each block's, when it does not
 };
 
-// The digests of `appended`.
-AppendDigests DigestAppend(std::string_view appended);
+// The digest of one 8-byte record: its bytes read as a little-endian 64-bit
+// number, mixed (the 64-bit finaliser of MurmurHash3), the upper 32 bits.
+// Cheap, and every bit of the record reaches every bit of the digest.
+uint32_t RecordDigest(const unsigned char* record);
 
 // How much of what a file holds from the old length on (`tail`) is shown to
 // be the append of `size` bytes with `digests`:
 enum class AppendMatch {
   kWhole,    // all of it: `tail` is the whole append
-  kPart,     // `tail` is shorter; every whole block of it is the append's, and
-             // the bytes after the last whole block are no more than a block
+  kPart,     // `tail` is shorter and a beginning of the append: per record,
+             // every whole record matches its digest, and a torn last record
+             // (under 8 bytes) follows at least one that does; in the older
+             // form, every whole block matches and at most a block follows
   kNone,     // `tail` is not (a part of) the append
 };
 AppendMatch MatchAppend(std::string_view tail, uint64_t size, const AppendDigests& digests);
+
+// True when `tail` begins with the first record of the append (per record
+// only): what an install stopped before it wrote a whole record of its
+// append does not, whatever another program put there since.
+bool BeginsWithAppend(std::string_view tail, const AppendDigests& digests);
 
 struct RecordFilePlan {
   std::u16string path;
   bool created = false;   // made by this command; it did not exist before
   uint64_t old_size = 0;  // its length before the command
   uint64_t new_size = 0;  // its length once the new records are appended
-  AppendDigests appended;  // of the bytes appended from old_size on
+  // The bytes it appends from old_size on, while the plan is told (the
+  // journal digests them record by record).
+  std::string_view appended;
   std::vector<ValueOverwrite> overwrites;
   std::vector<SkippedValue> skipped_different;  // the first few of them
 };
 
-// Told every plan of a source file before the first of its record files is
-// changed; an error it returns stops the install there, changing nothing.
-using BeforeAppend =
-    std::function<Error(const std::vector<RecordFilePlan>& plans)>;
+// What the journal is told around the appends of one source file's record
+// files, so that undo knows which files the install reached. The appends
+// go one file after the other, in the order of the plans.
+struct AppendJournal {
+  // Every plan, before the first of the record files is changed (written
+  // and flushed); an error stops the install there, changing nothing.
+  std::function<Error(const std::vector<RecordFilePlan>& plans)> planned;
+  // Right before the first byte goes to `plans[index]` (its append or its
+  // overwrites begin): every earlier plan's append has ended whole.
+  std::function<Error(size_t index)> begins;
+  // After the last byte of the last plan: every append ended whole.
+  std::function<Error()> ended;
+};
 
 }  // namespace velmora

@@ -24,8 +24,8 @@ bool IsCode(std::u16string_view text) {
   return text.size() == kCodeLength && std::all_of(text.begin(), text.end(), IsAsciiDigit);
 }
 
-StockCode CodeWith(std::u16string_view code, std::vector<std::u16string_view> markets,
-                   std::vector<std::u16string_view> prefixes) {
+StockCode CodeWith(std::u16string_view code, const std::vector<std::u16string_view>& markets,
+                   const std::vector<std::u16string_view>& prefixes) {
   StockCode stock;
   stock.code = std::u16string(code);
   for (const auto market : markets) {
@@ -151,7 +151,8 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
   std::sort(others.begin(), others.end());
   for (const std::u16string& name : others) {
     if (UserFolderNumber(name).empty()) continue;
-    const std::u16string path = signals + u"\\" + name;
+    std::u16string path = signals + u"\\";
+    path += name;
     PassOver(StockProgram::kOrvane, u"", path, WhyNoFolder(os, path), lookup);
   }
   for (const Subfolder& folder : folders) {

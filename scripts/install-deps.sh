@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
           xvfb xauth x11-apps imagemagick fonts-wine fonts-wqy-microhei locales zip
-          clang-14 libclang-rt-14-dev e2fsprogs util-linux x11-utils python3)
+          clang-14 clang-tidy-14 libclang-rt-14-dev e2fsprogs util-linux x11-utils python3)
 
 missing=()
 for p in "${packages[@]}"; do

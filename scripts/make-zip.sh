@@ -18,7 +18,8 @@ stage="$build/zip-stage"
 epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora-install
 

@@ -21,7 +21,8 @@ prefix="$build/demo-wineprefix"
 
 bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_demo_driver velmora-install
 use_wine_prefix "$prefix"
@@ -85,5 +86,7 @@ fi
 echo "What went into the record files under $demo:"
 start_wineserver
 (cd "$demo" && find Orvane DZH -type f -name '*.dat' | LC_ALL=C sort) | while read -r file; do
-  wine "$build/cli/velmora-install.exe" show "$(windows_path "$demo/$file")" | tr -d '\r'
+  # Into a pipe it writes the ANSI code page, 936 here.
+  wine "$build/cli/velmora-install.exe" show "$(windows_path "$demo/$file")" |
+    iconv -f CP936 -t UTF-8 | tr -d '\r'
 done

@@ -10,11 +10,11 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 seconds="${VELMORA_FUZZ_SECONDS:-40}"
-targets=(location_file source_line record_file)
+targets=(location_file source_line record_file table)
 build=build/fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(build_jobs)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null
 [ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 

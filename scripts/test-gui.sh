@@ -18,7 +18,7 @@ small_screen=800x600x24
 
 ensure_zh_cn_locale
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j"$(build_jobs)" --target Velmora velmora_gui_tests
 # Wine's heap checking (scripts/lib.sh) unless VELMORA_HEAP_CHECK=0.

@@ -9,6 +9,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 python3 scripts/check_includes.py
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build build/native -j"$(build_jobs)"
 ctest --test-dir build/native --output-on-failure -j"$(build_jobs)"

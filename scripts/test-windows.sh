@@ -10,7 +10,7 @@ prefix="$build/wineprefix"
 . "$root/scripts/lib.sh"
 
 ensure_zh_cn_locale
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(build_jobs)"
 [ -z "${VELMORA_BUILD_ONLY:-}" ] || exit 0  # only the build (scripts/test-all.sh makes it ahead)
 

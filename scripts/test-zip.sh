@@ -59,10 +59,11 @@ installer="$(windows_path "$velmora/velmora-install.exe")"
 
 # From another folder, the data folder is still the one beside the file.
 # Output through a file: Wine's helper processes keep an inherited pipe open.
+# A file gets the ANSI code page, here 936.
 run_installer() {
   status=0
   (cd "$work/elsewhere" && wine "$installer" "$@" >"$work/out.txt" 2>&1) || status=$?
-  out="$(tr -d '\r' <"$work/out.txt")"
+  out="$(iconv -f CP936 -t UTF-8 <"$work/out.txt" | tr -d '\r')"
 }
 
 run_installer check

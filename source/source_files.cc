@@ -5,12 +5,13 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "source/source_texts.h"
 
 namespace velmora {
 namespace {
 
 constexpr size_t kReadChunkSize = 1 << 20;
-constexpr size_t kWriteBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = size_t{64} * 1024;
 
 constexpr char16_t kTextExtension[] = u".txt";
 
@@ -275,9 +276,9 @@ bool TextReader::NextLine(std::u16string& line) {
 }
 
 TextWriter::TextWriter(Os& os, const std::u16string& path, TextPlacement placement)
-    : os_(os), path_(path), placement_(placement) {
+    : os_(os), path_(path), placement_(placement), error_path_(path) {
   Result<std::unique_ptr<WritableFile>> created =
-      os.CreateTextFile(placement == TextPlacement::kStaged ? path + kStagedSuffix : path);
+      placement == TextPlacement::kStaged ? CreateStaged() : os.CreateTextFile(path);
   if (!created.ok()) {
     error_ = created.error;
     return;
@@ -286,10 +287,30 @@ TextWriter::TextWriter(Os& os, const std::u16string& path, TextPlacement placeme
   buffer_.reserve(kWriteBufferSize);
 }
 
+Result<std::unique_ptr<WritableFile>> TextWriter::CreateStaged() {
+  const std::u16string staged = path_ + kStagedSuffix;
+  Result<std::unique_ptr<WritableFile>> created = os_.CreateNewTextFile(staged);
+  if (created.error.code == kErrorFileExists) {
+    // A regular file: what an earlier run left when it was stopped.
+    const Error removed = os_.RemoveFile(staged);
+    created = removed.failed() ? Failed<std::unique_ptr<WritableFile>>(removed)
+                               : os_.CreateNewTextFile(staged);
+  }
+  if (created.ok()) {
+    staged_made_ = true;
+    return created;
+  }
+  error_path_ = staged;
+  if (created.error.code == kErrorNotRegularFile) {
+    created.error.message += StagedNameInTheWayText(path_);
+  }
+  return created;
+}
+
 TextWriter::~TextWriter() {
   if (placement_ == TextPlacement::kStaged) {
     if (file_ != nullptr) file_->Close();
-    if (!placed_ && (file_ != nullptr || error_.code != 0)) os_.RemoveFile(path_ + kStagedSuffix);
+    if (staged_made_ && !placed_) os_.RemoveFile(path_ + kStagedSuffix);
     return;
   }
   if (file_ == nullptr) return;
@@ -351,6 +372,7 @@ bool TextWriter::Close() {
     }
   }
   if (!ok) os_.RemoveFile(staged);
+  staged_made_ = false;  // put in place, or removed
   placed_ = ok;
   return ok;
 }

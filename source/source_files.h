@@ -70,6 +70,10 @@ enum class TextPlacement {
   // Written as path + kStagedSuffix and put in the place of the file at the
   // path only by Close(), once it is whole and on the disk: a reader never
   // sees it half-written, and a copy that fails leaves the old one as it was.
+  // The staged file is always made anew (Os::CreateNewTextFile), so nothing
+  // already at its name is written through: a regular file an earlier,
+  // stopped run left there is removed first; a link, a folder or any other
+  // entry there is left as it is and refused (kErrorNotRegularFile).
   kStaged,
 };
 
@@ -88,6 +92,9 @@ class TextWriter {
 
   bool is_open() const { return file_ != nullptr; }
   const Error& error() const { return error_; }
+  // The file `error` is about: the staged file when it could not be made,
+  // else the path.
+  const std::u16string& error_path() const { return error_path_; }
 
   // False once a write has failed; `error` tells why.
   bool WriteLine(std::u16string_view line);
@@ -104,9 +111,14 @@ class TextWriter {
   uint64_t bytes_written() const { return bytes_written_; }
 
  private:
+  // Makes the staged file anew; sets error_path_ when it cannot.
+  Result<std::unique_ptr<WritableFile>> CreateStaged();
+
   Os& os_;
   std::u16string path_;
   TextPlacement placement_;
+  std::u16string error_path_;
+  bool staged_made_ = false;  // the staged file is this writer's, to remove on failure
   bool placed_ = false;
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;

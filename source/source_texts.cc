@@ -37,6 +37,11 @@ std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view sho
   return u"源文件名 \"" + std::u16string(shown_name) + u"\" " + what + u"。此文件未导入，导入已停止";
 }
 
+std::u16string StagedNameInTheWayText(std::u16string_view path) {
+  return u"。文本副本先写在这个名字下，写完再换到 \"" + std::u16string(path) +
+         u"\" 的位置；这里原有的东西没有被打开、写入或删除。请删除或移走它后重新安装";
+}
+
 std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder) {
   return u"路径 \"" + PathForDisplay(path) + u"\" 不在所设的文件夹 \"" + PathForDisplay(folder) +
          u"\" 之内，没有写入。导入已停止";

@@ -31,6 +31,11 @@ enum class NameRefusal {
 };
 std::u16string RefusedSourceNameMessage(NameRefusal why, std::u16string_view shown_name);
 
+// What follows the system's refusal of an entry that is not a regular file
+// standing at the staged name of the text file `path` (a link, a folder, a
+// FIFO): that it was left as it is, and what to do.
+std::u16string StagedNameInTheWayText(std::u16string_view path);
+
 // A built path that would leave its configured folder.
 std::u16string OutsideFolderMessage(std::u16string_view path, std::u16string_view folder);
 

@@ -20,7 +20,10 @@ namespace {
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
-std::u16string Repeat(char16_t c, size_t count) {
+// Const, so that `u"1" + Repeat(...)` builds a new string: on a temporary
+// GCC 12 at -O3 inserts at its front and warns of an overlap that cannot be
+// (-Wrestrict).
+const std::u16string Repeat(char16_t c, size_t count) {
   return std::u16string(count, c);
 }
 

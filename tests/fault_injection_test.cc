@@ -22,6 +22,8 @@
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "install/import_commands.h"
+#include "install/install_run.h"
+#include "install/undo.h"
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
@@ -818,6 +820,160 @@ TEST_F(FaultInjection, LayerCrashLeavesTheDiskAsItIs) {
   EXPECT_EQ(folder_.ReadFile("layer/a.dat"), records);
   EXPECT_FALSE(folder_.Exists("layer/b"));
   EXPECT_TRUE(real_->OpenRecordFile(folder_.Path("layer/a.dat")).ok()) << "still held";
+}
+
+// ---- undo after a stop, with another program's bytes in a record file -----
+
+// What another program may append to a record file after an install
+// stopped: one record, many, bytes that are no records, zeros, a torn
+// tail.
+struct ForeignBytes {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<ForeignBytes> ForeignKinds() {
+  std::string nineteen;
+  for (uint32_t i = 0; i < 19; ++i) nineteen += Records({{20180101u + i, 7.0f + i}});
+  std::string random;
+  uint32_t state = 2463534242u;
+  for (int i = 0; i < 37; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    random += static_cast<char>(state & 0xFF);
+  }
+  return {{"one record", Records({{20180101u, 3.5f}})},
+          {"19 records", nineteen},
+          {"37 random bytes", random},
+          {"24 zero bytes", std::string(24, '\0')},
+          {"a torn tail of 5 bytes", std::string("\x11\x22\x33\x44\x55", 5)}};
+}
+
+class UndoAfterAStop : public FaultInjection {
+ protected:
+  std::u16string LocationPath() const { return folder_.Path("股软位置.ini"); }
+
+  void Install(const Import& import, Os& os) {
+    InstallRequest request;
+    request.command = import.name == std::string("Orvane") ? InstallCommand::kOrvane
+                      : import.name == std::string("DZH") ? InstallCommand::kDzh
+                                                          : InstallCommand::kAll;
+    request.folders = Folders();
+    request.conversions = conversions_;
+    request.location_path = LocationPath();
+    RunJournaledInstall(request, os, [](const CommandResult&) {});
+  }
+
+  UndoResult Undo() { return RunUndo(*real_, LocationPath(), Folders(), false); }
+
+  // The calls a whole journaled install makes.
+  int CallsOfAWholeInstall(const Import& import) {
+    LayOut();
+    folder_.Remove("安装记录");
+    FaultyOs counting(*real_);
+    Install(import, counting);
+    return counting.total_calls();
+  }
+
+  // The install's entry names the record file `relative` ("case/...").
+  bool Names(const std::string& relative) {
+    const std::vector<JournalEntry> entries = ReadJournal(*real_, JournalFolderFor(LocationPath()));
+    if (entries.empty()) return false;
+    for (const auto& file : entries.front().record_files) {
+      if (RelativeRecordPath(file.path) == relative) return true;
+    }
+    for (const auto& path : entries.front().made_files) {
+      if (RelativeRecordPath(path) == relative) return true;
+    }
+    return false;
+  }
+
+  // The tree `before` with `foreign` appended to `file` (made with its
+  // folders where it was not there).
+  static Tree WithForeign(Tree tree, const std::string& file, const std::string& foreign) {
+    tree[file] += foreign;
+    for (size_t cut = file.find('/'); cut != std::string::npos; cut = file.find('/', cut + 1)) {
+      tree.emplace(file.substr(0, cut + 1), "");
+    }
+    return tree;
+  }
+};
+
+// Killed after any call of a journaled install, then another program
+// appends to one of the record files, then undo: every foreign byte is
+// still there, byte for byte where the other program put it. A file the
+// install had not reached is left with the other program's bytes and
+// everything else is taken back; a file that holds the install's records
+// under the other program's bytes makes undo refuse, changing nothing.
+TEST_F(UndoAfterAStop, EveryForeignByteSurvivesAStopAtAnyCall) {
+  const std::vector<ForeignBytes> kinds = ForeignKinds();
+  for (const Import* import : {&kImports[0], &kImports[1]}) {
+    const int total = CallsOfAWholeInstall(*import);
+    LayOut();
+    folder_.Remove("安装记录");
+    const Tree before = ReadTree();
+    size_t rounds = 0;
+    for (int n = 1; n <= total; ++n) {
+      // The record files the stopped install left: each in turn gets the
+      // foreign bytes (another kind each time).
+      std::vector<std::string> files;
+      {
+        LayOut();
+        folder_.Remove("安装记录");
+        FaultyOs killed(*real_);
+        killed.CrashAfter(n);
+        Install(*import, killed);
+        for (const auto& [path, bytes] : ReadTree()) {
+          if (EndsWith(path, ".dat")) files.push_back(path);
+        }
+      }
+      for (size_t f = 0; f < files.size(); ++f) {
+        const ForeignBytes& foreign = kinds[(static_cast<size_t>(n) + f) % kinds.size()];
+        SCOPED_TRACE(std::string(import->name) + ", killed after call " + std::to_string(n) +
+                     " of " + std::to_string(total) + ", " + foreign.what + " appended to " +
+                     files[f]);
+        if (f > 0) {
+          LayOut();
+          folder_.Remove("安装记录");
+          FaultyOs killed(*real_);
+          killed.CrashAfter(n);
+          Install(*import, killed);
+        }
+        const Tree stopped = ReadTree();
+        ASSERT_TRUE(stopped.count(files[f]));
+        ASSERT_TRUE(folder_.AppendToFile(files[f], foreign.bytes));
+        const std::string old = before.count(files[f]) ? before.at(files[f]) : std::string();
+        const bool reached = stopped.at(files[f]) != old;
+
+        const UndoResult undone = Undo();
+        SCOPED_TRACE("undo: " + Utf16ToUtf8(undone.message));
+        const Tree after = ReadTree();
+        ASSERT_TRUE(after.count(files[f]));
+        EXPECT_TRUE(EndsWith(after.at(files[f]), foreign.bytes)) << "foreign bytes lost";
+        if (reached) {
+          // The install's records lie under the other program's bytes.
+          EXPECT_EQ(undone.status, UndoStatus::kRefused);
+          EXPECT_EQ(after, WithForeign(stopped, files[f], foreign.bytes));
+        } else if (undone.status == UndoStatus::kNothingToUndo) {
+          EXPECT_EQ(after, WithForeign(stopped, files[f], foreign.bytes));
+          EXPECT_EQ(stopped, before);
+        } else {
+          // Everything the install did is taken back; the other program's
+          // bytes stay behind the file's old records, and are named.
+          EXPECT_EQ(undone.status, UndoStatus::kUndone);
+          EXPECT_EQ(after, WithForeign(before, files[f], foreign.bytes));
+          if (Names(files[f])) {
+            EXPECT_TRUE(Contains(undone.message,
+                                 Utf8ToUtf16(std::to_string(foreign.bytes.size()) + " 字节")));
+          }
+        }
+        ++rounds;
+        if (HasFailure()) return;
+      }
+    }
+    EXPECT_GT(rounds, static_cast<size_t>(total)) << "too few stops left record files";
+  }
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ TEST_F(InstallHistoryTest, ADamagedEntryIsNeverCalledUnchanged) {
     for (int i = 0; i < c.installs; ++i) Install(InstallCommand::kOrvane);
     std::string newest;
     for (const auto& [path, bytes] : folder_.Snapshot()) {
-      if (testing::StartsWith(path, "安装记录/")) newest = path;
+      // Entries only: the lock file every user's installs share lies beside them.
+      if (testing::StartsWith(path, "安装记录/") && testing::EndsWith(path, ".txt")) newest = path;
     }
     std::string text = folder_.ReadFile(newest);
     const size_t at = text.find(c.damaged);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -322,6 +324,71 @@ TEST_F(InstallLockTest, UndoWaitsForARunningInstall) {
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
   EXPECT_EQ(log.events, "waiting;over;");
   EXPECT_FALSE(folder_.Exists(record)) << "the install was not taken back";
+}
+
+// Another user's install beside the same location file holds none of this
+// user's own locks, only the one in the journal folder that every user's
+// installs share; holding that one alone plays it. Every command waits for
+// it and then runs, or after its limit says that another install still
+// runs, having changed nothing; the check sees it, and a dry run does not
+// make the journal folder to look for it.
+TEST_F(InstallLockTest, AnInstallOfAnotherUserBesideTheSameLocationFileIsWaitedFor) {
+  const std::u16string journal_folder = folder_.Path("安装记录") + u"\\";
+  ASSERT_EQ(os_->CreateFolders(journal_folder).code, 0);
+  const std::u16string shared_file = journal_folder + kSharedLockFileName;
+  const auto hold = [&] {
+    auto held = os_->TryLockFile(shared_file);
+    EXPECT_TRUE(held.ok()) << Utf8(held.error.message);
+    return std::move(held.value);
+  };
+  // The tree, the held lock file by its name only: Windows lets nobody else
+  // read it.
+  const auto tree = [&] {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    const fs::path root(folder_.Root());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string relative = Utf8(fs::relative(entry.path(), root).generic_u16string());
+      const bool readable = !entry.is_directory() && entry.path().filename() != kSharedLockFileName;
+      files[relative] = readable ? folder_.ReadFile(relative) : "";
+    }
+    return files;
+  };
+  {
+    std::unique_ptr<HeldLock> held = hold();
+    EXPECT_FALSE(InstallIsRunning(folders_, *os_)) << "none of this user's own locks is held";
+    EXPECT_TRUE(InstallIsRunning(folders_, *os_, journal_folder));
+    const auto before = tree();
+    for (const Command& command : Commands()) {
+      SCOPED_TRACE(command.name);
+      WaitLog log;
+      const CommandResult result = command.run(*this, &log, 300ms);
+      EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
+      EXPECT_EQ(Utf8(result.message), Utf8(AnotherInstallRunningMessage(300ms)));
+      EXPECT_EQ(result.error_code, kErrorSharingViolation);
+      EXPECT_EQ(log.events, "waiting;over;");
+      EXPECT_EQ(tree(), before);
+    }
+  }
+  for (const Command& command : Commands()) {
+    SCOPED_TRACE(command.name);
+    std::unique_ptr<HeldLock> held = hold();
+    std::thread first_ends([&] {
+      std::this_thread::sleep_for(300ms);
+      held.reset();
+    });
+    WaitLog log;
+    const CommandResult result = command.run(*this, &log, 20s);
+    first_ends.join();
+    EXPECT_NE(result.outcome, CommandOutcome::kFailed) << Utf8(result.message);
+    EXPECT_EQ(log.events, "waiting;over;");
+    EXPECT_FALSE(InstallIsRunning(folders_, *os_, journal_folder));
+  }
+  EXPECT_TRUE(folder_.Exists(std::string(testing::kUser5) + "1_600000.dat"));
+
+  const std::u16string no_journal = folder_.Path("别处") + u"\\安装记录\\";
+  EXPECT_TRUE(TakeInstallLock(folders_, *os_, nullptr, 0ms, no_journal).ok());
+  EXPECT_FALSE(folder_.Exists("别处")) << "looked for, not made";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // file, a TMPDIR that names nothing. The environment points the layer at a
 // fresh home in the test folder, and is put back after each test.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/unicode.h"
@@ -22,6 +24,7 @@
 #include "install/import_commands.h"
 #include "install/install_lock.h"
 #include "install/install_run.h"
+#include "install/install_texts.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/wait_log.h"
 
@@ -311,6 +314,182 @@ TEST_F(LockFolderTest, FoldersOfAnotherUserAreNotUsed) {
   EXPECT_TRUE(os_->TryLock(FirstLockName()).ok());
   EXPECT_EQ(ModeOf(LockFile(FirstLockName())), 0600);
   EXPECT_FALSE(outside_.Exists("runtime/velmora"));
+}
+
+// The lock that every user's installs share lies beside the journal, in a
+// folder others may write: it is made so that any user may open it for
+// reading (0644 whatever the umask), and nothing planted at its name is
+// followed or waited on.
+TEST_F(LockFolderTest, TheSharedLockFileIsOpenToEveryUserAndFollowsNoLink) {
+  folder_.MakeFolder("安装记录");
+  const std::string path = Utf8(folder_.Path("安装记录/")) + Utf8(kSharedLockFileName);
+  const mode_t umask_before = ::umask(077);
+  {
+    auto taken = os_->TryLockFile(Utf8ToUtf16(path));
+    ASSERT_TRUE(taken.ok()) << Utf8(taken.error.message);
+    EXPECT_EQ(ModeOf(path), 0644);
+    EXPECT_EQ(os_->TryLockFile(Utf8ToUtf16(path)).error.code, kErrorSharingViolation);
+  }
+  ::umask(umask_before);
+  outside_.WriteFile("kept", "keep");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"a link to a file", [&] { ASSERT_EQ(::symlink(Outside("kept").c_str(), path.c_str()), 0); },
+       kLinkLoop, std::strerror(ELOOP)},
+      {"a dangling link",
+       [&] { ASSERT_EQ(::symlink(Outside("made-through-the-link").c_str(), path.c_str()), 0); },
+       kLinkLoop, std::strerror(ELOOP)},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, kErrorNotRegularFile,
+       "不是普通文件，而是命名管道"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(path.c_str());
+    c.plant();
+    const auto taken = os_->TryLockFile(Utf8ToUtf16(path));
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error.code, c.code) << Utf8(taken.error.message);
+    EXPECT_NE(Utf8(taken.error.message).find("锁文件 \"" + path + "\" 无法打开（" + c.says),
+              std::string::npos)
+        << Utf8(taken.error.message);
+  }
+  EXPECT_EQ(outside_.ReadFile("kept"), "keep");
+  EXPECT_FALSE(outside_.Exists("made-through-the-link"));
+}
+
+// A process of another user (nobody, 65534) with a home of its own: `body`
+// runs in it and tells the test what it saw through Told(); the test lets
+// it go on with Tell().
+class OtherUser {
+ public:
+  OtherUser(const std::string& home, const std::function<std::string(OtherUser&)>& body) {
+    if (::pipe(to_test_) != 0 || ::pipe(to_child_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) {
+      ::close(to_test_[1]);
+      ::close(to_child_[0]);
+      return;
+    }
+    ::close(to_test_[0]);
+    ::close(to_child_[1]);
+    ::setenv("HOME", home.c_str(), 1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      Say("setuid failed");
+      ::_exit(1);
+    }
+    Say(body(*this));
+    ::_exit(0);
+  }
+  ~OtherUser() {
+    if (pid_ <= 0) return;
+    ::close(to_child_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  OtherUser(const OtherUser&) = delete;
+  OtherUser& operator=(const OtherUser&) = delete;
+
+  // In the child: one message to the test, and the wait for its go-ahead.
+  void Say(const std::string& text) {
+    const std::string line = text + "\n";
+    (void)!::write(to_test_[1], line.data(), line.size());
+  }
+  void WaitForTest() {
+    char go;
+    (void)!::read(to_child_[0], &go, 1);
+  }
+  // In the test: the child's next message, and its go-ahead.
+  std::string Told() {
+    std::string line;
+    char c;
+    while (::read(to_test_[0], &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  void Tell() { (void)!::write(to_child_[1], "g", 1); }
+
+ private:
+  int to_test_[2] = {-1, -1};
+  int to_child_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// Two users install beside one location file. Their own locks lie in their
+// own lock folders and do not meet, so the second one's install waits for
+// the first one's, whichever user starts first, and after its limit says
+// that another install still runs; never a wrong reason (a journal entry
+// or a text copy it cannot write). The lock file root made under umask 077
+// is one the other user can take.
+TEST_F(LockFolderTest, InstallsOfTwoUsersBesideOneLocationFileWaitForEachOther) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a lock holder as another user";
+  outside_.MakeFolder("home-nobody");
+  ASSERT_EQ(::chown(Outside("home-nobody").c_str(), 65534, 65534), 0) << std::strerror(errno);
+  ::chmod(Outside("home-nobody").c_str(), 0700);
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const std::u16string journal_folder = folder_.Path("安装记录") + u"\\";
+  const auto other_install_takes_the_lock = [&](std::chrono::milliseconds limit) {
+    WaitLog log;
+    const Result<InstallLock> taken =
+        TakeInstallLock(folders_, *os_, &log, limit, journal_folder);
+    return std::to_string(taken.error.code) + "|" + Utf8(taken.error.message) + "|" + log.events;
+  };
+
+  {  // root first, under umask 077
+    const mode_t umask_before = ::umask(077);
+    ASSERT_EQ(os_->CreateFolders(journal_folder).code, 0);
+    Result<InstallLock> held = TakeInstallLock(folders_, *os_, nullptr, 0ms, journal_folder);
+    ::umask(umask_before);
+    ASSERT_TRUE(held.ok()) << Utf8(held.error.message);
+    ::chmod(Utf8(folder_.Path("安装记录")).c_str(), 0755);
+    OtherUser nobody(Outside("home-nobody"),
+                     [&](OtherUser&) { return other_install_takes_the_lock(300ms); });
+    EXPECT_EQ(nobody.Told(), "32|" + Utf8(AnotherInstallRunningMessage(300ms)) + "|waiting;over;");
+  }
+  OtherUser free_again(Outside("home-nobody"),
+                       [&](OtherUser&) { return other_install_takes_the_lock(0ms); });
+  EXPECT_EQ(free_again.Told(), "0||") << "root's install has ended";
+
+  // nobody first: root's install waits in vain, then runs once it ends.
+  OtherUser nobody(Outside("home-nobody"), [&](OtherUser& self) {
+    Result<InstallLock> held = TakeInstallLock(folders_, *os_, nullptr, 0ms, journal_folder);
+    self.Say(held.ok() ? "held" : Utf8(held.error.message));
+    self.WaitForTest();
+    return std::string("released");
+  });
+  ASSERT_EQ(nobody.Told(), "held");
+  InstallRequest request;
+  request.command = InstallCommand::kOrvane;
+  request.folders = folders_;
+  request.conversions = conversions_;
+  request.location_path = folder_.Path("股软位置.ini");
+  const auto install = [&](std::chrono::milliseconds limit, WaitLog& log) {
+    request.progress = &log;
+    request.wait_limit = limit;
+    std::vector<CommandResult> outcomes;
+    RunJournaledInstall(request, *os_, [&](const CommandResult& r) { outcomes.push_back(r); });
+    return outcomes.at(0);
+  };
+  const auto before = folder_.Snapshot();
+  WaitLog in_vain;
+  const CommandResult refused = install(300ms, in_vain);
+  EXPECT_EQ(Utf8(refused.message), Utf8(AnotherInstallRunningMessage(300ms)));
+  EXPECT_EQ(in_vain.events, "waiting;over;");
+  EXPECT_EQ(folder_.Snapshot(), before);
+
+  std::thread first_ends([&] {
+    std::this_thread::sleep_for(300ms);
+    nobody.Tell();
+  });
+  WaitLog waited;
+  const CommandResult installed = install(20s, waited);
+  first_ends.join();
+  EXPECT_EQ(installed.outcome, CommandOutcome::kInstalled) << Utf8(installed.message);
+  EXPECT_EQ(waited.events, "waiting;over;");
+  EXPECT_EQ(nobody.Told(), "released");
+  EXPECT_TRUE(folder_.Exists(std::string(testing::kUser5) + "1_600000.dat"));
 }
 
 }  // namespace

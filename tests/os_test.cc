@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -636,6 +638,153 @@ TEST_F(OsTest, PathsAreShownWithTheSystemsOwnSeparator) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(shown))) << Utf8(shown);
   }
   EXPECT_TRUE(os_->FileExists(PathForDisplay(EnginePath("t0002\\signals\\signals_user_5\\1_600000.dat"))));
+}
+
+// Makes `relative` a link to the file `target` (both below the folder; the
+// target need not exist); false, with the system's reason in `why`, where
+// the system makes no such links here.
+bool MakeFileLink(const velmora::testing::TestFolder& folder, const std::string& relative,
+                  const std::string& target, std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root(folder.Root());
+  fs::create_symlink(root / fs::u8path(target), root / fs::u8path(relative), error);
+  why = error.message();
+  return !error;
+}
+
+bool IsLink(const velmora::testing::TestFolder& folder, const std::string& relative) {
+  std::error_code error;
+  return std::filesystem::is_symlink(
+      std::filesystem::path(folder.Root()) / std::filesystem::u8path(relative), error);
+}
+
+// A new text file is made only where nothing is: what stands at the name
+// (a file, a folder, a link to a file or to nothing) is refused and left as
+// it is, never emptied, written through or removed, and a link's target is
+// neither made nor changed. Where the system makes no links (a Windows user
+// without the right), the link rows are left out and say so.
+TEST_F(OsTest, CreateNewTextFileNeverOpensWhatIsAlreadyThere) {
+  folder_.MakeFolder("源文件");
+  folder_.WriteFile("别处的文件", "victim");
+  std::string why;
+  const bool links = MakeFileLink(folder_, "源文件/probe", "别处的文件", why);
+  folder_.Remove("源文件/probe");
+  const struct {
+    const char* name;
+    std::function<bool()> lay_out;  // false: cannot be made here
+    int code;
+    std::string says;  // part of the refusal's message
+  } cases[] = {
+      {"a regular file", [&] { folder_.WriteFile("源文件/x.part", "left"); return true; },
+       kFileExists, ""},
+      {"a folder", [&] { folder_.MakeFolder("源文件/x.part"); return true; }, kNotRegularFile,
+       "文件夹"},
+      {"a link to a file", [&] { return links && MakeFileLink(folder_, "源文件/x.part", "别处的文件", why); },
+       kNotRegularFile, "链接"},
+      {"a link to nothing", [&] { return links && MakeFileLink(folder_, "源文件/x.part", "没有的文件", why); },
+       kNotRegularFile, "链接"},
+  };
+  const std::u16string path = EnginePath("源文件\\x.part");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("源文件/x.part");
+    if (!c.lay_out()) {
+      std::cout << "[ SKIPPED ] " << c.name << ": this system makes no file links here: " << why
+                << "\n";
+      continue;
+    }
+    const Entries before = List("源文件");
+    const bool was_link = IsLink(folder_, "源文件/x.part");
+    const auto created = os_->CreateNewTextFile(path);
+    ASSERT_FALSE(created.ok());
+    ExpectSystemError(created.error, c.code);
+    EXPECT_NE(Utf8(created.error.message).find(c.says), std::string::npos)
+        << Utf8(created.error.message);
+    EXPECT_EQ(List("源文件"), before) << "what was there stays, and nothing is made";
+    EXPECT_EQ(IsLink(folder_, "源文件/x.part"), was_link);
+    if (c.code == kFileExists) {
+      EXPECT_EQ(folder_.ReadFile("源文件/x.part"), "left");
+    }
+  }
+  EXPECT_EQ(folder_.ReadFile("别处的文件"), "victim");
+  EXPECT_FALSE(folder_.Exists("没有的文件"));
+
+  folder_.Remove("源文件/x.part");
+  auto made = os_->CreateNewTextFile(path);
+  ASSERT_TRUE(made.ok()) << Utf8(made.error.message);
+  ASSERT_EQ(made.value->Write("new", 3).code, 0);
+  ExpectSystemError(os_->OpenForReading(path).error, kSharingViolation);
+  EXPECT_EQ(made.value->Close().code, 0);
+  EXPECT_EQ(folder_.ReadFile("源文件/x.part"), "new");
+  ExpectSystemError(os_->CreateNewTextFile(path).error, kFileExists);
+  EXPECT_EQ(folder_.ReadFile("源文件/x.part"), "new") << "not emptied";
+  EXPECT_FALSE(os_->CreateNewTextFile(EnginePath("缺少的文件夹\\x.part")).ok());
+}
+
+// Links where a staged copy is put in place: a link at the staged name is
+// never moved to the copy's name, a link at the copy's name is replaced
+// itself, and removing a link removes the link only; no target is written.
+TEST_F(OsTest, ReplaceAndRemoveNeverWriteThroughALink) {
+  folder_.MakeFolder("源文件");
+  folder_.WriteFile("别处的文件", "victim");
+  std::string why;
+  if (!MakeFileLink(folder_, "源文件/DZH_5abc.txt.part", "别处的文件", why)) {
+    GTEST_SKIP() << "this system makes no file links here: " << why;
+  }
+  const std::u16string staged = EnginePath("源文件\\DZH_5abc.txt.part");
+  const std::u16string copy = EnginePath("源文件\\DZH_5abc.txt");
+  ExpectSystemError(os_->ReplaceFile(staged, copy), kNotRegularFile);
+  EXPECT_TRUE(IsLink(folder_, "源文件/DZH_5abc.txt.part"));
+  EXPECT_FALSE(folder_.Exists("源文件/DZH_5abc.txt"));
+
+  EXPECT_EQ(os_->RemoveFile(staged).code, 0);
+  EXPECT_FALSE(IsLink(folder_, "源文件/DZH_5abc.txt.part"));
+  EXPECT_FALSE(folder_.Exists("源文件/DZH_5abc.txt.part"));
+
+  ASSERT_TRUE(MakeFileLink(folder_, "源文件/DZH_5abc.txt", "别处的文件", why)) << why;
+  folder_.WriteFile("源文件/DZH_5abc.txt.part", "the new copy");
+  EXPECT_EQ(os_->ReplaceFile(staged, copy).code, 0);
+  EXPECT_FALSE(IsLink(folder_, "源文件/DZH_5abc.txt"));
+  EXPECT_EQ(folder_.ReadFile("源文件/DZH_5abc.txt"), "the new copy");
+  EXPECT_EQ(folder_.ReadFile("别处的文件"), "victim");
+}
+
+// The lock every user's installs share: one holder at a time, the file
+// made where missing and left behind, and a missing folder told by its own
+// error, not as a held lock.
+TEST_F(OsTest, TryLockFileHasOneHolderAtATime) {
+  folder_.MakeFolder("安装记录");
+  const std::u16string path = EnginePath("安装记录\\安装锁.lock");
+  {
+    auto first = os_->TryLockFile(path);
+    ASSERT_TRUE(first.ok()) << Utf8(first.error.message);
+    EXPECT_TRUE(folder_.Exists("安装记录/安装锁.lock"));
+    ExpectSystemError(os_->TryLockFile(path).error, kSharingViolation);
+  }
+  EXPECT_TRUE(os_->TryLockFile(path).ok()) << "free again once released";
+  EXPECT_EQ(folder_.ReadFile("安装记录/安装锁.lock"), "");
+
+  const auto missing = os_->TryLockFile(EnginePath("没有的文件夹\\安装锁.lock"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.error.code, kSharingViolation);
+  EXPECT_NE(Utf8(missing.error.message).find("安装锁.lock"), std::string::npos)
+      << Utf8(missing.error.message);
+}
+
+// A link at the lock file's place is never followed: its target is not made.
+TEST_F(OsTest, TryLockFileFollowsNoLink) {
+  folder_.MakeFolder("安装记录");
+  const std::u16string path = EnginePath("安装记录\\安装锁.lock");
+  std::string why;
+  if (!MakeFileLink(folder_, "安装记录/安装锁.lock", "没有的文件", why)) {
+    GTEST_SKIP() << "this system makes no file links here: " << why;
+  }
+  const auto linked = os_->TryLockFile(path);
+  EXPECT_FALSE(linked.ok());
+  EXPECT_NE(linked.error.code, kSharingViolation);
+  EXPECT_FALSE(folder_.Exists("没有的文件")) << "the link's target is not made";
+  EXPECT_TRUE(IsLink(folder_, "安装记录/安装锁.lock"));
 }
 
 }  // namespace

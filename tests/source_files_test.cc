@@ -395,5 +395,38 @@ TEST(TextWriterFakeOsTest, WriteFailureWhenTheBufferFills) {
   EXPECT_EQ(os.FileBytes(kSourcePath), "");
 }
 
+// A staged copy is made anew at its ".part" name: a regular file an earlier
+// run left there is replaced; a folder there (the entry every system can
+// make; links and FIFOs are in the OS and installer tests) is refused with
+// the staged path, left as it is even when the writer goes, and the copy
+// at the path stays as it was.
+TEST_F(TextWriterTest, AStagedCopyIsMadeAnewAndNeverWhereSomethingElseStands) {
+  folder_.WriteFile("DZH_5abc.txt", "the old copy\r\n");
+  folder_.WriteFile("DZH_5abc.txt.part", "half a copy an earlier run left");
+  {
+    TextWriter writer(*os_, path_, TextPlacement::kStaged);
+    ASSERT_TRUE(writer.is_open()) << Utf16ToUtf8(writer.error().message);
+    EXPECT_TRUE(writer.WriteLine(u"sh600000\t2017-08-07\t1.25"));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(writer.placed());
+  }
+  EXPECT_EQ(folder_.ReadFile("DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
+  EXPECT_FALSE(folder_.Exists("DZH_5abc.txt.part"));
+
+  folder_.MakeFolder("DZH_5abc.txt.part/inside");
+  {
+    TextWriter writer(*os_, path_, TextPlacement::kStaged);
+    EXPECT_FALSE(writer.is_open());
+    EXPECT_EQ(writer.error().code, kErrorNotRegularFile);
+    EXPECT_EQ(writer.error_path(), path_ + kStagedSuffix);
+    EXPECT_EQ(Utf16ToUtf8(writer.error().message),
+              "不是普通文件，而是文件夹。文本副本先写在这个名字下，写完再换到 \"" + Utf16ToUtf8(path_) +
+                  "\" 的位置；这里原有的东西没有被打开、写入或删除。请删除或移走它后重新安装");
+    EXPECT_FALSE(writer.Close());
+  }
+  EXPECT_TRUE(folder_.IsDirectory("DZH_5abc.txt.part/inside")) << "not the writer's to remove";
+  EXPECT_EQ(folder_.ReadFile("DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
+}
+
 }  // namespace
 }  // namespace velmora

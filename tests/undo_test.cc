@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -502,6 +503,313 @@ TEST_F(UndoTest, AnInstallThatChangedNothingIsSmallAndPassedOver) {
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
   EXPECT_EQ(undone.entry_number, 1);
   EXPECT_NE(Files(), installed);
+}
+
+// An install that fails at a record file (a write error, a file another
+// program holds): the files it had not reached keep their old length, and
+// the failed one is back at its old length. Another program then appends
+// to one of them; undo takes back what the install wrote and leaves the
+// other program's bytes, naming the file.
+TEST_F(UndoTest, AWriteErrorThenAForeignAppendThenUndoKeepsTheForeignBytes) {
+  const std::string files[] = {"0_000001.dat", "1_600000.dat", "1_600001.dat", "1_600002.dat"};
+  struct Case {
+    const char* what;
+    size_t fails;     // the record file whose append fails (its order in the log of writes)
+    size_t foreign;   // the record file another program appends to afterwards
+  };
+  const Case cases[] = {{"a file after the failed one", 1, 3},
+                        {"the failed file itself", 1, 1},
+                        {"the first file, which failed", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : files) {
+      folder_.MakeFolder(kUser5);
+      folder_.WriteFile(std::string(kUser5) + name, Records({{20161230u, 9.0f}}) +
+                                                        Records({{20161231u, 8.0f}}));
+    }
+    std::vector<std::string> lines;
+    for (const char* code : {"0 000001", "1 600000", "1 600001", "1 600002"}) {
+      for (int day = 1; day <= 10; ++day) {
+        lines.push_back(std::string(code) + " 201708" + (day < 10 ? "0" : "") +
+                        std::to_string(day) + " " + std::to_string(day));
+      }
+    }
+    Source("5abc.txt", lines);
+    const Tree before = Files();
+
+    FaultyOs faulty(*os_);
+    testing::Fault write;
+    write.call = testing::OsCall::kWrite;
+    write.nth = static_cast<int>(c.fails) + 1;
+    write.files = testing::FileScope::kRecordFiles;
+    faulty.AddFault(write);
+    const std::vector<CommandResult> failed = Install(InstallCommand::kOrvane, faulty);
+    ASSERT_EQ(failed.size(), 1u);
+    ASSERT_EQ(failed[0].outcome, CommandOutcome::kFailed);
+    ASSERT_EQ(faulty.fired().size(), 1u);
+    const std::string failed_file = Utf8(faulty.fired()[0].path);
+
+    // The files in the order the install appended to them: the one after
+    // the failed one was not reached.
+    std::vector<std::string> order;
+    for (const testing::LoggedCall& call : faulty.call_log()) {
+      const std::string path = Utf8(call.path);
+      if (call.record_file && call.call == testing::OsCall::kWrite &&
+          std::find(order.begin(), order.end(), path) == order.end()) {
+        order.push_back(path);
+      }
+    }
+    std::string target = failed_file;
+    if (c.foreign != c.fails) {
+      for (const std::string& name : files) {
+        const std::string path = Utf8(folder_.Path(std::string(kUser5) + name));
+        if (std::find(order.begin(), order.end(), path) == order.end()) target = path;
+      }
+    }
+    ASSERT_NE(target, "");
+    const std::string relative =
+        std::string(kUser5) + target.substr(target.find_last_of("\\/") + 1);
+    const std::string foreign = Records({{20180101u, 4.0f}});
+    ASSERT_TRUE(folder_.AppendToFile(relative, foreign));
+
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_TRUE(Contains(undone.message, relative.substr(relative.rfind('/') + 1)))
+        << Utf8(undone.message);
+    EXPECT_TRUE(Contains(undone.message, "其他程序")) << Utf8(undone.message);
+    Tree expected = before;
+    expected[relative] += foreign;
+    EXPECT_EQ(Files(), expected);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// Killed between making a new stock's record file (and the staged text
+// copy) and the journal's step for the source file: the journal named the
+// file before it was made, so undo removes it and the staged copy, also
+// after another install has run in between.
+TEST_F(UndoTest, AKillBetweenMakingAFileAndJournalingItLeavesNothingBehind) {
+  const std::string made = std::string(kUser5) + "1_600099.dat";
+  for (const bool install_between : {false, true}) {
+    SCOPED_TRACE(install_between ? "an install, then two undoes" : "undo right away");
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "1 600099 20170807 2", "1 600000 20170808 3"});
+    const Tree before = Files();
+    int create_call = 0;
+    {
+      FaultyOs counting(*os_);
+      counting.RunBefore(testing::OsCall::kCreate, [&](const std::u16string& path) {
+        if (!testing::EndsWith(Utf8(path), "1_600099.dat")) return false;
+        create_call = counting.total_calls();
+        return true;
+      });
+      Install(InstallCommand::kOrvane, counting);
+      ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+      ASSERT_EQ(Files(), before);
+    }
+    ASSERT_GT(create_call, 0);
+    {
+      FaultyOs killed(*os_);
+      killed.CrashAfter(create_call);
+      Install(InstallCommand::kOrvane, killed);
+    }
+    ASSERT_TRUE(folder_.Exists(made));
+    EXPECT_EQ(folder_.ReadFile(made), "");
+    EXPECT_TRUE(folder_.Exists("src/DZH_5abc.txt.part"));
+    if (install_between) {
+      ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+      ASSERT_EQ(Undo().status, UndoStatus::kUndone);
+      EXPECT_EQ(folder_.ReadFile(made), "") << "the later install's record stays";
+    }
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// Two source files of one install append to one record file, and another
+// program cuts the file in between: the first source file's append, now
+// partly gone, is not taken for one that was stopped midway. Undo refuses,
+// naming the file, and changes nothing.
+TEST_F(UndoTest, AFileAnotherProgramCutBetweenTwoSourceFilesIsRefused) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25", "1 600000 20170808 1.5"});
+  Source("5xyz.txt", {"1 600000 20170809 2", "1 600000 20170810 2.5"});
+  FaultyOs faulty(*os_);
+  int source_opens = 0;
+  std::string cut;
+  faulty.RunBefore(testing::OsCall::kOpen, [&](const std::u16string& path) {
+    const std::string name = Utf8(path);
+    if (!testing::EndsWith(name, "5abc.txt") && !testing::EndsWith(name, "5xyz.txt")) return false;
+    if (++source_opens < 2) return false;
+    // The second source file opens: the first has appended its records.
+    cut = folder_.ReadFile(kRecord);
+    cut.resize(cut.size() - 8);
+    folder_.WriteFile(kRecord, cut);
+    return true;
+  });
+  const std::vector<CommandResult> results = Install(InstallCommand::kOrvane, faulty);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_FALSE(cut.empty());
+  const Tree installed = Files();
+
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kRefused) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "1_600000.dat")) << Utf8(undone.message);
+  EXPECT_EQ(Files(), installed);
+}
+
+// A "DZH_" copy the user edited after the install is not the install's to
+// remove: undo refuses, naming it, and changes nothing.
+TEST_F(UndoTest, ATextCopyEditedSinceTheInstallIsRefused) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  ASSERT_TRUE(folder_.AppendToFile("src/DZH_5abc.txt", "sh600000\t2017-08-08\t9\r\n"));
+  const Tree edited = Files();
+  const UndoResult undone = Undo();
+  EXPECT_EQ(undone.status, UndoStatus::kRefused) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "DZH_5abc.txt")) << Utf8(undone.message);
+  EXPECT_EQ(Files(), edited);
+}
+
+// A forged entry of `files` record-file lines in one source file's step, in
+// the checked form, naming files of signals_user_5.
+std::string ForgedEntry(const FolderSettings& folders, const std::u16string& location,
+                        uint64_t files) {
+  const std::string folder = Utf8(folders.OrvaneDir) + "\\t0002\\signals\\signals_user_5\\";
+  std::string text = "Velmora 安装记录\n格式\t2\n编号\t1\n时间\t2026-12-30 20:00:00\n命令\torvane\n"
+                     "版本\t5.0.0\n位置文件\t" + Utf8(location) + "\nOrvane目录\t" +
+                     Utf8(folders.OrvaneDir) + "\n大智慧目录\t" + Utf8(folders.DzhDir) +
+                     "\n数据目录\t" + Utf8(folders.SourceDir) + "\n校验\t\n\n== Orvane\n"
+                     "源文件\t5abc.txt\n新建文件夹\t" + folder.substr(0, folder.size() - 1) +
+                     "\n校验\t\n-- 5abc.txt\n";
+  const std::string digest(64, '0');
+  for (uint64_t i = 0; i < files; ++i) {
+    text += "记录文件\t已有\t8\t16\t" + digest + "\t" + folder + "1_" + std::to_string(100000 + i) +
+            ".dat\n";
+  }
+  return Resealed(text + "校验\t\n");
+}
+
+// An entry that names more record files than an install of its folders
+// could write is read up to the step where it goes beyond, and told as
+// damaged from there; so is one longer than the reader reads. Past the
+// record files it reads without a look, the reader allows twice the record
+// files the folders hold now.
+TEST_F(UndoTest, AnEntryLargerThanAnInstallCouldWriteIsDamagedThere) {
+  struct Case {
+    const char* what;
+    uint64_t files;       // record-file lines of the entry
+    uint64_t held;        // record files the folder holds
+    JournalReadLimits limits;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"as many as it reads without a look", 4, 0, {4, 1 << 20}, false},
+      {"one more", 5, 0, {4, 1 << 20}, true},
+      {"one more, the folder holding three", 5, 3, {4, 1 << 20}, false},
+      {"seven, the folder holding three", 7, 3, {4, 1 << 20}, true},
+      {"longer than it reads", 4, 0, {4, 1000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    folder_.Remove("orvane/t0002/signals");
+    for (uint64_t i = 0; i < c.held; ++i) {
+      folder_.WriteFile(std::string(kUser5) + "0_00000" + std::to_string(i) + ".dat", "");
+    }
+    folder_.WriteFile("安装记录/000001-20261230-200000-orvane.txt",
+                      ForgedEntry(folders_, LocationPath(), c.files));
+    const std::vector<JournalEntry> entries =
+        ReadJournal(*os_, JournalFolderFor(LocationPath()), JournalDetail::kWithoutDigests, c.limits);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].damaged, c.damaged);
+    EXPECT_EQ(entries[0].record_files.size(), c.damaged ? 0u : c.files);
+    EXPECT_EQ(entries[0].new_folders.size(), c.limits.bytes < 2000 ? 0u : 1u)
+        << "the steps before it are read";
+  }
+}
+
+// The forged entry with the reader's own bounds: one record-file line past
+// them, history says 记录损坏 and undo finds nothing of that step to take
+// back (the one folder it names is not there).
+TEST_F(UndoTest, AForgedOversizedEntryIsToldAsDamaged) {
+  folder_.WriteFile("安装记录/000001-20261230-200000-orvane.txt",
+                    ForgedEntry(folders_, LocationPath(), kJournalRecordFilesRead + 1));
+  const std::vector<std::u16string> history = HistoryLines(*os_, LocationPath());
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(Contains(history[0], "记录损坏")) << Utf8(history[0]);
+  EXPECT_TRUE(Contains(history[0], "（0 个记录文件）")) << Utf8(history[0]);
+  const UndoResult undone = RunUndo(*os_, LocationPath(), folders_, true);
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "0 个记录文件")) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "安装记录已损坏")) << Utf8(undone.message);
+}
+
+// Entries of the forms written before the digest per record: the form 2
+// of December 2026 (a step digest after each step, the SHA-256 of an append
+// of up to 512 bytes, else a 分块 line of 512-byte block digests) and the
+// form before it (no 格式 line, no step digests). Each is still undone,
+// also an append stopped midway (its whole blocks shown, the rest of the
+// last one taken on its length, as those entries allow).
+TEST_F(UndoTest, EntriesOfTheOlderFormsAreStillUndone) {
+  const auto block_digests = [](const std::string& bytes) {
+    std::string hex;
+    for (size_t at = 0; at < bytes.size(); at += 512) {
+      hex += Sha256Hex(bytes.substr(at, 512)).substr(0, 16);
+    }
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+  };
+  struct Case {
+    const char* what;
+    bool checked;     // form 2; else the form before it
+    size_t records;   // appended by the entry's install
+    size_t present;   // of those, how many bytes reached the file
+  };
+  const Case cases[] = {{"form 2, a short append", true, 3, 24},
+                        {"form 2, blocks", true, 150, 1200},
+                        {"form 2, blocks, stopped midway", true, 150, 700},
+                        {"the form before, a short append", false, 2, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Remove("安装记录");
+    ExistingRecordFile();
+    const std::string old = folder_.ReadFile(kRecord);
+    std::string appended;
+    for (size_t i = 0; i < c.records; ++i) {
+      appended += Records({{20170101u + static_cast<uint32_t>(i), 1.5f}});
+    }
+    folder_.WriteFile(kRecord, old + appended.substr(0, c.present));
+    const bool whole = appended.size() <= 512;
+    const std::string path = Utf8(folders_.OrvaneDir) + "\\t0002\\signals\\signals_user_5\\1_600000.dat";
+    std::string text = std::string("Velmora 安装记录\n") + (c.checked ? "格式\t2\n" : "") +
+                       "编号\t1\n时间\t2026-12-20 20:00:00\n命令\torvane\n版本\t5.0.0\n位置文件\t" +
+                       Utf8(LocationPath()) + "\nOrvane目录\t" + Utf8(folders_.OrvaneDir) +
+                       "\n大智慧目录\t" + Utf8(folders_.DzhDir) + "\n数据目录\t" +
+                       Utf8(folders_.SourceDir) + "\n" + (c.checked ? "校验\t\n" : "") +
+                       "\n== Orvane\n源文件\t5abc.txt\n" + (c.checked ? "校验\t\n" : "") +
+                       "-- 5abc.txt\n记录文件\t已有\t" + std::to_string(old.size()) + "\t" +
+                       std::to_string(old.size() + appended.size()) + "\t" +
+                       (whole ? Sha256Hex(appended) : "-") + "\t" + path + "\n";
+    if (!whole) text += "分块\t512\t" + block_digests(appended) + "\n";
+    if (c.checked) text += "校验\t\n";
+    folder_.WriteFile("安装记录/000001-20261220-200000-orvane.txt", c.checked ? Resealed(text) : text);
+
+    const UndoResult undone = Undo();
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(folder_.ReadFile(kRecord), old);
+    EXPECT_EQ(Undo().status, UndoStatus::kNothingToUndo);
+  }
 }
 
 }  // namespace

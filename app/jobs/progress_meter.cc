@@ -11,7 +11,8 @@ double CurrentFilePart(size_t files_done, uint64_t lines_before_file, uint64_t l
   const double lines = static_cast<double>(lines_in_file);
   if (files_done > 0 && lines_before_file > 0) {
     // As long as the files done were on average, capped short of the end.
-    const double average = static_cast<double>(lines_before_file) / files_done;
+    const double average =
+        static_cast<double>(lines_before_file) / static_cast<double>(files_done);
     return std::min(lines / average, 0.9);
   }
   // Nothing to go by yet: a curve that keeps moving and never arrives.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/tool_windows/stock_window_texts.h"
 #include "app/win32/win32_support.h"
@@ -41,10 +42,21 @@ double NiceStep(double rough) {
   return (fraction < 1.5 ? 1 : fraction < 3.5 ? 2 : fraction < 7.5 ? 5 : 10) * power;
 }
 
+// The axis' values from low to high, step apart: counted, so that a
+// running sum's rounding never adds or drops the last.
+std::vector<double> Ticks(double low, double high, double step) {
+  std::vector<double> ticks;
+  const long long last = std::llround((high - low) / step);
+  for (long long i = 0; i <= last; ++i) ticks.push_back(low + static_cast<double>(i) * step);
+  return ticks;
+}
+
 std::u16string TickText(double value, double step) {
   const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6);
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::abs(value) < step / 2 ? 0.0 : value);
+  // Fits: a float's 39 digits at most, and 6 decimals.
+  static_cast<void>(std::snprintf(text, sizeof text, "%.*f", decimals,
+                                  std::abs(value) < step / 2 ? 0.0 : value));
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -155,7 +167,8 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   low = std::floor(low / step) * step;
   high = std::ceil(high / step) * step;
   int label_width = 0;
-  for (double tick = low; tick <= high + step / 2; tick += step) {
+  const std::vector<double> ticks = Ticks(low, high, step);
+  for (const double tick : ticks) {
     label_width = std::max<int>(label_width, TextSize(dc, TickText(tick, step)).cx);
   }
   const std::u16string sample_date = u"0000-00-00";
@@ -207,7 +220,7 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   GdiObject axis_pen(CreatePen(PS_SOLID, 1, kAxis));
   {
     ScopedSelect select_pen(dc, grid_pen.object);
-    for (double tick = low; tick <= high + step / 2; tick += step) {
+    for (const double tick : ticks) {
       const int y = y_of(tick);
       MoveToEx(dc, plot.left, y, nullptr);
       LineTo(dc, plot.right, y);

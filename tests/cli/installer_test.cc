@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -22,6 +24,7 @@
 #include "check/folder_findings.h"
 #include "check/check_warnings.h"
 #include "check/source_check.h"
+#include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -70,6 +73,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// A line "yyyy-mm-dd hh:mm:ss rest" (no line break in the rest) split into
+// its time and its rest; nothing when it is not one.
+struct TimeLine {
+  std::string time;
+  std::string rest;
+};
+std::optional<TimeLine> SplitTimeLine(const std::string& line) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd ";
+  if (line.size() < kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return std::nullopt;
+  }
+  std::string rest = line.substr(kShape.size());
+  if (rest.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  return TimeLine{line.substr(0, kShape.size() - 1), std::move(rest)};
 }
 
 constexpr char kUser5[] = "orvane/t0002/signals/signals_user_5/";
@@ -920,7 +941,6 @@ TEST_F(InstallerTest, EachRunBeginsWithItsTimeAndCommand) {
   const std::u16string location = tree.Location();
   const bool quoted = location.find(u' ') != std::u16string::npos;
   const std::string shown_location = quoted ? "\"" + Utf8(location) + "\"" : Utf8(location);
-  const std::regex time_line(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (.*)$)");
   for (const char16_t* command : {u"all", u"check", u"history", u"undo"}) {
     SCOPED_TRACE(Utf8(command));
     const std::string before = Utf8(LocalTimeText());
@@ -928,11 +948,11 @@ TEST_F(InstallerTest, EachRunBeginsWithItsTimeAndCommand) {
     const std::string after = Utf8(LocalTimeText());
     const std::vector<std::string> out = SplitLines(run.out);
     ASSERT_FALSE(out.empty());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(out[0], match, time_line)) << run.out;
-    EXPECT_LE(before, match[1].str());
-    EXPECT_GE(after, match[1].str());
-    EXPECT_EQ(match[2].str(), "velmora-install " + Utf8(command) + " --location " + shown_location);
+    const std::optional<TimeLine> line = SplitTimeLine(out[0]);
+    ASSERT_TRUE(line) << run.out;
+    EXPECT_LE(before, line->time);
+    EXPECT_GE(after, line->time);
+    EXPECT_EQ(line->rest, "velmora-install " + Utf8(command) + " --location " + shown_location);
   }
   // A failed location is still told after the line.
   const ProgramRun missing = Run({u"all", u"--location", tree.config.Path("nowhere.ini")});
@@ -1030,9 +1050,9 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, "缺少命令（orvane、dzh、all、check、show、undo、history 或 correct）"},
+      {{}, "缺少命令（orvane、dzh、all、check、show、undo、history、correct 或 table）"},
       {{u"correct"}, "correct 后面缺少 orvane、dzh 或 all"},
-      {{u"orvane", u"--dry-run"}, "--dry-run 只用于 undo 和 correct"},
+      {{u"orvane", u"--dry-run"}, "--dry-run 只用于 undo、correct 和 table"},
       {{u"correct", u"all", u"dzh"}, "只能给一个命令，多余的是 \"dzh\""},
       {{u"install"}, "未知的命令 \"install\""},
       {{u"ORVANE"}, "未知的命令 \"ORVANE\""},
@@ -1043,6 +1063,8 @@ TEST_F(InstallerTest, UsageErrorsGiveOneLineAndTheUsage) {
       {{u"show"}, "show 后面缺少记录文件（.dat）的路径"},
       {{u"show", u"a.dat", u"b.dat"}, "show 只能列出一个记录文件，多余的是 \"b.dat\""},
       {{u"all", u"--csv"}, "--csv 只能和 show 一起用"},
+      {{u"all", u"--log"}, "--log 后面缺少日志文件的路径"},
+      {{u"check", u"--log", u"a.txt", u"--log", u"b.txt"}, "--log 只能给一次"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -1096,6 +1118,139 @@ TEST_F(InstallerTest, ShowACodeNamesWhatItPassesOver) {
                                      file_line + folder_line))
       << none.err;
   EXPECT_EQ(Contains(none.err, loop_start), !no_link) << none.err;
+}
+
+// A file or pipe gets the encoding of the system's other text: UTF-8
+// natively, the ANSI code page on Windows (GBK here, as cmd's own lines in
+// a scheduled task's log), where a character GBK cannot hold becomes "?".
+TEST_F(InstallerTest, RedirectedOutputIsInTheSystemsEncoding) {
+  Tree tree;
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> args;
+    bool on_stderr;
+    std::string utf8;  // a part of the output natively
+    std::string gbk;   // the same part on Windows
+  };
+  const Case cases[] = {
+      {"a usage error", {u"安装"}, true, "未知的命令 \"安装\"",
+       "\xCE\xB4\xD6\xAA\xB5\xC4\xC3\xFC\xC1\xEE \"\xB0\xB2\xD7\xB0\""},
+      {"a run's output", {u"history", u"--location", tree.Location()}, false, "还没有安装记录",
+       "\xBB\xB9\xC3\xBB\xD3\xD0\xB0\xB2\xD7\xB0\xBC\xC7\xC2\xBC"},
+      {"a character GBK cannot hold", {u"Bär"}, true, "\"B\xC3\xA4r\"", "\"B?r\""},
+  };
+  const bool gbk = testing::kRedirectedEncoding == testing::RedirectedEncoding::kGbk;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = Run(c.args);
+    const std::string& bytes = c.on_stderr ? run.err_bytes : run.out_bytes;
+    EXPECT_TRUE(Contains(bytes, gbk ? c.gbk : c.utf8)) << bytes;
+    EXPECT_FALSE(Contains(bytes, gbk ? c.utf8 : c.gbk)) << bytes;
+  }
+}
+
+// --log appends each run, both streams in the order written, to one UTF-8
+// file that begins with the one byte-order mark, its lines ending as the
+// system's text files do; the console shows the same as without it.
+TEST_F(InstallerTest, ALogHoldsEveryRunAfterOneByteOrderMark) {
+  struct Case {
+    const char* name;
+    bool empty_file_first;
+  };
+  const Case cases[] = {{"a new file", false}, {"an empty file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+    TestFolder logs;
+    if (c.empty_file_first) logs.WriteFile("安装日志.txt", "");
+    const std::u16string log = logs.Path("安装日志.txt");
+
+    const ProgramRun check = Run({u"check", u"--location", tree.Location(), u"--log", log});
+    const ProgramRun failed =
+        Run({u"all", u"--location", tree.config.Path("nowhere.ini"), u"--log", log});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_TRUE(Contains(check.out, "检查完毕")) << check.out;
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_TRUE(Contains(failed.err, Utf8(kLocationMissingText))) << failed.err;
+
+    const std::string bytes = logs.ReadFile("安装日志.txt");
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find("\xEF\xBB\xBF", 3), std::string::npos) << bytes;
+    EXPECT_EQ(Unix(bytes.substr(3)), check.out + failed.out + failed.err);
+    EXPECT_EQ(Contains(bytes, "\r\n"), Contains(check.out_bytes, "\r\n")) << bytes;
+  }
+}
+
+// A log that cannot be opened stops the run before it does anything, as a
+// usage error does, naming the file and the system's reason.
+TEST_F(InstallerTest, ALogThatCannotBeOpenedStopsTheRunAsAUsageError) {
+  Tree tree;
+  tree.Source("5abc.txt", {"1 600000 20170807 1.25"});
+  TestFolder logs;
+  logs.MakeFolder("日志");
+  struct Case {
+    const char* name;
+    const char* log;
+  };
+  const Case cases[] = {{"in a folder that is not there", "没有的文件夹/安装日志.txt"},
+                        {"a folder", "日志"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string log = logs.Path(c.log);
+    const std::string reason = Utf8(os_->OpenOrCreateRecordFile(log).error.message);
+    ASSERT_FALSE(reason.empty());
+    const auto before = tree.data.Snapshot();
+    const auto logs_before = logs.Snapshot();
+
+    const ProgramRun run = Run({u"all", u"--location", tree.Location(), u"--log", log});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "velmora-install: 打不开日志文件 \"" + Utf8(log) + "\"：" + reason + "\n");
+    EXPECT_EQ(tree.data.Snapshot(), before);
+    EXPECT_EQ(logs.Snapshot(), logs_before);
+  }
+}
+
+// What a terminal shows, as the console tests see it.
+class TerminalConsole : public cli::Console {
+ public:
+  void Write(cli::Stream, std::u16string_view text) override { shown += text; }
+  bool IsTerminal(cli::Stream) override { return true; }
+  std::u16string_view FileLineEnd() override { return u"\r\n"; }
+  std::u16string shown;
+};
+
+// On a terminal the progress line is drawn over and over with "\r": the
+// terminal shows all of it, the log only the lines it ends with, and an
+// unfinished last line is ended so the next run starts on its own.
+TEST(LoggedConsoleTest, LogsTheLinesATerminalKeeps) {
+  const std::unique_ptr<Os> os = MakeSystemOs();
+  TestFolder folder;
+  TerminalConsole terminal;
+  const std::pair<cli::Stream, std::u16string> writes[] = {
+      {cli::Stream::kOut, u"2027-01-02 18:30:00 velmora-install all\n"},
+      {cli::Stream::kErr, u"\r正在安装：文件 1/2，每秒 0 行"},
+      {cli::Stream::kErr, u"\r正在安装：文件 2/2，每秒 90 行"},
+      {cli::Stream::kErr, u"\r                              \r"},
+      {cli::Stream::kOut, u"Orvane: 数据安装完毕\n大智慧: "},
+      {cli::Stream::kErr, u"没有导入的文件"},
+  };
+  std::u16string everything;
+  {
+    auto logged = cli::LoggedConsole::Open(*os, folder.Path("log.txt"), terminal);
+    ASSERT_TRUE(logged.ok()) << Utf8(logged.error.message);
+    for (const auto& [stream, text] : writes) {
+      logged.value->Write(stream, text);
+      everything += text;
+    }
+  }
+  EXPECT_EQ(terminal.shown, everything);
+  EXPECT_EQ(folder.ReadFile("log.txt"),
+            "\xEF\xBB\xBF"
+            "2027-01-02 18:30:00 velmora-install all\r\n"
+            "Orvane: 数据安装完毕\r\n"
+            "大智慧: 没有导入的文件\r\n");
 }
 
 }  // namespace

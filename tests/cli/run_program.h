@@ -9,10 +9,18 @@
 
 namespace velmora::testing {
 
+// How velmora-install encodes a redirected stdout or stderr here: UTF-8
+// natively; on Windows the ANSI code page, which the tests' Chinese locale
+// makes GBK (code page 936).
+enum class RedirectedEncoding { kUtf8, kGbk };
+extern const RedirectedEncoding kRedirectedEncoding;
+
 struct ProgramRun {
   int exit_code = -1;
-  std::string out;  // the bytes written to stdout
-  std::string err;  // the bytes written to stderr
+  std::string out;        // what stdout got, as UTF-8 text
+  std::string err;        // what stderr got, as UTF-8 text
+  std::string out_bytes;  // the bytes written to stdout
+  std::string err_bytes;  // the bytes written to stderr
 };
 
 // Runs `program` with `args`, its stdin empty; the captured output goes

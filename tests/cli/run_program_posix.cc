@@ -24,6 +24,8 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
+const RedirectedEncoding kRedirectedEncoding = RedirectedEncoding::kUtf8;
+
 ProgramRun RunProgram(const std::u16string& program, const std::vector<std::u16string>& args,
                       const std::u16string& scratch_folder) {
   std::string folder = Utf16ToUtf8(scratch_folder);
@@ -55,8 +57,8 @@ ProgramRun RunProgram(const std::u16string& program, const std::vector<std::u16s
   }
   ProgramRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadWhole(out_path);
-  run.err = ReadWhole(err_path);
+  run.out = run.out_bytes = ReadWhole(out_path);
+  run.err = run.err_bytes = ReadWhole(err_path);
   return run;
 }
 

@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "base/unicode.h"
+#include "os/os.h"
 #include "tests/cli/run_program.h"
 
 namespace velmora::testing {
@@ -65,6 +67,8 @@ std::string ReadWhole(const std::wstring& path) {
 
 }  // namespace
 
+const RedirectedEncoding kRedirectedEncoding = RedirectedEncoding::kGbk;
+
 ProgramRun RunProgram(const std::u16string& program, const std::vector<std::u16string>& args,
                       const std::u16string& scratch_folder) {
   std::wstring folder = Wide(scratch_folder);
@@ -109,8 +113,11 @@ ProgramRun RunProgram(const std::u16string& program, const std::vector<std::u16s
     GetExitCodeProcess(process.hProcess, &code);
     run.exit_code = static_cast<int>(code);
   }
-  run.out = ReadWhole(out_path);
-  run.err = ReadWhole(err_path);
+  run.out_bytes = ReadWhole(out_path);
+  run.err_bytes = ReadWhole(err_path);
+  const std::unique_ptr<Os> os = MakeSystemOs();
+  run.out = Utf16ToUtf8(os->DecodeAnsi(run.out_bytes));
+  run.err = Utf16ToUtf8(os->DecodeAnsi(run.err_bytes));
   return run;
 }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -280,6 +281,84 @@ TEST_F(SpecialFilesTest, NamesThatLeaveTheirFolderOrAreNoTextAreRefused) {
     EXPECT_FALSE(folder_.Exists("somewhere"));
     EXPECT_FALSE(folder_.Exists("dzh/userdata/selfdata")) << "nothing made for the refused file";
     EXPECT_FALSE(folder_.Exists("orvane/t0002/signals"));
+  }
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whatever stands at the name a text copy is first written under (its
+// ".part"), by another user's hand or an earlier install's: a link is never
+// written through, and neither a link, a folder nor a FIFO is removed or
+// put in the copy's place; the install of that source file stops, naming
+// the entry and what to do. A regular file an earlier install left there is
+// replaced, and a link at the copy's own name (where an earlier version
+// moved a planted one) is replaced by the copy, its target left alone.
+TEST_F(SpecialFilesTest, NothingAtTheStagedNameOfATextCopyIsWrittenThrough) {
+  const std::string victim = Native("victim");
+  const std::string part = Native("src/DZH_1s0.txt.part");
+  const std::string copy = Native("src/DZH_1s0.txt");
+  const std::string copy_line = "sh600000\t2017-08-07\t1.25\r\n";
+  const struct {
+    const char* name;
+    std::function<bool()> plant;
+    const char* refusal;  // "" where the install goes through
+    std::function<bool()> still_there;
+  } cases[] = {
+      {"a link to another file at the staged name", [&] { return symlink(victim.c_str(), part.c_str()) == 0; },
+       "不是普通文件，而是链接（指向别处的文件或文件夹）", [&] { return StillOfKind(Kind::kLinkToZero, part); }},
+      {"a dangling link at the staged name",
+       [&] { return symlink(Native("made-through-the-link").c_str(), part.c_str()) == 0; },
+       "不是普通文件，而是链接（指向别处的文件或文件夹）", [&] { return StillOfKind(Kind::kLinkToZero, part); }},
+      {"a folder at the staged name", [&] { return MakeEntry(Kind::kFolder, part); },
+       "不是普通文件，而是文件夹", [&] { return StillOfKind(Kind::kFolder, part); }},
+      {"a FIFO at the staged name", [&] { return MakeEntry(Kind::kFifo, part); },
+       "不是普通文件，而是命名管道（FIFO）", [&] { return StillOfKind(Kind::kFifo, part); }},
+      {"a staged copy an earlier install left",
+       [&] { folder_.WriteFile("src/DZH_1s0.txt.part", "half a copy"); return true; }, "",
+       [] { return true; }},
+      {"a link to another file at the copy's name",
+       [&] { return symlink(victim.c_str(), copy.c_str()) == 0; }, "", [] { return true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Remove("src");
+    folder_.Remove("orvane");
+    MakeInstallFolders();
+    folder_.WriteFile("src/1s0.txt", Lines({"1 600000 20170807 1.25"}));
+    folder_.WriteFile("victim", "keep me");
+    ASSERT_TRUE(c.plant()) << std::strerror(errno);
+
+    const TimedRun orvane = Installer("orvane");
+    ASSERT_FALSE(orvane.timed_out) << "orvane hangs";
+    EXPECT_EQ(folder_.ReadFile("victim"), "keep me");
+    EXPECT_FALSE(folder_.Exists("made-through-the-link"));
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(orvane.exit_code, 0) << orvane.err;
+      EXPECT_TRUE(IsRegularFile(copy));
+      EXPECT_EQ(folder_.ReadFile("src/DZH_1s0.txt"), copy_line);
+      EXPECT_FALSE(folder_.Exists("src/DZH_1s0.txt.part"));
+      continue;
+    }
+    EXPECT_EQ(orvane.exit_code, 1);
+    EXPECT_EQ(orvane.err.rfind("1s0.txt: Cannot create file \"" + part + "\". " + c.refusal +
+                                   "。文本副本先写在这个名字下，写完再换到 \"" + copy +
+                                   "\" 的位置；这里原有的东西没有被打开、写入或删除。"
+                                   "请删除或移走它后重新安装\n",
+                               0),
+              0u)
+        << orvane.err;
+    EXPECT_TRUE(c.still_there()) << "left as it was";
+    EXPECT_FALSE(folder_.Exists("src/DZH_1s0.txt")) << "nothing put in the copy's place";
+    EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "1_600000.dat"));
+
+    folder_.Remove("src/DZH_1s0.txt.part");
+    const TimedRun again = Installer("orvane");
+    EXPECT_EQ(again.exit_code, 0) << "once it is removed: " << again.err;
+    EXPECT_EQ(folder_.ReadFile("src/DZH_1s0.txt"), copy_line);
+    EXPECT_EQ(folder_.ReadFile("victim"), "keep me");
   }
 }
 

@@ -153,5 +153,64 @@ TEST_F(ConcurrentInstalls, OneOfThemKilledLeavesNoLockBehind) {
   }
 }
 
+// Two users, root and nobody, install at once beside one location file
+// whose folders both may write (umask 000, as a shared group would have
+// it). Their own install locks lie in their own lock folders; the lock in
+// the journal folder that every user's installs share makes them run one
+// after the other, whichever starts first, and every round ends with the
+// clean tree. In /tmp, which every user may enter.
+TEST_F(ConcurrentInstalls, TwoUsersAtOnceLeaveTheCleanTree) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start an install as another user";
+  const fs::path shared = fs::path("/tmp") / ("velmora-two-users-" + std::to_string(::getpid()));
+  fs::remove_all(shared);
+  fs::create_directories(shared / "home-nobody");
+  fs::permissions(shared, fs::perms::all);
+  ASSERT_EQ(::chown((shared / "home-nobody").c_str(), 65534, 65534), 0);
+  const fs::path root = shared / "tree";
+  const auto start = [&](bool as_nobody, const std::string& tag) {
+    std::vector<std::string> argv{"/bin/sh", "-c", "umask 000; exec \"$@\"", "sh"};
+    if (as_nobody) {
+      for (const char* word : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                               "--clear-groups", "/usr/bin/env"}) {
+        argv.push_back(word);
+      }
+      argv.push_back("HOME=" + (shared / "home-nobody").string());
+      argv.push_back("XDG_RUNTIME_DIR=");
+    }
+    for (const std::string& word :
+         {std::string(VELMORA_INSTALL_PROGRAM), std::string("all"), std::string("--location"),
+          (root / "location.ini").string()}) {
+      argv.push_back(word);
+    }
+    return std::make_unique<ChildProcess>(argv, shared / (tag + ".out"), shared / (tag + ".err"));
+  };
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 20 && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(root);
+    LayOut(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all
+                                                         : fs::perms(0666));
+    }
+    fs::permissions(root, fs::perms::all);
+    const bool nobody_first = round % 2 == 1;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    children.push_back(start(nobody_first, "first"));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    children.push_back(start(!nobody_first, "second"));
+    for (size_t i = 0; i < children.size(); ++i) {
+      const std::string tag = i == 0 ? "first" : "second";
+      EXPECT_EQ(children[i]->Wait(), 0)
+          << tag << (nobody_first == (i == 0) ? " (nobody): " : " (root): ")
+          << ReadBytes(shared / (tag + ".err"));
+    }
+    fs::remove(root / "location.ini");
+    fs::remove_all(root / "安装记录");
+    EXPECT_TRUE(SnapshotTree(root) == clean_) << "the tree differs from a clean run's";
+  }
+  fs::remove_all(shared);
+}
+
 }  // namespace
 }  // namespace velmora::faults

@@ -31,6 +31,7 @@
 #include "base/unicode.h"
 #include "install/import_commands.h"
 #include "install/install_texts.h"
+#include "os/os.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
 #include "records/record_texts.h"
@@ -92,6 +93,13 @@ class Installer {
   const std::string& skip() const { return skip_; }
   bool windows() const { return windows_; }
 
+  // What the installer wrote to a file, as UTF-8: the Windows build writes
+  // the ANSI code page, 936 under the Chinese locale it runs in, which is
+  // the GBK of the POSIX layer.
+  std::string Text(const std::string& bytes) const {
+    return windows_ ? Utf16ToUtf8(gbk_->DecodeAnsi(bytes)) : bytes;
+  }
+
   std::vector<std::string> Command(const std::vector<std::string>& args) const {
     std::vector<std::string> command;
     if (windows_) command = Wine();
@@ -151,6 +159,7 @@ class Installer {
   std::string helper_;
   std::string skip_;
   std::map<int, std::string> reasons_;
+  std::unique_ptr<Os> gbk_ = MakeSystemOs();
 };
 
 struct RunResult {
@@ -234,8 +243,8 @@ class DiskFaults : public ::testing::TestWithParam<bool> {
     ChildProcess child(command, out.string() + ".out", out.string() + ".err");
     RunResult result;
     result.exit_code = child.Wait();
-    result.out = ReadBytes(out.string() + ".out");
-    result.err = ReadBytes(out.string() + ".err");
+    result.out = installer_->Text(ReadBytes(out.string() + ".out"));
+    result.err = installer_->Text(ReadBytes(out.string() + ".err"));
     // What each run told, for the log of the fault run.
     std::printf("    exit %d%s%s", result.exit_code, result.err.empty() ? "\n" : ", stderr: ",
                 result.err.c_str());
@@ -529,6 +538,63 @@ TEST_P(DiskFaults, KilledMidBackfillThenUndoGivesBackTheTree) {
                       out.string() + ".out", out.string() + ".err");
     EXPECT_EQ(undo.Wait(), 0) << ReadBytes(out.string() + ".err");
     EXPECT_EQ(SnapshotTree(layout.dir), before) << ReadBytes(out.string() + ".out");
+  }
+}
+
+// A link another user planted at the name a text copy is first written
+// under, to a file outside the folders: the copy is not written through it,
+// neither is it removed (under Wine a delete or a rename through it would
+// act on the target) nor put in the copy's place; the install stops at that
+// source file with the link named, and once the link is gone a re-run gives
+// the clean tree. Natively and under Wine, whose Win32 layer does not see a
+// Unix link to a file as a reparse point.
+TEST_P(DiskFaults, LinkAtAStagedTextCopyIsNeitherFollowedNorRemoved) {
+  const std::string old = OldRecords();
+  const Layout layout = LayOut("case", old);
+  const Tree clean = CleanTree(old);
+  const fs::path victim = root_ / "victim";
+  WriteBytes(victim, "keep me");
+  const fs::path staged = layout.src() / "DZH_5abc.txt.part";
+  fs::create_symlink(victim, staged);
+  const RunResult run = Run(layout);
+  const std::string copy = installer_->Spell(layout.src() / "DZH_5abc.txt");
+  ExpectFailed(run, u"Cannot create file \"" + Utf8ToUtf16(copy) +
+                        u".part\". 不是普通文件，而是链接（指向别处的文件或文件夹）。文本副本先写在这个名字下，写完再换到 \"" +
+                        Utf8ToUtf16(copy) + u"\" 的位置；这里原有的东西没有被打开、写入或删除。请删除或移走它后重新安装");
+  EXPECT_EQ(ReadBytes(victim), "keep me");
+  EXPECT_TRUE(fs::is_symlink(staged)) << "the link is left where it was";
+  EXPECT_FALSE(fs::exists(layout.src() / "DZH_5abc.txt")) << "nothing put in the copy's place";
+  fs::remove(staged);
+  ExpectRerunClean(layout, clean);
+  EXPECT_EQ(ReadBytes(victim), "keep me");
+}
+
+// A link planted where the lock that every user's installs share lies (the
+// journal folder may be written by others): to a file, or to nothing. The
+// install does not start, saying why, and no link is followed: the target
+// is neither made nor changed. Natively and under Wine.
+TEST_P(DiskFaults, LinkAtTheSharedLockFileIsNotFollowed) {
+  const Layout layout = LayOut("case", OldRecords());
+  const fs::path lock = layout.dir.parent_path() / "安装记录" / "安装锁.lock";
+  const fs::path victim = root_ / "victim";
+  const fs::path nothing = root_ / "made-through-the-link";
+  for (const fs::path& target : {victim, nothing}) {
+    SCOPED_TRACE(target.filename().string());
+    WriteBytes(victim, "keep me");
+    fs::create_directories(lock.parent_path());
+    fs::remove(lock);
+    fs::create_symlink(target, lock);
+    const Tree before = SnapshotTree(layout.dir);
+    const RunResult run = Run(layout);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("无法取得安装锁：锁文件 \"" + installer_->Spell(lock) + "\" 无法打开（"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("另一个安装"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_FALSE(fs::exists(nothing));
+    EXPECT_TRUE(fs::is_symlink(lock));
+    EXPECT_EQ(SnapshotTree(layout.dir), before);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "tests/cli/run_program.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -79,15 +80,10 @@ void WriteSources(const std::wstring& source_dir) {
   }
 }
 
-class CheckWindowTest : public ::testing::Test {
+class CheckWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string("CheckWindow.") + info->name();
-    folder_ = paths_.work_root + L"\\" + std::wstring(name.begin(), name.end());
+  void SetUpCase() override {
+    folder_ = CaseRoot(L"CheckWindow.");
     scratch_ = folder_ + L".scratch";
     ASSERT_TRUE(RemoveTree(folder_));
     ASSERT_TRUE(RemoveTree(scratch_));
@@ -163,10 +159,9 @@ class CheckWindowTest : public ::testing::Test {
     return text;
   }
 
-  // What `velmora-install check` prints for the same location file: UTF-8
-  // with CR LF, as it writes to a file.
-  // What velmora-install check prints after its first line, the run's
-  // time and command, which only the console's log needs.
+  // What `velmora-install check` prints for the same location file after
+  // its first line, the run's time and command, which only the console's
+  // log needs: as UTF-8 with CR LF.
   std::string ConsoleCheck() {
     const testing::ProgramRun run = testing::RunProgram(
         testing::InstallerProgram(), {u"check", u"--location", Utf16(LocationPath())},
@@ -229,10 +224,8 @@ class CheckWindowTest : public ::testing::Test {
     return false;
   }
 
-  DriverPaths paths_;
   std::wstring folder_;
   std::wstring scratch_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 TEST_F(CheckWindowTest, ShowsWhatTheConsoleCheckPrintsAndChangesNothing) {

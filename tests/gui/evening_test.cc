@@ -19,6 +19,7 @@
 #include "app/main_window/main_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -28,12 +29,6 @@ constexpr wchar_t kQuestionCaption[] = L"安装前检查";
 constexpr wchar_t kFindingsCountLine[] = L"个文件不会按预期安装，见窗口下方的说明";
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  return wide;
-}
 
 bool Contains(const std::wstring& text, const std::wstring& part) {
   return text.find(part) != std::wstring::npos;
@@ -87,14 +82,10 @@ std::string TreeText(const std::map<std::wstring, std::string>& tree) {
   return text;
 }
 
-class EveningTest : public ::testing::Test {
+class EveningTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    case_ = CaseFolder(paths_.work_root + L"\\Evening" +
-                       Widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  void SetUpCase() override {
+    case_ = CaseFolder(CaseRoot(L"Evening"));
     ResetCaseFolder();
   }
   void ResetCaseFolder() { ASSERT_TRUE(case_.Reset()) << Narrow(case_.root()); }
@@ -176,9 +167,7 @@ class EveningTest : public ::testing::Test {
     return false;
   }
 
-  DriverPaths paths_;
   CaseFolder case_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 // The button a box's Enter would press: the one drawn as the default.

@@ -21,6 +21,7 @@
 #include "app/tool_windows/history_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -31,12 +32,6 @@ constexpr wchar_t kUndoCaption[] = L"撤销上次安装";
 constexpr DWORD kAnswerWithinMs = 200;
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  return wide;
-}
 
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
   std::vector<std::wstring> parts;
@@ -97,14 +92,10 @@ class ManagedWindowsUnderWine {
   HKEY key_ = nullptr;
 };
 
-class HistoryWindowTest : public ::testing::Test {
+class HistoryWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    folder_ = paths_.work_root + L"\\" +
-              Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUpCase() override {
+    folder_ = CaseRoot();
     ASSERT_TRUE(RemoveTree(folder_));
     for (const wchar_t* sub : {L"Orvane\\t0002", L"DZH\\userdata", L"source"}) {
       ASSERT_TRUE(MakeFolders(Path(sub)));
@@ -214,9 +205,7 @@ class HistoryWindowTest : public ::testing::Test {
     return WindowTextOf(GetDlgItem(history, kHistoryDetailsId)).value_or(L"<unreadable>");
   }
 
-  DriverPaths paths_;
   std::wstring folder_;
-  std::unique_ptr<VelmoraProcess> process_;
   HWND main_ = nullptr;
 };
 

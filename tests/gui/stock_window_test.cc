@@ -21,6 +21,7 @@
 #include "app/tool_windows/stock_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -30,11 +31,12 @@ constexpr DWORD kWaitMs = 15000;
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
-std::wstring Wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+std::wstring Wide(const std::string& bytes, UINT code_page = CP_UTF8) {
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                      length);
   return wide;
 }
 
@@ -114,8 +116,9 @@ ConsoleRun RunInstaller(const std::wstring& velmora_exe, const std::wstring& arg
   GetExitCodeProcess(created.hProcess, &run.exit_code);
   CloseHandle(created.hProcess);
   CloseHandle(created.hThread);
-  run.out = Wide(ReadBytes(out_path).value_or(""));
-  run.err = Wide(ReadBytes(err_path).value_or(""));
+  // A file gets the ANSI code page.
+  run.out = Wide(ReadBytes(out_path).value_or(""), CP_ACP);
+  run.err = Wide(ReadBytes(err_path).value_or(""), CP_ACP);
   return run;
 }
 
@@ -164,14 +167,10 @@ ChildSearch FileNameBox(HWND dialog) {
   return search;
 }
 
-class StockWindowTest : public ::testing::Test {
+class StockWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = paths_.work_root + L"\\stock_" + Wide(info->name());
+  void SetUpCase() override {
+    folder_ = CaseRoot(L"stock_");
     ASSERT_TRUE(RemoveTree(folder_));
     for (const wchar_t* sub : {L"Orvane\\t0002", L"DZH\\userdata", L"source"}) {
       ASSERT_TRUE(MakeFolders(Path(sub)));
@@ -251,9 +250,7 @@ class StockWindowTest : public ::testing::Test {
     return L"<nothing on the clipboard>";
   }
 
-  DriverPaths paths_;
   std::wstring folder_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 // The code typed with Enter finds the stock's file in both programs; each

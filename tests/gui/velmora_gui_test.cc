@@ -24,6 +24,7 @@
 #include "install/install_texts.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -40,12 +41,6 @@ constexpr wchar_t kOneOrvaneRecord[] =
     L"\n\nOrvane：新增 2017-08-07 的记录（1 只股票）\nOrvane：新增 1 条记录（1 个文件）";
 constexpr wchar_t kOneDzhRecord[] =
     L"\n\n大智慧：新增 2017-08-07 的记录（1 只股票）\n大智慧：新增 1 条记录（1 个文件）";
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  return wide;
-}
 
 // Shows wide text in a failure message.
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
@@ -161,14 +156,10 @@ class DecimalSeparatorSetting {
   std::wstring previous_;
 };
 
-class VelmoraGuiTest : public ::testing::Test {
+class VelmoraGuiTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    case_ = CaseFolder(paths_.work_root + L"\\" + Widen(info->name()));
+  void SetUpCase() override {
+    case_ = CaseFolder(CaseRoot());
     folder_ = case_.root();
     ResetCaseFolder();
   }
@@ -463,10 +454,8 @@ class VelmoraGuiTest : public ::testing::Test {
     }
   }
 
-  DriverPaths paths_;
   CaseFolder case_;
   std::wstring folder_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {

@@ -143,6 +143,10 @@ Result<std::unique_ptr<HeldLock>> FakeOs::TryLock(const std::u16string& name) {
   return {std::make_unique<FakeLock>(held_locks_, name), {}};
 }
 
+Result<std::unique_ptr<HeldLock>> FakeOs::TryLockFile(const std::u16string& path) {
+  return TryLock(u"file:" + path);
+}
+
 Result<std::u16string> FakeOs::RealFolderPath(const std::u16string& folder) {
   if (folder.empty()) return Failed<std::u16string>(NotFound());
   const bool rooted = folder[0] == u'\\' || folder[0] == u'/';
@@ -240,6 +244,14 @@ Result<std::unique_ptr<WritableFile>> FakeOs::CreateTextFile(const std::u16strin
   bytes.clear();
   result.value = std::make_unique<FakeWritable>(bytes, faults);
   return result;
+}
+
+Result<std::unique_ptr<WritableFile>> FakeOs::CreateNewTextFile(const std::u16string& path) {
+  const Faults* faults = FaultsOf(path);
+  if ((faults == nullptr || faults->open.code == 0) && HasFile(path)) {
+    return {nullptr, Error{kErrorFileExists, u"The file exists"}};
+  }
+  return CreateTextFile(path);
 }
 
 Result<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string& path) {

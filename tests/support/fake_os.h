@@ -56,6 +56,8 @@ class FakeOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  // Fails with kErrorFileExists where a file is; FailOpen's error first.
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
@@ -66,6 +68,8 @@ class FakeOs : public Os {
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   // A lock only this FakeOs sees, held until the returned object goes.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  // The same, keyed by the path (no file is made).
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override;
   // The folder spelt as a system would resolve it, from the text alone (no
   // links to follow, any folder exists): one kind of separator, "." parts
   // and doubled or trailing separators gone, ".." taking back the part

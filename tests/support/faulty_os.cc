@@ -211,6 +211,10 @@ Result<std::unique_ptr<HeldLock>> FaultyOs::TryLock(const std::u16string& name) 
   return real_.TryLock(name);
 }
 
+Result<std::unique_ptr<HeldLock>> FaultyOs::TryLockFile(const std::u16string& path) {
+  return real_.TryLockFile(path);
+}
+
 Result<std::u16string> FaultyOs::RealFolderPath(const std::u16string& folder) {
   return real_.RealFolderPath(folder);
 }
@@ -289,6 +293,13 @@ Result<std::unique_ptr<ReadableFile>> FaultyOs::OpenForReading(const std::u16str
 Result<std::unique_ptr<WritableFile>> FaultyOs::CreateTextFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kCreate, path, false)) return {nullptr, ErrorOf(*fault)};
   auto created = real_.CreateTextFile(path);
+  if (!created.ok()) return {nullptr, created.error};
+  return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
+}
+
+Result<std::unique_ptr<WritableFile>> FaultyOs::CreateNewTextFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kCreate, path, false)) return {nullptr, ErrorOf(*fault)};
+  auto created = real_.CreateNewTextFile(path);
   if (!created.ok()) return {nullptr, created.error};
   return {std::make_unique<FaultyWritableFile>(*this, path, std::move(created.value)), {}};
 }

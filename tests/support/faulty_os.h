@@ -29,7 +29,7 @@ namespace velmora::testing {
 // The kinds of calls that are counted and can fail.
 enum class OsCall {
   kOpen,           // OpenForReading, OpenRecordFile
-  kCreate,         // CreateTextFile, CreateRecordFile
+  kCreate,         // CreateTextFile, CreateNewTextFile, CreateRecordFile
   kRead,           // Read of any file
   kWrite,          // WritableFile::Write, RecordFile::Append and WriteAt
   kSize,           // RecordFile::Size
@@ -132,6 +132,7 @@ class FaultyOs : public Os {
   Error CreateFolders(const std::u16string& path) override;
   Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
+  Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   // Counted and faulted as the open or the create it turns out to be.
@@ -146,8 +147,9 @@ class FaultyOs : public Os {
   // opens again every other.
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
-  // These two go to the real layer; never faulted or counted.
+  // These go to the real layer; never faulted or counted.
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
+  Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override;
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override;
   bool FolderExists(const std::u16string& path) override;
   Error RemoveFile(const std::u16string& path) override;
