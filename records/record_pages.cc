@@ -235,35 +235,45 @@ void KeyFirsts::MergeWaiting() {
   std::sort(waiting_.begin(), waiting_.end(),
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
   std::fill(slots_.begin(), slots_.end(), 0);
-  const size_t old_size = late_.size();
-  late_.resize(old_size + waiting_.size());
-  // From the back, so that no entry is overwritten before it is moved.
-  size_t from = old_size;
-  size_t taken = waiting_.size();
-  for (size_t to = late_.size(); taken > 0; --to) {
-    if (from > 0 && late_[from - 1].key > waiting_[taken - 1].key) {
-      late_[to - 1] = late_[--from];
-    } else {
-      late_[to - 1] = waiting_[--taken];
+  // Into new blocks, each old one freed once it is gone through, so that
+  // the merge needs a block more at most.
+  Blocks merged;
+  const auto put = [&merged](const Entry& entry) {
+    if (merged.empty() || merged.back().size() == kBlockEntries) {
+      merged.emplace_back();
+      merged.back().reserve(kBlockEntries);
     }
+    merged.back().push_back(entry);
+  };
+  size_t next = 0;
+  for (std::vector<Entry>& block : late_) {
+    for (const Entry& entry : block) {
+      while (next < waiting_.size() && waiting_[next].key < entry.key) put(waiting_[next++]);
+      put(entry);
+    }
+    std::vector<Entry>().swap(block);
   }
+  while (next < waiting_.size()) put(waiting_[next++]);
+  late_ = std::move(merged);
   waiting_.clear();
 }
 
-const KeyFirsts::Entry* KeyFirsts::Find(uint32_t key) const {
-  const auto by_key = [](const Entry& entry, uint32_t k) { return entry.key < k; };
+// The entry of `key` in sorted blocks, each above the one before; or null.
+const KeyFirsts::Entry* KeyFirsts::FindIn(const Blocks& blocks, uint32_t key) {
   // The last block whose first key is not above `key`.
   const auto block = std::upper_bound(
-      rising_.begin(), rising_.end(), key,
+      blocks.begin(), blocks.end(), key,
       [](uint32_t k, const std::vector<Entry>& entries) { return k < entries.front().key; });
-  if (block != rising_.begin()) {
-    const std::vector<Entry>& entries = *(block - 1);
-    const auto at = std::lower_bound(entries.begin(), entries.end(), key, by_key);
-    if (at != entries.end() && at->key == key) return &*at;
-  }
-  const auto at = std::lower_bound(late_.begin(), late_.end(), key, by_key);
-  if (at != late_.end() && at->key == key) return &*at;
-  return nullptr;
+  if (block == blocks.begin()) return nullptr;
+  const std::vector<Entry>& entries = *(block - 1);
+  const auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const Entry& entry, uint32_t k) { return entry.key < k; });
+  return at != entries.end() && at->key == key ? &*at : nullptr;
+}
+
+const KeyFirsts::Entry* KeyFirsts::Find(uint32_t key) const {
+  const Entry* rising = FindIn(rising_, key);
+  return rising != nullptr ? rising : FindIn(late_, key);
 }
 
 uint32_t KeyFirsts::First(uint32_t key) const {
@@ -272,7 +282,7 @@ uint32_t KeyFirsts::First(uint32_t key) const {
 }
 
 size_t KeyFirsts::bytes() const {
-  return rising_.size() * kBlockEntries * sizeof(Entry) + late_.capacity() * sizeof(Entry) +
+  return (rising_.size() + late_.size()) * kBlockEntries * sizeof(Entry) +
          waiting_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(uint32_t);
 }
 

@@ -66,10 +66,10 @@ struct ChartSeries {
 };
 
 // The first record of each distinct key, and whether a second came: 8
-// bytes a distinct key, in sorted blocks, the keys that rise through the
-// file appended as they come, those that come back below an earlier one
-// waiting in a small table and merged in from time to time. Record numbers
-// up to kMostRecords.
+// bytes a distinct key (nothing for a repeat), in sorted blocks of 512 KB,
+// the keys that rise through the file appended as they come, those that
+// come back below an earlier one waiting in a small table (1 MB) and merged
+// in from time to time. Record numbers up to kMostRecords.
 class KeyFirsts {
  public:
   static constexpr uint32_t kMostRecords = 0x7FFFFFFF;
@@ -92,16 +92,18 @@ class KeyFirsts {
     uint32_t key;
     uint32_t first;
   };
+  using Blocks = std::vector<std::vector<Entry>>;
   static constexpr size_t kBlockEntries = size_t{1} << 16;
   static constexpr uint32_t kSeenTwice = 0x80000000;  // in Entry::first
   static constexpr unsigned kSlotBits = 17;           // twice the waiting keys at most
+  static const Entry* FindIn(const Blocks& blocks, uint32_t key);
   const Entry* Find(uint32_t key) const;
   Entry* FindWaiting(uint32_t key);
   static Repeat Count(Entry& entry);
   void MergeWaiting();
 
-  std::vector<std::vector<Entry>> rising_;  // blocks, each sorted, each above the last
-  std::vector<Entry> late_;                 // sorted, none among the rising
+  Blocks rising_;  // blocks, each sorted, each above the last
+  Blocks late_;    // alike; none among the rising
   std::vector<Entry> waiting_;              // late keys not yet merged, in file order
   std::vector<uint32_t> slots_;             // where each waiting key is, from 1; 0 for none
   bool any_ = false;

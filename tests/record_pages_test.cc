@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,30 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
       }
     }
   }
+}
+
+// The index knows each key's first record and its first repeat, whatever
+// the order the keys come in: rising, then coming back below the highest
+// so far in many more distinct keys than wait between two merges, over
+// more than one block.
+TEST(KeyFirsts, KnowEachKeysFirstRecordAndFirstRepeat) {
+  std::mt19937 random(5);
+  KeyFirsts firsts;
+  std::unordered_map<uint32_t, std::pair<uint32_t, bool>> seen;  // first record, seen twice
+  constexpr uint32_t kRecords = 600000;
+  for (uint32_t number = 1; number <= kRecords; ++number) {
+    const uint32_t key = number < 1000 ? number * 1000 : random() % 400000 * 3;
+    const KeyFirsts::Repeat repeat = firsts.Add(key, number);
+    auto [at, added] = seen.emplace(key, std::make_pair(number, false));
+    SCOPED_TRACE("record " + std::to_string(number));
+    ASSERT_EQ(repeat.first, added ? 0u : at->second.first);
+    ASSERT_EQ(repeat.first_repeat, !added && !at->second.second);
+    if (!added) at->second.second = true;
+  }
+  firsts.Finish();
+  EXPECT_GT(seen.size(), 2 * (size_t{1} << 16));
+  for (const auto& [key, first] : seen) ASSERT_EQ(firsts.First(key), first.first) << key;
+  for (const uint32_t absent : {1u, 1199998u, 4000000000u}) EXPECT_EQ(firsts.First(absent), 0u);
 }
 
 // A page that no longer holds what the survey read, or is gone, is refused
