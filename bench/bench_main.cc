@@ -8,8 +8,9 @@
 // natively the undo of the backfill (bench/undo_bench.h). Exits 1 when an
 // output is wrong or a target is missed (bench/targets.h), naming it.
 //
-//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
+//     --stock-rows  only the stock window's rows (bench/stock_rows_bench.h)
 //     --lookup   only the lookup rows (with --undo: and the undo row)
 //     --undo     only the undo row (with --lookup: and the lookup rows)
 //     --keep     leave the work folder in place and print its path
@@ -39,6 +40,7 @@
 #include "bench/line_by_line.h"
 #include "bench/lookup_bench.h"
 #include "bench/show_bench.h"
+#include "bench/stock_rows_bench.h"
 #include "bench/targets.h"
 #include "bench/undo_bench.h"
 #include "bench/wine_installers.h"
@@ -663,6 +665,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kEngineChildFlag) {
     return velmora::bench::EngineChildMain(argc, argv);
   }
+  if (argc > 1 && std::string(argv[1]) == velmora::bench::kStockRowsChildFlag) {
+    return velmora::bench::StockRowsChildMain(argc, argv);
+  }
+  bool stock_rows = false;
   bool small = false;
   bool keep = false;
   velmora::bench::OnlyRows only;
@@ -677,15 +683,20 @@ int main(int argc, char** argv) {
       only.lookup = true;
     } else if (arg == "--undo") {
       only.undo = true;
+    } else if (arg == "--stock-rows") {
+      stock_rows = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--small] [--keep] [--lookup] [--undo] [--windows BUILD]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--small] [--keep] [--lookup] [--undo] [--stock-rows] "
+                   "[--windows BUILD]\n",
                    argv[0]);
       return 2;
     }
   }
   try {
+    if (stock_rows) return velmora::bench::RunStockRowsBench(small, keep);
     return velmora::bench::Run(small, keep, only, windows_build);
   } catch (const std::exception& error) {
     std::fflush(stdout);

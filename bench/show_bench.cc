@@ -31,58 +31,6 @@ std::string DateText(int64_t days) {
   return text;
 }
 
-// The file and what its listing must say of it.
-struct ShowFile {
-  std::string path;
-  uint64_t records = 0;
-  uint64_t size = 0;
-  uint64_t repeated_days = 0;  // days that more than one record has
-  uint64_t descents = 0;       // records whose key is below the one before
-  std::string first_day;
-  std::string last_day;
-};
-
-// An Orvane record file (in a signals_user_1 folder) whose days rise from
-// 1000-01-01: at full size each date YYYYMMDD can hold, three or four
-// records in a row, since 10,000,000 records are three times as many as
-// there are such dates; every 997th record is a day 1000 days back again;
-// then a torn tail of 3 bytes.
-ShowFile MakeShowFile(const std::string& folder, uint64_t records) {
-  const int64_t first = DaysFromCivil(1000, 1, 1);
-  const int64_t every_date = DaysFromCivil(9999, 12, 31) - first + 1;
-  const int64_t days =
-      std::max<int64_t>(1, static_cast<int64_t>(records) * every_date / kFullRecords);
-  const Stock stock{'1', "600000"};
-  ShowFile file;
-  file.path = folder + "/t0002/signals/signals_user_1/1_600000.dat";
-  file.records = records;
-  std::vector<uint8_t> seen(static_cast<size_t>(days), 0);  // records of each day, up to 2
-  std::string bytes;
-  bytes.reserve(records * 8 + sizeof kTornTail);
-  uint32_t previous = 0;
-  for (uint64_t i = 0; i < records; ++i) {
-    int64_t day = static_cast<int64_t>(i) * days / static_cast<int64_t>(records);
-    if (i % kBackEvery == kBackEvery - 1) day = std::max<int64_t>(0, day - kBackDays);
-    int year = 0, month = 0, date = 0;
-    CivilFromDays(first + day, year, month, date);
-    const auto key = static_cast<uint32_t>(year * 10000 + month * 100 + date);
-    const std::string value = ValueText(stock, static_cast<uint32_t>(i));
-    AppendRecord(bytes, key, value.empty() ? 0.0f : std::strtof(value.c_str(), nullptr));
-    uint8_t& count = seen[static_cast<size_t>(day)];
-    if (count == 1) ++file.repeated_days;
-    count = static_cast<uint8_t>(std::min(2, count + 1));
-    if (i > 0 && key < previous) ++file.descents;
-    previous = key;
-  }
-  bytes += kTornTail;
-  file.size = bytes.size();
-  file.first_day = DateText(first);
-  file.last_day = DateText(first + days - 1);
-  CreateFolders(folder + "/t0002/signals/signals_user_1");
-  WriteWholeFile(file.path, bytes);
-  return file;
-}
-
 // The lines that end the file at `path` (CR LF read as LF), and how many
 // lines it has in all.
 struct ListingEnd {
@@ -198,6 +146,47 @@ ChildRun RunOnce(const std::string& workload, const ShowProgram& program, const 
 }
 
 }  // namespace
+
+// An Orvane record file (in a signals_user_1 folder) whose days rise from
+// 1000-01-01: at full size each date YYYYMMDD can hold, three or four
+// records in a row, since 10,000,000 records are three times as many as
+// there are such dates; every 997th record is a day 1000 days back again;
+// then a torn tail of 3 bytes.
+ShowFile MakeShowFile(const std::string& folder, uint64_t records) {
+  const int64_t first = DaysFromCivil(1000, 1, 1);
+  const int64_t every_date = DaysFromCivil(9999, 12, 31) - first + 1;
+  const int64_t days =
+      std::max<int64_t>(1, static_cast<int64_t>(records) * every_date / kFullRecords);
+  const Stock stock{'1', "600000"};
+  ShowFile file;
+  file.path = folder + "/t0002/signals/signals_user_1/1_600000.dat";
+  file.records = records;
+  std::vector<uint8_t> seen(static_cast<size_t>(days), 0);  // records of each day, up to 2
+  std::string bytes;
+  bytes.reserve(records * 8 + sizeof kTornTail);
+  uint32_t previous = 0;
+  for (uint64_t i = 0; i < records; ++i) {
+    int64_t day = static_cast<int64_t>(i) * days / static_cast<int64_t>(records);
+    if (i % kBackEvery == kBackEvery - 1) day = std::max<int64_t>(0, day - kBackDays);
+    int year = 0, month = 0, date = 0;
+    CivilFromDays(first + day, year, month, date);
+    const auto key = static_cast<uint32_t>(year * 10000 + month * 100 + date);
+    const std::string value = ValueText(stock, static_cast<uint32_t>(i));
+    AppendRecord(bytes, key, value.empty() ? 0.0f : std::strtof(value.c_str(), nullptr));
+    uint8_t& count = seen[static_cast<size_t>(day)];
+    if (count == 1) ++file.repeated_days;
+    count = static_cast<uint8_t>(std::min(2, count + 1));
+    if (i > 0 && key < previous) ++file.descents;
+    previous = key;
+  }
+  bytes += kTornTail;
+  file.size = bytes.size();
+  file.first_day = DateText(first);
+  file.last_day = DateText(first + days - 1);
+  CreateFolders(folder + "/t0002/signals/signals_user_1");
+  WriteWholeFile(file.path, bytes);
+  return file;
+}
 
 std::vector<ShowRow> RunShowBench(const std::string& work, const ShowProgram& program,
                                   uint64_t records, int repeats, std::vector<std::string>& notes) {

@@ -21,6 +21,23 @@ struct ShowRow {
   double listing_mb = 0;
 };
 
+// The generated record file and what its listing must say of it.
+struct ShowFile {
+  std::string path;
+  uint64_t records = 0;
+  uint64_t size = 0;
+  uint64_t repeated_days = 0;  // days that more than one record has
+  uint64_t descents = 0;       // records whose key is below the one before
+  std::string first_day;
+  std::string last_day;
+};
+
+// An Orvane record file of `records` records below `folder`, as the show
+// rows list it (the stock window's row reads it too): the days rise from
+// 1000-01-01, at 10,000,000 records each date YYYYMMDD can hold three or
+// four times, every 997th record a day 1000 days back, and a torn tail.
+ShowFile MakeShowFile(const std::string& folder, uint64_t records);
+
 // velmora-install as the benchmark starts it: the words before its own
 // (natively its path; under Wine "wine" and the .exe), how it is told a
 // native path, and how what it writes to a file reads as UTF-8 (under Wine

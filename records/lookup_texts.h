@@ -54,4 +54,11 @@ inline constexpr const char16_t* kRecordColumnHeadings[] = {u"序号", u"日期"
                                                            u"最近安装"};
 inline constexpr char16_t kNewestInstallMark[] = u"新装";
 
+// Why the table's rows of a file read before cannot be read now, and why a
+// long reading of it stopped.
+inline constexpr char16_t kRecordFileChangedText[] = u"文件在读出之后被改动了，请重新选择它";
+inline constexpr char16_t kPassCancelledText[] = u"已取消";
+// A file of more records than the table can number.
+inline constexpr char16_t kTooManyRecordsText[] = u"文件的记录多于 2,147,483,647 条，无法在表格中显示";
+
 }  // namespace velmora

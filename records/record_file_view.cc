@@ -239,14 +239,11 @@ void PushWithin(uint32_t key, size_t limit, std::vector<uint32_t>& keys) {
   keys.push_back(key);
 }
 
-// What the first pass learns from the keys, one record at a time.
-class FirstPass {
+// What the summary learns from the keys, one record at a time: the count,
+// the dates and whole days with the range of each, the descents.
+class KeyFacts {
  public:
-  explicit FirstPass(size_t looked_up_keys)
-      : limit_(std::max<size_t>(looked_up_keys, 2)), stretches_{Stretch{1}} {}
-
-  void Add(const unsigned char* record) {
-    const uint32_t key = GetFixed32(record);
+  void Add(uint32_t key) {
     ++records_;
     if (DateOfKey(key, RecordKeyKind::kOrvaneDate)) {
       ++dates_;
@@ -259,31 +256,7 @@ class FirstPass {
     if (records_ > 1 && key < previous_) {
       if (descents_++ < kListedAtMost) first_descents_.push_back(Descent{records_, key, previous_});
     }
-    if (records_ > 1 && key < top_) {
-      if (late_keys_.size() == limit_) {
-        SortDistinct(late_keys_);
-        // Still more than half full: this record begins a new stretch, so
-        // that none holds more than limit_ distinct late keys.
-        if (late_keys_.size() > limit_ / 2) {
-          stretches_.push_back(Stretch{records_, true, top_});
-          late_keys_.clear();
-        }
-      }
-      PushWithin(key, limit_, late_keys_);
-    } else {
-      top_ = key;
-    }
     previous_ = key;
-  }
-
-  // Called after the last record.
-  void Finish() {
-    if (stretches_.size() == 1) {
-      SortDistinct(late_keys_);
-    } else {
-      // Each stretch gathers its own again when it is printed.
-      std::vector<uint32_t>().swap(late_keys_);
-    }
   }
 
   uint64_t records() const { return records_; }
@@ -300,6 +273,57 @@ class FirstPass {
   }
   uint64_t descents() const { return descents_; }
   const std::vector<Descent>& first_descents() const { return first_descents_; }
+
+ private:
+  uint64_t records_ = 0;
+  uint64_t dates_ = 0;
+  uint64_t whole_days_ = 0;
+  KeyRange orvane_days_;
+  KeyRange dzh_days_;
+  uint32_t previous_ = 0;
+  uint64_t descents_ = 0;
+  std::vector<Descent> first_descents_;
+};
+
+// What the first pass learns from the keys, one record at a time: the
+// summary's facts, and the stretches of the second pass.
+class FirstPass {
+ public:
+  explicit FirstPass(size_t looked_up_keys)
+      : limit_(std::max<size_t>(looked_up_keys, 2)), stretches_{Stretch{1}} {}
+
+  void Add(const unsigned char* record) {
+    const uint32_t key = GetFixed32(record);
+    facts_.Add(key);
+    const uint64_t records_ = facts_.records();
+    if (records_ > 1 && key < top_) {
+      if (late_keys_.size() == limit_) {
+        SortDistinct(late_keys_);
+        // Still more than half full: this record begins a new stretch, so
+        // that none holds more than limit_ distinct late keys.
+        if (late_keys_.size() > limit_ / 2) {
+          stretches_.push_back(Stretch{records_, true, top_});
+          late_keys_.clear();
+        }
+      }
+      PushWithin(key, limit_, late_keys_);
+    } else {
+      top_ = key;
+    }
+  }
+
+  // Called after the last record.
+  void Finish() {
+    if (stretches_.size() == 1) {
+      SortDistinct(late_keys_);
+    } else {
+      // Each stretch gathers its own again when it is printed.
+      std::vector<uint32_t>().swap(late_keys_);
+    }
+  }
+
+  const KeyFacts& facts() const { return facts_; }
+  uint64_t records() const { return facts_.records(); }
   const std::vector<Stretch>& stretches() const { return stretches_; }
   // The late keys of the only stretch, sorted and distinct, once finished.
   std::vector<uint32_t>& late_keys() { return late_keys_; }
@@ -307,15 +331,8 @@ class FirstPass {
 
  private:
   size_t limit_;
-  uint64_t records_ = 0;
-  uint64_t dates_ = 0;
-  uint64_t whole_days_ = 0;
-  KeyRange orvane_days_;
-  KeyRange dzh_days_;
-  uint32_t previous_ = 0;
+  KeyFacts facts_;
   uint32_t top_ = 0;
-  uint64_t descents_ = 0;
-  std::vector<Descent> first_descents_;
   std::vector<Stretch> stretches_;
   std::vector<uint32_t> late_keys_;
 };
@@ -480,65 +497,201 @@ std::u16string HexBytes(std::string_view bytes) {
   return text;
 }
 
-// A day that repeats, named by its first record.
+// The key encoding the listing goes by, and how it was told.
+struct KindChoice {
+  RecordKeyKind kind = RecordKeyKind::kUnknown;
+  RecordKeyKind kind_of_keys = RecordKeyKind::kUnknown;  // what most keys are
+  KeyKindCue cue = KeyKindCue::kNone;
+};
+
+KindChoice ChooseKind(std::u16string_view path, const KeyFacts& facts) {
+  KindChoice choice;
+  choice.kind_of_keys = facts.KindOfKeys();
+  choice.kind = KeyKindOfPlace(path);
+  choice.cue = KeyKindCue::kPlace;
+  if (choice.kind == RecordKeyKind::kUnknown) {
+    choice.kind = choice.kind_of_keys;
+    choice.cue = choice.kind == RecordKeyKind::kUnknown ? KeyKindCue::kNone : KeyKindCue::kKeyRange;
+  }
+  return choice;
+}
+
+// The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
+std::u16string KeyKindLine(std::u16string_view path, RecordKeyKind kind, KeyKindCue cue) {
+  std::u16string line = u"记录文件 \"" + PathForDisplay(path) + u"\"：";
+  if (kind == RecordKeyKind::kUnknown) {
+    return line +
+           u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
+           u"键按原数显示";
+  }
+  line += kind == RecordKeyKind::kOrvaneDate ? u"Orvane 的记录，键是日期数 YYYYMMDD"
+                                             : u"大智慧的记录，键是从 1970-01-01 起的秒数";
+  if (cue == KeyKindCue::kPlace) {
+    line += kind == RecordKeyKind::kOrvaneDate ? u"（按文件所在的文件夹 signals_user_N 判断）"
+                                               : u"（按文件所在的文件夹 selfdata 判断）";
+  } else {
+    line += u"（按键的数值范围判断）";
+  }
+  return line;
+}
+
+// A day that repeats, named by its first record; with the numbers of all
+// its records where they are gathered as the records come.
 struct RepeatedDay {
   uint64_t first;
   uint32_t key;
+  std::vector<uint64_t> numbers;
 };
+
+// The repeated days: how many, and the kListedAtMost whose first records
+// come first.
+class RepeatedDays {
+ public:
+  // With `numbered`, each listed day keeps the numbers of its records.
+  explicit RepeatedDays(bool numbered) : numbered_(numbered) {}
+
+  // Counts a day at its first repeat, record `number`.
+  void Note(uint64_t first, uint32_t key, uint64_t number) {
+    ++count_;
+    if (days_.size() == kListedAtMost) {
+      if (first > days_.back().first) return;
+      days_.pop_back();
+    }
+    const auto at = std::upper_bound(
+        days_.begin(), days_.end(), first,
+        [](uint64_t number, const RepeatedDay& day) { return number < day.first; });
+    const auto placed = days_.insert(at, RepeatedDay{first, key, {}});
+    if (numbered_) placed->numbers = {first, number};
+  }
+
+  // A later repeat, record `number`, of a day already counted.
+  void Repeat(uint32_t key, uint64_t number) {
+    if (!numbered_) return;
+    for (RepeatedDay& day : days_) {
+      if (day.key == key) day.numbers.push_back(number);
+    }
+  }
+
+  uint64_t count() const { return count_; }
+  const std::vector<RepeatedDay>& days() const { return days_; }
+
+ private:
+  bool numbered_;
+  uint64_t count_ = 0;
+  std::vector<RepeatedDay> days_;
+};
+
+// "、2017-08-07（第 ", before a listed day's numbers.
+void StartDay(const RepeatedDay& day, size_t place, RecordKeyKind kind, std::u16string& text) {
+  if (place > 0) text += u"、";
+  AppendKeyText(day.key, kind, text);
+  text += u"（第 ";
+}
+
+void WriteDescents(const KeyFacts& facts, RecordKeyKind kind, std::u16string& text) {
+  text += u"；顺序颠倒 ";
+  AppendNumber(facts.descents(), text);
+  text += u" 处：";
+  const std::vector<Descent>& descents = facts.first_descents();
+  for (size_t i = 0; i < descents.size(); ++i) {
+    if (i > 0) text += u"、";
+    text += u"第 ";
+    AppendNumber(descents[i].number, text);
+    text += u" 条 ";
+    AppendKeyText(descents[i].key, kind, text);
+    text += u" 早于第 ";
+    AppendNumber(descents[i].number - 1, text);
+    text += u" 条 ";
+    AppendKeyText(descents[i].previous_key, kind, text);
+  }
+  if (facts.descents() > kListedAtMost) text += u"等";
+}
+
+// What the summary tells of a file.
+struct SummaryFacts {
+  std::u16string_view path;
+  const KeyFacts& facts;
+  KindChoice choice;
+  uint64_t repeated_days = 0;
+  uint64_t size = 0;  // the file's length in bytes
+  std::string_view torn_tail;
+};
+
+// The count, the earliest and latest day, the repeated and out-of-order
+// days; then a line for a torn tail and a line when the keys do not fit
+// the place. `write_repeated_days` writes the listed days with their
+// numbers into `out`.
+Error WriteSummary(const SummaryFacts& summary, TextWriter& out,
+                   const std::function<Error()>& write_repeated_days) {
+  const RecordKeyKind kind = summary.choice.kind;
+  const KeyFacts& facts = summary.facts;
+  std::u16string& text = out.text();
+  text += u"共 ";
+  AppendNumber(facts.records(), text);
+  text += u" 条记录";
+  // Both encodings grow with the day, so the keys order the dates.
+  const KeyRange& days = facts.Days(kind);
+  if (kind != RecordKeyKind::kUnknown && days.any) {
+    text += u"，日期从 ";
+    AppendKeyText(days.low, kind, text);
+    text += u" 到 ";
+    AppendKeyText(days.high, kind, text);
+  }
+  if (facts.records() > 0) {
+    if (summary.repeated_days == 0 && facts.descents() == 0) text += u"；没有重复或顺序颠倒的日期";
+    if (summary.repeated_days != 0) {
+      text += u"；重复的日期 ";
+      AppendNumber(summary.repeated_days, text);
+      text += u" 个：";
+      const Error error = write_repeated_days();
+      if (error.failed()) return error;
+      if (summary.repeated_days > kListedAtMost) text += u"等";
+    }
+    if (facts.descents() != 0) WriteDescents(facts, kind, text);
+  }
+  text += u"\n";
+  if (!summary.torn_tail.empty()) {
+    text += u"文件长 " + NumberToUtf16(summary.size) + u" 字节，不是8的整数倍：最后 " +
+            NumberToUtf16(summary.torn_tail.size()) + u" 个字节（" + HexBytes(summary.torn_tail) +
+            u"）不足一条记录，没有显示\n";
+  }
+  const RecordKeyKind of_keys = summary.choice.kind_of_keys;
+  if (summary.choice.cue == KeyKindCue::kPlace && of_keys != RecordKeyKind::kUnknown &&
+      of_keys != kind) {
+    text += u"注意：此文件在" + ProgramName(kind) + u"的文件夹里，但它的键更像" +
+            ProgramName(of_keys) +
+            (of_keys == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") + u"\n";
+  }
+  return {};
+}
 
 // The whole listing of one file, once its first pass is done.
 class Listing {
  public:
   Listing(const FileAtHand& file, FirstPass& pass, const FirstReading& reading, ShowForm form,
           const ShowLimits& limits)
-      : file_(file), pass_(pass), reading_(reading), form_(form), limits_(limits) {
-    kind_of_keys_ = pass_.KindOfKeys();
-    kind_ = KeyKindOfPlace(file_.path());
-    cue_ = KeyKindCue::kPlace;
-    if (kind_ == RecordKeyKind::kUnknown) {
-      kind_ = kind_of_keys_;
-      cue_ = kind_ == RecordKeyKind::kUnknown ? KeyKindCue::kNone : KeyKindCue::kKeyRange;
-    }
-  }
+      : file_(file), pass_(pass), reading_(reading), form_(form), limits_(limits),
+        choice_(ChooseKind(file_.path(), pass_.facts())), kind_(choice_.kind) {}
 
   Error Write(const ShowSinks& sinks) {
     TextWriter listing(sinks.listing);
     if (form_ == ShowForm::kText) {
-      listing.text() += KeyKindLine() + u"\n";
+      listing.text() += KeyKindLine(file_.path(), kind_, choice_.cue) + u"\n";
     } else {
-      listing.text() += u"record,key,date,value,note\n";
+      listing.text() += kCsvHeader;
     }
     Error error = WriteRecords(listing);
     if (!error.failed() && form_ == ShowForm::kText) error = WriteSummary(listing);
     listing.Flush();
     if (error.failed() || form_ == ShowForm::kText) return error;
     TextWriter notes(sinks.notes);
-    notes.text() += KeyKindLine() + u"\n";
+    notes.text() += KeyKindLine(file_.path(), kind_, choice_.cue) + u"\n";
     error = WriteSummary(notes);
     notes.Flush();
     return error;
   }
 
  private:
-  // The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
-  std::u16string KeyKindLine() const {
-    std::u16string line = u"记录文件 \"" + PathForDisplay(file_.path()) + u"\"：";
-    if (kind_ == RecordKeyKind::kUnknown) {
-      return line +
-             u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
-             u"键按原数显示";
-    }
-    line += kind_ == RecordKeyKind::kOrvaneDate ? u"Orvane 的记录，键是日期数 YYYYMMDD"
-                                                : u"大智慧的记录，键是从 1970-01-01 起的秒数";
-    if (cue_ == KeyKindCue::kPlace) {
-      line += kind_ == RecordKeyKind::kOrvaneDate ? u"（按文件所在的文件夹 signals_user_N 判断）"
-                                                  : u"（按文件所在的文件夹 selfdata 判断）";
-    } else {
-      line += u"（按键的数值范围判断）";
-    }
-    return line;
-  }
-
   // The second pass: a line or row per record, stretch by stretch.
   Error WriteRecords(TextWriter& out) {
     const std::vector<Stretch>& stretches = pass_.stretches();
@@ -574,7 +727,7 @@ class Listing {
     if (form_ == ShowForm::kText) {
       AppendLine(record, same_day_as, earlier, text);
     } else {
-      AppendRow(number, record, same_day_as, earlier, text);
+      AppendCsvRecordRow(number, record, kind_, same_day_as, earlier, text);
     }
   }
 
@@ -591,11 +744,11 @@ class Listing {
     const size_t at = late_.Find(key);
     if (at != LateKeys::kNone) {
       first = late_.First(at);
-      if (first != 0 && !late_.SeenTwice(at)) NoteRepeatedDay(first, key);
+      if (first != 0 && !late_.SeenTwice(at)) repeated_.Note(first, key, number);
       late_.See(at, number);
     } else if (key == top_ && number != top_first_) {
       first = top_first_;
-      if (!top_repeated_) NoteRepeatedDay(first, key);
+      if (!top_repeated_) repeated_.Note(first, key, number);
     }
     // Kept for the stretches after this one, where the key may not be late.
     if (key == top_ && number != top_first_) top_repeated_ = true;
@@ -621,84 +774,10 @@ class Listing {
     text += u'\n';
   }
 
-  // "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2"
-  void AppendRow(uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
-                 std::u16string& text) const {
-    AppendNumber(number, text);
-    text += u',';
-    AppendNumber(record.key, text);
-    text += u',';
-    if (const auto date = DateOfKey(record.key, kind_)) AppendDateText(*date, text);
-    text += u',';
-    AppendShortestValueText(record.value, text);
-    text += u',';
-    if (same_day_as != 0) {
-      text += u"duplicate of ";
-      AppendNumber(same_day_as, text);
-    }
-    if (earlier) {
-      text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
-      AppendNumber(number - 1, text);
-    }
-    text += u'\n';
-  }
-
-  // Counts a day at its first repeat, and keeps the kListedAtMost days
-  // whose first records come first.
-  void NoteRepeatedDay(uint64_t first, uint32_t key) {
-    ++repeated_days_;
-    if (listed_days_.size() == kListedAtMost) {
-      if (first > listed_days_.back().first) return;
-      listed_days_.pop_back();
-    }
-    const auto at = std::upper_bound(
-        listed_days_.begin(), listed_days_.end(), first,
-        [](uint64_t number, const RepeatedDay& day) { return number < day.first; });
-    listed_days_.insert(at, RepeatedDay{first, key});
-  }
-
-  // The count, the earliest and latest day, the repeated and out-of-order
-  // days; then a line for a torn tail and a line when the keys do not fit
-  // the place.
   Error WriteSummary(TextWriter& out) {
-    std::u16string& text = out.text();
-    text += u"共 ";
-    AppendNumber(file_.records(), text);
-    text += u" 条记录";
-    // Both encodings grow with the day, so the keys order the dates.
-    const KeyRange& days = pass_.Days(kind_);
-    if (kind_ != RecordKeyKind::kUnknown && days.any) {
-      text += u"，日期从 ";
-      AppendKeyText(days.low, kind_, text);
-      text += u" 到 ";
-      AppendKeyText(days.high, kind_, text);
-    }
-    if (file_.records() > 0) {
-      if (repeated_days_ == 0 && pass_.descents() == 0) text += u"；没有重复或顺序颠倒的日期";
-      if (repeated_days_ != 0) {
-        text += u"；重复的日期 ";
-        AppendNumber(repeated_days_, text);
-        text += u" 个：";
-        const Error error = WriteRepeatedDays(out);
-        if (error.failed()) return error;
-        if (repeated_days_ > kListedAtMost) text += u"等";
-      }
-      if (pass_.descents() != 0) WriteDescents(text);
-    }
-    text += u"\n";
-    if (!reading_.torn_tail.empty()) {
-      text += u"文件长 " + NumberToUtf16(reading_.size) + u" 字节，不是8的整数倍：最后 " +
-              NumberToUtf16(reading_.torn_tail.size()) + u" 个字节（" +
-              HexBytes(reading_.torn_tail) + u"）不足一条记录，没有显示\n";
-    }
-    if (cue_ == KeyKindCue::kPlace && kind_of_keys_ != RecordKeyKind::kUnknown &&
-        kind_of_keys_ != kind_) {
-      text += u"注意：此文件在" + ProgramName(kind_) + u"的文件夹里，但它的键更像" +
-              ProgramName(kind_of_keys_) +
-              (kind_of_keys_ == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") +
-              u"\n";
-    }
-    return {};
+    const SummaryFacts summary{file_.path(), pass_.facts(), choice_, repeated_.count(),
+                               reading_.size, reading_.torn_tail};
+    return velmora::WriteSummary(summary, out, [&] { return WriteRepeatedDays(out); });
   }
 
   // The third pass, or more: each listed day with the numbers of all its
@@ -708,13 +787,13 @@ class Listing {
   // allow, and a day whose numbers did not fit is gathered by a pass of its
   // own.
   Error WriteRepeatedDays(TextWriter& out) {
-    const std::vector<RepeatedDay>& days = listed_days_;
+    const std::vector<RepeatedDay>& days = repeated_.days();
     size_t next = 0;
     while (next < days.size()) {
       std::vector<std::vector<uint64_t>> waiting(days.size());
       std::vector<bool> dropped(days.size(), false);
       size_t waiting_count = 0;
-      StartDay(days[next], next, out.text());
+      StartDay(days[next], next, kind_, out.text());
       bool any_number = false;
       const Error error =
           ForEachRecord(file_, days[next].first, file_.records(),
@@ -741,7 +820,7 @@ class Listing {
       if (error.failed()) return error;
       out.text() += u" 条）";
       for (++next; next < days.size() && !dropped[next]; ++next) {
-        StartDay(days[next], next, out.text());
+        StartDay(days[next], next, kind_, out.text());
         for (size_t i = 0; i < waiting[next].size(); ++i) {
           if (i > 0) out.text() += u"、";
           AppendNumber(waiting[next][i], out.text());
@@ -753,39 +832,13 @@ class Listing {
     return {};
   }
 
-  void StartDay(const RepeatedDay& day, size_t place, std::u16string& text) const {
-    if (place > 0) text += u"、";
-    AppendKeyText(day.key, kind_, text);
-    text += u"（第 ";
-  }
-
-  void WriteDescents(std::u16string& text) const {
-    text += u"；顺序颠倒 ";
-    AppendNumber(pass_.descents(), text);
-    text += u" 处：";
-    const std::vector<Descent>& descents = pass_.first_descents();
-    for (size_t i = 0; i < descents.size(); ++i) {
-      if (i > 0) text += u"、";
-      text += u"第 ";
-      AppendNumber(descents[i].number, text);
-      text += u" 条 ";
-      AppendKeyText(descents[i].key, kind_, text);
-      text += u" 早于第 ";
-      AppendNumber(descents[i].number - 1, text);
-      text += u" 条 ";
-      AppendKeyText(descents[i].previous_key, kind_, text);
-    }
-    if (pass_.descents() > kListedAtMost) text += u"等";
-  }
-
   const FileAtHand& file_;
   FirstPass& pass_;
   const FirstReading& reading_;
   ShowForm form_;
   const ShowLimits& limits_;
-  RecordKeyKind kind_ = RecordKeyKind::kUnknown;
-  RecordKeyKind kind_of_keys_ = RecordKeyKind::kUnknown;
-  KeyKindCue cue_ = KeyKindCue::kNone;
+  KindChoice choice_;
+  RecordKeyKind kind_;
 
   // The second pass.
   LateKeys late_;
@@ -793,11 +846,83 @@ class Listing {
   uint32_t top_ = 0;            // the highest key so far
   uint64_t top_first_ = 0;      // its first record
   bool top_repeated_ = false;   // a second record has it
-  uint64_t repeated_days_ = 0;  // distinct keys that more than one record has
-  std::vector<RepeatedDay> listed_days_;
+  RepeatedDays repeated_{false};  // numbered by a pass of their own
 };
 
 }  // namespace
+
+void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind kind,
+                        uint64_t same_day_as, bool earlier, std::u16string& text) {
+  AppendNumber(number, text);
+  text += u',';
+  AppendNumber(record.key, text);
+  text += u',';
+  if (const auto date = DateOfKey(record.key, kind)) AppendDateText(*date, text);
+  text += u',';
+  AppendShortestValueText(record.value, text);
+  text += u',';
+  if (same_day_as != 0) {
+    text += u"duplicate of ";
+    AppendNumber(same_day_as, text);
+  }
+  if (earlier) {
+    text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
+    AppendNumber(number - 1, text);
+  }
+  text += u'\n';
+}
+
+struct RecordSummaryPass::State {
+  explicit State(std::u16string path) : path(std::move(path)) {}
+  std::u16string path;
+  KeyFacts facts;
+  RepeatedDays repeated{true};
+};
+
+RecordSummaryPass::RecordSummaryPass(std::u16string path)
+    : state_(std::make_unique<State>(std::move(path))) {}
+
+RecordSummaryPass::~RecordSummaryPass() = default;
+
+void RecordSummaryPass::Add(uint64_t number, uint32_t key, uint64_t same_day_as,
+                            bool first_repeat) {
+  state_->facts.Add(key);
+  if (first_repeat) {
+    state_->repeated.Note(same_day_as, key, number);
+  } else if (same_day_as != 0) {
+    state_->repeated.Repeat(key, number);
+  }
+}
+
+RecordKeyKind RecordSummaryPass::Kind() const {
+  return ChooseKind(state_->path, state_->facts).kind;
+}
+
+std::u16string RecordSummaryPass::Notes(uint64_t size, std::string_view torn_tail) const {
+  std::u16string notes;
+  const ShowSink sink = [&notes](std::u16string_view text) { notes += text; };
+  TextWriter out(sink);
+  const KindChoice choice = ChooseKind(state_->path, state_->facts);
+  out.text() += KeyKindLine(state_->path, choice.kind, choice.cue) + u"\n";
+  const SummaryFacts summary{state_->path, state_->facts, choice, state_->repeated.count(), size,
+                             torn_tail};
+  // The listed days' numbers were gathered with the records.
+  WriteSummary(summary, out, [&] {
+    const std::vector<RepeatedDay>& days = state_->repeated.days();
+    for (size_t d = 0; d < days.size(); ++d) {
+      StartDay(days[d], d, choice.kind, out.text());
+      for (size_t i = 0; i < days[d].numbers.size(); ++i) {
+        if (i > 0) out.text() += u"、";
+        AppendNumber(days[d].numbers[i], out.text());
+        out.Pass();
+      }
+      out.text() += u" 条）";
+    }
+    return Error{};
+  });
+  out.Flush();
+  return notes;
+}
 
 RecordKeyKind KeyKindOfPlace(std::u16string_view path) {
   const std::vector<std::u16string> folders = FoldersAbove(path, 2);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,17 @@ enum class ShowForm {
 using ShowSink = std::function<void(std::u16string_view)>;
 
 struct ShowSinks {
-  ShowSink listing;  // the text form whole, or the CSV form's rows
+  ShowSink listing;  // the text form whole, or the CSV form's rows; in the
+                     // CSV form none makes only the notes
   ShowSink notes;    // the CSV form's key kind line and summary
 };
+
+// The CSV form's header, and one of its rows:
+// "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2", the date empty
+// for a key that is no day of `kind`.
+inline constexpr char16_t kCsvHeader[] = u"record,key,date,value,note\n";
+void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind kind,
+                        uint64_t same_day_as, bool earlier, std::u16string& text);
 
 // How much memory a listing may take, whatever the size of the file; past
 // each limit the file is read once more instead.
@@ -77,6 +86,34 @@ struct ShownRecordFile {
 };
 ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes, ShowForm form,
                                 const ShowLimits& limits = {});
+
+// The CSV form's notes, the key kind line and the summary, made in one pass
+// over the records by a reader that knows for each record the first one
+// before it with the same key (an index of the keys): the text
+// ShowRecordFile writes for them, without reading the file again.
+class RecordSummaryPass {
+ public:
+  explicit RecordSummaryPass(std::u16string path);
+  ~RecordSummaryPass();
+  RecordSummaryPass(const RecordSummaryPass&) = delete;
+  RecordSummaryPass& operator=(const RecordSummaryPass&) = delete;
+
+  // Record `number` (from 1, in file order) with `key`: `same_day_as` is
+  // the first record before it with the key, 0 for none; `first_repeat`
+  // says that no record between the two had it.
+  void Add(uint64_t number, uint32_t key, uint64_t same_day_as, bool first_repeat);
+  // The key encoding the listing goes by, once every record is added.
+  RecordKeyKind Kind() const;
+  // Once every record is added: the notes of a file of `size` bytes that
+  // ends in `torn_tail`, the bytes short of a record. The listed days'
+  // numbers are kept as they come, so a day of very many records makes
+  // them long, as it makes the summary.
+  std::u16string Notes(uint64_t size, std::string_view torn_tail) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The whole content of the record file at `path`, read shared with other
 // readers. Fails with "Cannot open file ..." (missing, a folder, held with
