@@ -53,5 +53,7 @@ std::u16string RecordNoteText(uint64_t same_day_as, bool earlier);
 inline constexpr const char16_t* kRecordColumnHeadings[] = {u"序号", u"日期", u"数值", u"说明",
                                                            u"最近安装"};
 inline constexpr char16_t kNewestInstallMark[] = u"新装";
+// A record whose value the newest install corrected in place.
+inline constexpr char16_t kCorrectedMark[] = u"改正";
 
 }  // namespace velmora
