@@ -52,6 +52,20 @@ std::string RecordTableCsvBytes(const RecordRows& table, const RecordMark& mark)
   return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
 }
 
+std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark) {
+  std::u16string text;
+  for (const char16_t* heading : kRecordColumnHeadings) {
+    if (!text.empty()) text += u'\t';
+    text += heading;
+  }
+  text += u'\n';
+  for (const RecordRow& row : table.rows) {
+    text += NumberToUtf16(row.number) + u'\t' + row.key_text + u'\t' + row.value_text + u'\t' +
+            RecordNoteText(row.same_day_as, row.earlier) + u'\t' + mark(row.number) + u'\n';
+  }
+  return text;
+}
+
 std::u16string StockCsvFileName(const StockRecordFile& file) {
   std::u16string stock(Stem(file.path));
   // Orvane's "1_600000" is sh600000, "0_000001" sz000001, as DZH names them.

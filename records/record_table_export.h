@@ -28,6 +28,10 @@ using RecordMark = std::function<std::u16string(uint64_t number)>;
 // UTF-8 holds every character a series or path may have.
 std::string RecordTableCsvBytes(const RecordRows& table, const RecordMark& mark);
 
+// The same table as text for the clipboard: tab-separated, a line ("\n")
+// per record after the headings, as RecordRowsText but with `mark`'s cell.
+std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark);
+
 // The file name proposed for the CSV of `file`: the stock as the charting
 // programs prefix it, then the indicator (the signals_user_N folder or the
 // series), ".csv": "sh600000_signals_user_7.csv", "sz000001_DZH_5abc.csv".

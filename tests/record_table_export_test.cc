@@ -41,6 +41,15 @@ TEST(RecordTableExportTest, CsvHasTheTablesColumnsInChineseAfterAByteOrderMark) 
             "2,2017-08-06,2.5,早于前一条,改正\r\n"
             "3,2017-08-07,9,与第 1 条日期重复,\r\n"
             "4,2017-08-08,-3,,新装\r\n");
+  // The clipboard's table has the same cells.
+  EXPECT_EQ(Utf8(RecordTableText(table, [](uint64_t number) -> std::u16string {
+              return number == 2 ? kCorrectedMark : u"";
+            })),
+            "序号\t日期\t数值\t说明\t最近安装\n"
+            "1\t2017-08-07\t1.25\t\t\n"
+            "2\t2017-08-06\t2.5\t早于前一条\t改正\n"
+            "3\t2017-08-07\t9\t与第 1 条日期重复\t\n"
+            "4\t2017-08-08\t-3\t\t\n");
 }
 
 TEST(RecordTableExportTest, FieldsWithACommaOrQuoteAreQuoted) {

@@ -20,4 +20,12 @@ std::u16string FileFindingsCountLine(size_t files) {
   return u"另有 " + NumberToUtf16(files) + u" 个文件不会按预期安装，见窗口下方的说明";
 }
 
+std::u16string DropReplaceQuestion(std::u16string_view name) {
+  return u"数据文件夹里已有“" + std::u16string(name) + u"”。\n用拖入的文件替换它吗？";
+}
+
+std::u16string DropKeptText(std::u16string_view name) {
+  return u"“" + std::u16string(name) + u"”没有复制：保留了数据文件夹里原有的文件";
+}
+
 }  // namespace velmora
