@@ -9,7 +9,7 @@ std::u16string ProgramFolderQuestion(const std::vector<std::u16string>& findings
   std::u16string text;
   for (const std::u16string& finding : findings) text += finding + u"\n\n";
   return text + u"仍然安装到这里吗？选“否”不安装任何数据；改正 " + kLocationFileName +
-         u" 后重新打开 Velmora 再安装。";
+         u" 后再安装（Velmora 会重新读取它，不必重新打开）。";
 }
 
 std::u16string FileFindingsHeading(size_t files) {
