@@ -63,7 +63,8 @@ CheckReportCounts WriteCheckReport(const FolderSettings& folders,
 
   const CheckSummary& summary = counts.summary;
   std::u16string last = CheckSummaryText(summary.files, summary.accepted_lines,
-                                         summary.skipped_lines, summary.problems);
+                                         summary.skipped_lines, summary.problems,
+                                         summary.header_lines);
   if (summary.warnings != 0) last += CheckWarningsCountText(summary.warnings);
   if (counts.findings != 0) last += CheckFindingsCountText(counts.findings);
   line(last);

@@ -1,5 +1,6 @@
 #include "check/check_texts.h"
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/config_texts.h"
 #include "os/os.h"
@@ -26,10 +27,12 @@ std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
 }
 
 std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
-                                uint64_t problems) {
-  return u"检查完毕：源文件 " + NumberToUtf16(files) + u" 个，接受 " +
-         NumberToUtf16(accepted_lines) + u" 行，跳过 " + NumberToUtf16(skipped_lines) +
-         u" 行（不足8个字符或第3个字符不是数字），发现 " + NumberToUtf16(problems) + u" 个问题";
+                                uint64_t problems, uint64_t header_lines) {
+  std::u16string text = u"检查完毕：源文件 " + GroupedNumber(files) + u" 个，接受 " +
+                        GroupedNumber(accepted_lines) + u" 行，跳过 " + GroupedNumber(skipped_lines) +
+                        u" 行（不足8个字符或第3个字符不是数字）";
+  if (header_lines > 0) text += u"，表头 " + GroupedNumber(header_lines) + u" 行（列名，不是数据）";
+  return text + u"，发现 " + GroupedNumber(problems) + u" 个问题";
 }
 
 std::u16string DifferentValueWarning(std::u16string_view path, std::u16string_view date,

@@ -21,9 +21,11 @@ std::u16string CheckBrokenRecordFileMessage(std::u16string_view path, uint64_t s
 std::u16string CheckUnsafeFileNameMessage(std::u16string_view field_label,
                                           std::u16string_view field);
 
-// The check's last line.
+// The check's last line, the counts grouped ("接受 2,500,050 行"); the
+// header lines (a file's first line naming its columns) are told apart from
+// the lines skipped, and only when there are any.
 std::u16string CheckSummaryText(uint64_t files, uint64_t accepted_lines, uint64_t skipped_lines,
-                                uint64_t problems);
+                                uint64_t problems, uint64_t header_lines = 0);
 
 // Before a problem's explanation, on the line after the problem.
 inline constexpr char16_t kCheckExplanationIndent[] = u"  ";

@@ -190,7 +190,7 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
     ++line_number;
     CountLine(index, total);
     if (!PassesLineGate(line)) {
-      ++summary_.skipped_lines;
+      ++(line_number == 1 && IsHeaderLine(line) ? summary_.header_lines : summary_.skipped_lines);
       continue;
     }
     ++summary_.accepted_lines;

@@ -54,7 +54,8 @@ struct CheckProblem {
 struct CheckSummary {
   size_t files = 0;             // source files listed
   uint64_t accepted_lines = 0;  // lines that pass the line gate
-  uint64_t skipped_lines = 0;   // lines the gate leaves out
+  uint64_t skipped_lines = 0;   // lines the gate leaves out, but header lines
+  uint64_t header_lines = 0;    // first lines that name the columns (IsHeaderLine)
   uint64_t problems = 0;
   uint64_t warnings = 0;        // also those only counted, not told one by one
 };

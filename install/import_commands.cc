@@ -181,9 +181,11 @@ CommandResult EndSourceFile(CommandRun& run, DayRecordFiles& records, CommandRes
   }
   // What the lines counted themselves, beside what the record files counted.
   const uint64_t gated = run.file_counts().lines_gated;
+  const uint64_t headers = run.file_counts().header_lines;
   const uint64_t odd_codes = run.file_counts().odd_codes;
   run.file_counts() = records.counts();
   run.file_counts().lines_gated = gated;
+  run.file_counts().header_lines = headers;
   run.file_counts().odd_codes = odd_codes;
   run.summary().total.Add(run.file_counts());
   AddDayTallies(records.days_added(), run.summary().days_added);
@@ -295,6 +297,7 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
     run.CountLine(index, total);
     if (!PassesLineGate(line)) {
       ++run.file_counts().lines_gated;
+      if (line_number == 1 && IsHeaderLine(line)) ++run.file_counts().header_lines;
       continue;
     }
     CommandResult result = install_line(line, line_number);

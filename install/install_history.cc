@@ -96,13 +96,15 @@ bool JournaledDaysOf(const JournalEntry& entry, std::set<int64_t>& days, bool& m
   return true;
 }
 
-DaysAdded DaysOf(Os& os, const JournalEntry& entry) {
+// `read_files`: false for an install taken back, whose records are no
+// longer where it put them; only the days its journal entry names are known.
+DaysAdded DaysOf(Os& os, const JournalEntry& entry, bool read_files) {
   DaysAdded result;
   std::set<int64_t> days;
   bool many = false;
   if (JournaledDaysOf(entry, days, many)) {
     result.known = true;
-  } else {
+  } else if (read_files) {
     days.clear();
     many = false;
     for (const JournaledRecordFile& file : entry.record_files) {
@@ -172,7 +174,8 @@ std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& locati
     item.button = ButtonName(entry->command);
     item.states = StatesOf(*entry, taken_back);
     item.record_files = ChangedFiles(*entry);
-    if (!entry->is_undo() && !taken_back) item.days = DaysOf(os, *entry);
+    // An install taken back keeps the days it had put in (the list greys it).
+    if (!entry->is_undo()) item.days = DaysOf(os, *entry, !taken_back);
     item.entry = std::move(*entry);
     items.push_back(std::move(item));
   }

@@ -1,5 +1,7 @@
 #include "install/install_texts.h"
 
+#include <algorithm>
+
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/os.h"
@@ -51,9 +53,13 @@ std::u16string SummaryText(std::u16string_view label, const InstallCounts& count
   if (counts.empty_as_zero > 0) {
     text += u"；空值按 0 安装 " + GroupedNumber(counts.empty_as_zero) + u" 条";
   }
-  if (counts.lines_gated > 0) {
-    text += u"；跳过 " + GroupedNumber(counts.lines_gated) +
-            u" 行（不足8个字符或第3个字符不是数字）";
+  // A first line that names the columns is no line the trader lost.
+  const uint64_t skipped = counts.lines_gated - std::min(counts.header_lines, counts.lines_gated);
+  if (skipped > 0) {
+    text += u"；跳过 " + GroupedNumber(skipped) + u" 行（不足8个字符或第3个字符不是数字）";
+  }
+  if (counts.header_lines > 0) {
+    text += u"；表头 " + GroupedNumber(counts.header_lines) + u" 行（列名，不是数据）";
   }
   return text;
 }

@@ -31,6 +31,10 @@ bool InstalledRecords::Has(uint64_t number) const {
   return std::binary_search(overwritten.begin(), overwritten.end(), number);
 }
 
+bool InstalledRecords::Corrected(uint64_t number) const {
+  return std::binary_search(overwritten.begin(), overwritten.end(), number);
+}
+
 InstalledRecords InstalledRecordsOf(const NewestInstall& install, const std::u16string& path,
                                     bool ignore_case) {
   std::u16string wanted = path;

@@ -31,6 +31,8 @@ struct InstalledRecords {
   std::vector<uint64_t> overwritten;  // sorted
 
   bool Has(uint64_t number) const;
+  // Overwritten in place: a correction, not a new record.
+  bool Corrected(uint64_t number) const;
   bool empty() const { return first_appended == 0 && overwritten.empty(); }
 };
 

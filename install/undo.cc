@@ -439,9 +439,9 @@ Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number
     target.status = UndoStatus::kRefused;
     target.message = UndoNoSuchInstallText(number);
   } else if (taken.count(number) != 0) {
-    target.message = UndoAlreadyTakenBackText(UndoEntryTitle(number, entry->time, entry->command));
+    target.message = UndoAlreadyTakenBackText(UndoEntryTitle(number, entry->time, ButtonName(entry->command)));
   } else if (!something_to_undo(*entry)) {
-    target.message = UndoChangedNothingText(UndoEntryTitle(number, entry->time, entry->command));
+    target.message = UndoChangedNothingText(UndoEntryTitle(number, entry->time, ButtonName(entry->command)));
   } else {
     target.entry = entry;
   }
@@ -489,7 +489,8 @@ void Refuse(Plan& plan, std::u16string line) {
 }
 
 std::u16string EntryTitle(const JournalEntry& entry) {
-  return UndoEntryTitle(entry.number, entry.time, entry.command);
+  // The button's name, as the history lists it (一键安装, not all).
+  return UndoEntryTitle(entry.number, entry.time, ButtonName(entry.command));
 }
 
 // The folders of the entry's header that are not the location file's now.

@@ -13,6 +13,7 @@ void InstallCounts::Add(const InstallCounts& other) {
   values_corrected += other.values_corrected;
   empty_as_zero += other.empty_as_zero;
   lines_gated += other.lines_gated;
+  header_lines += other.header_lines;
   days_repeated += other.days_repeated;
   days_repeated_different += other.days_repeated_different;
   odd_codes += other.odd_codes;

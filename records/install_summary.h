@@ -26,6 +26,7 @@ struct InstallCounts {
   uint64_t values_corrected = 0;  // overwritten in place by `correct`
   uint64_t empty_as_zero = 0;     // records added from an empty value field
   uint64_t lines_gated = 0;       // lines the line gate skipped
+  uint64_t header_lines = 0;      // of those, first lines that name the columns
   uint64_t days_repeated = 0;     // skipped: an earlier line of the same source file
                                   // gave the stock that day
   uint64_t days_repeated_different = 0;  // of those, the ones whose value differed

@@ -53,6 +53,8 @@ std::u16string RecordNoteText(uint64_t same_day_as, bool earlier);
 inline constexpr const char16_t* kRecordColumnHeadings[] = {u"序号", u"日期", u"数值", u"说明",
                                                            u"最近安装"};
 inline constexpr char16_t kNewestInstallMark[] = u"新装";
+// A record whose value the newest install corrected in place.
+inline constexpr char16_t kCorrectedMark[] = u"改正";
 
 // Why the table's rows of a file read before cannot be read now, and why a
 // long reading of it stopped.

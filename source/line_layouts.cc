@@ -143,4 +143,17 @@ void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions
   plan.value_empty = fields.value.empty();
 }
 
+bool IsHeaderLine(std::u16string_view line) {
+  if (line.empty() || PassesLineGate(line)) return false;
+  const std::u16string_view start = Slice(line, 1, 17);
+  for (const char16_t c : start) {
+    if (IsAsciiDigit(c)) return false;
+  }
+  // A blank line names no column.
+  for (const char16_t c : start) {
+    if (c > u' ') return true;
+  }
+  return false;
+}
+
 }  // namespace velmora

@@ -98,4 +98,12 @@ void PlanOrvaneLine(std::u16string_view line, const ConversionSettings& conversi
 void PlanDzhLine(std::u16string_view line, const ConversionSettings& conversions,
                  LinePlan& plan);
 
+// True for a file's first line that is plainly a row of column names
+// ("市场 代码 日期 数值", "code\tdate\tvalue"): the line gate leaves it out
+// and it has no ASCII digit in its first 17 characters, where either layout
+// wants its market digit, code and date. Summaries call it a header rather
+// than a skipped line; the install treats it as any line the gate leaves
+// out.
+bool IsHeaderLine(std::u16string_view line);
+
 }  // namespace velmora

@@ -904,3 +904,28 @@ TEST_F(EngineMatchesReference, OnGeneratedFolders) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A first line naming the columns is counted as a header, not as a skipped
+// line; the same line further down, or a short line, stays a skipped line,
+// and the records installed are the same either way.
+TEST_F(InstallTest, AFirstLineNamingTheColumnsIsCountedAsAHeader) {
+  Source("5abc.txt", {"市场 代码 日期 数值", "1 600000 20170807 1.25", "市场 代码 日期 数值", "x"});
+  Source("6def.txt", {"1 600001 20170807 2", "注"});
+  const CommandResult result = Orvane();
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  ASSERT_EQ(result.summary.files.size(), 2u);
+  const InstallCounts& first = result.summary.files[0].counts;
+  EXPECT_EQ(first.lines_gated, 3u);
+  EXPECT_EQ(first.header_lines, 1u);
+  EXPECT_EQ(first.records_added, 1u);
+  EXPECT_EQ(result.summary.files[1].counts.header_lines, 0u);
+  EXPECT_EQ(result.summary.total.header_lines, 1u);
+  EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "/1_600000.dat"),
+            Records({{20170807, 1.25f}}));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -31,7 +31,8 @@ class InstallHistoryTest : public testing::JournaledInstallFixture {
 
 // Each button's install, named as the trader knows it, with the days it
 // added: one date, a few, or the first and last of many; an install that
-// added nothing and one taken back say so, and show no days.
+// added nothing says so and shows no days; one taken back says so and keeps
+// the days it had put in.
 TEST_F(InstallHistoryTest, NamesTheButtonAndTheDaysOfEachInstall) {
   Source("5abc.txt", {"1 600000 20240205 1", "1 600001 20240205 2"});
   ASSERT_EQ(Install(InstallCommand::kAll).size(), 2u);  // 1: one date, two stocks
@@ -60,7 +61,7 @@ TEST_F(InstallHistoryTest, NamesTheButtonAndTheDaysOfEachInstall) {
       {"撤销", "", "", "", "撤销第 4 次安装"},
       {"Orvane", "—", "0", "0", "无改动"},
       {"改正", "—", "0", "0", "无改动"},
-      {"一键安装", "—", "200", "2", "已撤销"},
+      {"一键安装", "2024-03-01–2024-06-16", "200", "2", "已撤销"},
       {"大智慧", "2024-02-06、2024-02-07、2024-02-09", "3", "1", ""},
       {"Orvane", "2024-02-06、2024-02-07、2024-02-09", "3", "1", ""},
       {"一键安装", "2024-02-05", "4", "4", ""},

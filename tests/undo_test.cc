@@ -814,3 +814,39 @@ TEST_F(UndoTest, EntriesOfTheOlderFormsAreStillUndone) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The question and the answers name an install by the button it was run by,
+// as the history lists it: 一键安装, not the journal's word "all".
+TEST_F(UndoTest, NamesTheInstallByItsButton) {
+  struct Case {
+    InstallCommand command;
+    const char* button;
+  };
+  const Case cases[] = {{InstallCommand::kAll, "一键安装"},
+                        {InstallCommand::kOrvane, "Orvane"},
+                        {InstallCommand::kDzh, "大智慧"}};
+  int day = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Source("5abc.txt", {"1 600000 2017080" + std::to_string(day) + " 1"});
+    Source("abc.txt", {"sh600000\t2017-08-0" + std::to_string(day) + "\t1"});
+    ++day;
+    Install(c.command);
+    const UndoPreview preview = PreviewUndo(*os_, LocationPath());
+    ASSERT_TRUE(preview.found);
+    const std::string question = Utf8(preview.question);
+    EXPECT_NE(question.find(std::string("，") + c.button + "）"), std::string::npos) << question;
+    EXPECT_EQ(question.find("，all）"), std::string::npos) << question;
+    const UndoResult undone = Undo();
+    ASSERT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    // Asked again for the same install: taken back already, named the same way.
+    const std::string again = Utf8(Undo(undone.entry_number).message);
+    EXPECT_NE(again.find(std::string("，") + c.button + "）"), std::string::npos) << again;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -19,6 +19,7 @@
 #include "app/win32/error_box_text.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/resource_ids.h"
+#include "app/win32/shell_open.h"
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "config/config_texts.h"
@@ -28,6 +29,7 @@
 #include "install/undo.h"
 #include "records/install_summary.h"
 #include "source/source_files.h"
+#include "source/line_layouts.h"
 #include "source/source_names.h"
 
 namespace velmora {
@@ -178,7 +180,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return OnCreate() ? 0 : -1;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
-          (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId) {
+          (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId ||
+          (wparam & 0xFFF0) == kOpenDataFolderMenuId ||
+          (wparam & 0xFFF0) == kOpenLocationFileMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
         return 0;
       }
@@ -201,6 +205,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_ACTIVATE:
       OnActivate(wparam);
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
@@ -251,6 +258,8 @@ bool TForm1::OnCreate() {
   }
   picture_.Load(instance(), IDR_BACKGROUND);  // decoration: the window works without it
   AddSystemMenuItems();
+  // Files dropped from the file manager: copied into the data folder.
+  DragAcceptFiles(window(), TRUE);
   const SIZE outer = ApplyDpi();
   SetWindowPos(window(), nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -267,6 +276,9 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(kHistoryMenuText));
   AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(kStockMenuText));
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kOpenDataFolderMenuId, WideText(kOpenDataFolderMenuText));
+  AppendMenuW(menu, MF_STRING, kOpenLocationFileMenuId, WideText(kOpenLocationFileMenuText));
 }
 
 HWND TForm1::CreateControl(int id, const wchar_t* class_name, const wchar_t* text, DWORD style,
@@ -281,7 +293,9 @@ void TForm1::CreateControls() {
   image1_ = CreateControl(kImage1Id, WC_STATICW, L"", SS_OWNERDRAW, 0);
   button1_ = CreateControl(kButton1Id, WC_BUTTONW, WideText(kButton1Text),
                            WS_TABSTOP | BS_OWNERDRAW, 0);
-  memo1_ = CreateControl(kMemo1Id, WC_EDITW, L"", kMemoStyle, WS_EX_CLIENTEDGE);
+  // A vertical scroll bar, so that every line of the location file can be
+  // brought into view (line 8 lies below the memo's height at 100 %).
+  memo1_ = CreateControl(kMemo1Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
   button2_ = CreateControl(kButton2Id, WC_BUTTONW, WideText(kButton2Text),
                            WS_TABSTOP | BS_OWNERDRAW, 0);
   memo2_ = CreateControl(kMemo2Id, WC_EDITW, L"", kMemoStyle | WS_VSCROLL, WS_EX_CLIENTEDGE);
@@ -302,10 +316,25 @@ void TForm1::CreateControls() {
   SendMessageW(memo2_, EM_SETLIMITTEXT, 0, 0);
 }
 
+UINT TForm1::FittingLayoutDpi() const {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  RECT work_area{};
+  if (GetMonitorInfoW(MonitorFromWindow(window(), MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    work_area = monitor.rcWork;
+  } else {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
+  }
+  const SIZE framed = OuterSizeForClient(0, 0, kWindowStyle, kWindowExStyle, dpi_);
+  return LayoutDpiThatFits(dpi_, kClientHeight, framed.cy, work_area.bottom - work_area.top);
+}
+
 SIZE TForm1::ApplyDpi() {
-  UniqueFont window_font = CreateUiFont(kWindowFontHeight, FW_NORMAL, dpi_);
-  UniqueFont button_font = CreateUiFont(kButtonFontHeight, FW_BOLD, dpi_);
-  UniqueFont button3_font = CreateUiFont(kButton3FontHeight, FW_BOLD, dpi_);
+  layout_dpi_ = FittingLayoutDpi();
+  const UINT dpi = layout_dpi_;
+  UniqueFont window_font = CreateUiFont(kWindowFontHeight, FW_NORMAL, dpi);
+  UniqueFont button_font = CreateUiFont(kButtonFontHeight, FW_BOLD, dpi);
+  UniqueFont button3_font = CreateUiFont(kButton3FontHeight, FW_BOLD, dpi);
   const auto set_font = [](HWND control, const UniqueFont& font) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   };
@@ -325,12 +354,13 @@ SIZE TForm1::ApplyDpi() {
       {progress_bar_, kProgressBarPlace},
   };
   for (const auto& [control, place] : places) {
-    SetWindowPos(control, nullptr, ScaleForDpi(place.left, dpi_), ScaleForDpi(place.top, dpi_),
-                 ScaleForDpi(place.width, dpi_), ScaleForDpi(place.height, dpi_),
+    SetWindowPos(control, nullptr, ScaleForDpi(place.left, dpi), ScaleForDpi(place.top, dpi),
+                 ScaleForDpi(place.width, dpi), ScaleForDpi(place.height, dpi),
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   InvalidateRect(window(), nullptr, TRUE);
-  return OuterSizeForClient(ScaleForDpi(kClientWidth, dpi_), ScaleForDpi(kClientHeight, dpi_),
+  // The frame at the monitor's DPI, the client area at the layout's.
+  return OuterSizeForClient(ScaleForDpi(kClientWidth, dpi), ScaleForDpi(kClientHeight, dpi),
                             kWindowStyle, kWindowExStyle, dpi_);
 }
 
@@ -379,6 +409,8 @@ void TForm1::OnActivate(WPARAM wparam) {
     if (focus && IsChild(window(), focus)) last_focus_ = focus;
     return;
   }
+  // The user may have come back from editing the location file.
+  if (!Busy() && !asking_) ReportingErrors([this] { RereadLocationIfChanged(); });
   // The first control in tab order has the focus until the user moves it.
   HWND focus = last_focus_ && IsWindow(last_focus_) ? last_focus_ : button1_;
   // A button disabled by an install cannot take it: the window keeps it.
@@ -429,6 +461,24 @@ void TForm1::FormCreate() {
       folders_ = location.settings;
       break;
   }
+  location_lines_ = location.lines;
+  ShowLocationLines(location);
+  ShowWaitingFiles();
+}
+
+void TForm1::RereadLocationIfChanged() {
+  LocationFile location = ReadLocationFile(os_);
+  if (location.status != LocationStatus::kRead) return;
+  if (location.lines == location_lines_ && location.settings.OrvaneDir == folders_.OrvaneDir &&
+      location.settings.DzhDir == folders_.DzhDir &&
+      location.settings.SourceDir == folders_.SourceDir) {
+    return;
+  }
+  // Assigned into the same object: the stock window refers to it.
+  folders_ = location.settings;
+  location_path_ = location.path;
+  location_lines_ = location.lines;
+  installed_files_.clear();
   ShowLocationLines(location);
   ShowWaitingFiles();
 }
@@ -446,7 +496,11 @@ void TForm1::ShowWaitingFiles(const std::vector<FolderFinding>& findings) {
   if (!folders_.SourceDir.empty()) names = ListTextFiles(os_, folders_.SourceDir);
   // Each name on its line as the console and the check show it: a line end
   // in a name would split it in two.
-  for (std::u16string& name : names) name = ShownName(name);
+  for (std::u16string& name : names) {
+    const bool installed = installed_files_.count(name) != 0;
+    name = ShownName(name);
+    if (installed) name += kInstalledFileMark;
+  }
   if (names.empty()) names = {kNoWaitingFilesRule, kNoWaitingFilesNotice};
   file_findings_ = FileFindingsOf(findings);
   SetText(memo2_, MemoText(names) + FileFindingsMemoText());
@@ -571,6 +625,7 @@ void TForm1::Button3Click() { StartJournaledInstall(InstallCommand::kAll, 2); }
 // while the install runs.
 void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
   if (asking_) return;
+  RereadLocationIfChanged();
   // Before anything is written: what the folder listings tell. It opens no
   // file, so it is quick enough for the window's own thread.
   const std::vector<FolderFinding> findings = LookAtFolders(folders_, os_);
@@ -680,6 +735,12 @@ void TForm1::OnCommandEnded(const CommandResult& result) {
     FLASHWINFO flash{sizeof(flash), window(), FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
     FlashWindowEx(&flash);
   }
+  // The files it read are listed again at the end, marked as installed;
+  // the notice of an empty source folder stays as the command gave it.
+  if (result.outcome != CommandOutcome::kNoSourceFiles) {
+    for (const SourceFileSummary& file : result.summary.files) installed_files_.insert(file.name);
+    refresh_after_work_ = true;
+  }
   if (session_ending_) return;
   // After a close the window goes when the install has ended, and that is
   // the sign it has; a failure is still shown, so none goes unseen.
@@ -695,6 +756,10 @@ void TForm1::OnWorkEnded() {
     job_done_ = nullptr;
     DestroyWindow(window());
     return;
+  }
+  if (refresh_after_work_) {
+    refresh_after_work_ = false;
+    ReportingErrors([this] { ShowWaitingFiles(); });
   }
   RunJobDone();
 }
@@ -733,7 +798,8 @@ void TForm1::ShowJobProgress(bool job) {
 // is taken back or looked at while an install or a job runs.
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
-    for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId}) {
+    for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
+                                kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
   }
@@ -797,6 +863,15 @@ void TForm1::ShowOutcome(const CommandResult& result) {
 void TForm1::OnSystemCommand(WPARAM item) {
   // Undo changes record files: not while this window's own install runs.
   if (Busy()) return;
+  ReportingErrors([this] { RereadLocationIfChanged(); });
+  if (item == kOpenDataFolderMenuId) {
+    ReportingErrors([this] { OpenDataFolder(); });
+    return;
+  }
+  if (item == kOpenLocationFileMenuId) {
+    ReportingErrors([this] { OpenLocationFile(); });
+    return;
+  }
   if (item == kCheckMenuId) {
     check_window_.Show(window(), folders_, CurrentConversions());
     return;
@@ -817,8 +892,11 @@ void TForm1::UndoLastInstall() {
   UndoRequest request;
   request.location_path = location_path_;
   request.folders = folders_;
-  // The text copies it removed are no longer waiting.
-  TakeBackInstall(window(), *this, os_, request, [this] { ShowWaitingFiles(); });
+  // The text copies it removed are no longer waiting, nor its files installed.
+  TakeBackInstall(window(), *this, os_, request, [this] {
+    installed_files_.clear();
+    ShowWaitingFiles();
+  });
 }
 
 void TForm1::ShowInstallHistory() { history_window_.Show(window(), location_path_, folders_); }
@@ -828,6 +906,99 @@ void TForm1::ShowStockWindow() {
     stock_window_ = std::make_unique<StockWindow>(instance(), os_, *this, folders_, location_path_);
   }
   stock_window_->Open(window());
+}
+
+void TForm1::OpenDataFolder() {
+  const std::u16string& folder = folders_.SourceDir;
+  if (folder.empty() || !os_.FolderExists(folder)) {
+    ShowWarningBox(window(), kNoDataFolderText + (folder.empty() ? location_path_ : folder),
+                   kOpenFailedCaption);
+    return;
+  }
+  if (!OpenInShell(window(), folder)) {
+    ShowWarningBox(window(), kOpenFailedText + folder, kOpenFailedCaption);
+  }
+}
+
+void TForm1::OpenLocationFile() {
+  if (!os_.FileExists(location_path_)) {
+    ShowInformationBox(window(), kLocationMissingText, kLocationMissingCaption);
+    return;
+  }
+  if (!OpenInShell(window(), location_path_)) {
+    ShowWarningBox(window(), kOpenFailedText + location_path_, kOpenFailedCaption);
+  }
+}
+
+void TForm1::OnDropFiles(HDROP drop) {
+  std::vector<std::u16string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::u16string path(length + 1, u'\0');
+    DragQueryFileW(drop, i, reinterpret_cast<wchar_t*>(path.data()), length + 1);
+    path.resize(length);
+    paths.push_back(std::move(path));
+  }
+  DragFinish(drop);
+  if (paths.empty()) return;
+  if (Busy() || asking_) {
+    ShowWarningBox(window(), kDropBusyText, kDropCaption);
+    return;
+  }
+  RereadLocationIfChanged();
+  std::vector<DroppedFile> planned =
+      PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
+  std::vector<DroppedFile> copied;
+  std::vector<std::u16string> not_copied;
+  for (DroppedFile& file : planned) {
+    if (file.target.empty()) {
+      not_copied.push_back(file.refusal);
+      continue;
+    }
+    if (os_.FileExists(file.target)) {
+      asking_ = true;
+      const bool replace = AskYesOrNo(window(), DropReplaceQuestion(ShownName(file.name)),
+                                      kDropCaption, QuestionIcon::kQuestion);
+      asking_ = false;
+      if (!window()) return;  // closed while the box was up
+      if (!replace) {
+        not_copied.push_back(DropKeptText(ShownName(file.name)));
+        continue;
+      }
+    }
+    copied.push_back(std::move(file));
+  }
+  CopyDroppedFiles(std::move(copied), std::move(not_copied));
+}
+
+void TForm1::CopyDroppedFiles(std::vector<DroppedFile> files,
+                              std::vector<std::u16string> not_copied) {
+  struct Copies {
+    std::vector<DroppedFile> files;
+    std::vector<std::u16string> not_copied;
+  };
+  auto copies = std::make_shared<Copies>(Copies{std::move(files), std::move(not_copied)});
+  const auto tell = [this, copies] {
+    ShowWaitingFiles();
+    if (copies->not_copied.empty()) return;
+    std::u16string text = kDropNotCopiedHeading;
+    for (const std::u16string& line : copies->not_copied) text += u"\n" + line;
+    ShowWarningBox(window(), text, kDropCaption);
+  };
+  if (copies->files.empty()) {
+    tell();
+    return;
+  }
+  const bool started = RunInBackground(
+      [copies, &os = os_](ImportProgress&) {
+        for (const DroppedFile& file : copies->files) {
+          const Error error = CopyDroppedFile(os, file);
+          if (error.failed()) copies->not_copied.push_back(error.message);
+        }
+      },
+      tell);
+  if (!started) ShowWarningBox(window(), kDropBusyText, kDropCaption);
 }
 
 }  // namespace velmora

@@ -10,9 +10,12 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@
 #include "install/install_run.h"
 #include "os/os.h"
 #include "source/conversions.h"
+#include "source/dropped_files.h"
 
 namespace velmora {
 
@@ -103,6 +107,23 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
 
+  // The location file read again when it changed since it was last read
+  // (before each button's work, when the window is activated, before a
+  // drop or a system-menu item): the folder settings and the upper memo
+  // follow it, and the lower memo lists the new source folder's files. A
+  // file that is gone or cannot be read now leaves the settings as they
+  // were; the install's own checks say what is wrong with them.
+  void RereadLocationIfChanged();
+  // The system menu's 打开数据文件夹 and 打开位置文件, through the shell.
+  void OpenDataFolder();
+  void OpenLocationFile();
+  // Files dropped on the window: the .txt files whose names the imports
+  // take are copied into the data folder on the worker (asking before one
+  // replaces a file there), then the lower memo lists them; a box names
+  // what was not copied and why.
+  void OnDropFiles(HDROP drop);
+  void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied);
+
   // The look before an install (check/folder_findings.h). Asks about each
   // setting of the command's programs that lacks its program's own folder;
   // false when the user answers no (nothing is to be written then).
@@ -134,6 +155,9 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // Sets the fonts and control rectangles for dpi_; gives the window's outer
   // size at that DPI.
   SIZE ApplyDpi();
+  // The DPI the layout uses: dpi_, or less where the window would be taller
+  // than its monitor's work area (LayoutDpiThatFits).
+  UINT FittingLayoutDpi() const;
 
   Os& os_;
   HWND image1_ = nullptr;
@@ -146,11 +170,16 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   HWND last_focus_ = nullptr;     // restored when the window is activated again
   HWND install_focus_ = nullptr;  // the focus when the install started, given back at its end
   UINT dpi_ = 96;
+  UINT layout_dpi_ = 96;  // dpi_, or less so that the window fits the work area
   UniqueFont window_font_;
   UniqueFont button_font_;
   UniqueFont button3_font_;
   BackgroundPicture picture_;
-  FolderSettings folders_;  // from the location file, set once by FormCreate
+  FolderSettings folders_;  // from the location file; the same object when it is read again
+  std::vector<std::u16string> location_lines_;  // as last read, to see a change
+  // The source files the last install read, marked in the lower memo.
+  std::set<std::u16string> installed_files_;
+  bool refresh_after_work_ = false;  // an install read files: list them again at its end
   std::u16string location_path_;  // the journal lies beside it
   char16_t decimal_separator_ = u'.';
   // Before worker_: an ending worker may still put a report into it.

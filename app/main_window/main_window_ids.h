@@ -26,5 +26,9 @@ inline constexpr unsigned kUndoMenuId = 0x0110;
 inline constexpr unsigned kHistoryMenuId = 0x0120;
 inline constexpr unsigned kStockMenuId = 0x0130;
 inline constexpr unsigned kCheckMenuId = 0x0140;
+// Open the source folder (line 8 of the location file) and the location
+// file itself in the user's shell.
+inline constexpr unsigned kOpenDataFolderMenuId = 0x0150;
+inline constexpr unsigned kOpenLocationFileMenuId = 0x0160;
 
 }  // namespace velmora

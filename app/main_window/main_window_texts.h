@@ -32,11 +32,32 @@ inline constexpr char16_t kClosingNote[] = u"正在完成本次安装，安装�
 // install.
 inline constexpr char16_t kShutdownBlockReason[] = u"正在安装数据，请等安装结束后再关机。";
 
-// The system-menu items (their ids are in main_window_ids.h).
-inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装…";
-inline constexpr char16_t kHistoryMenuText[] = u"安装记录…";
-inline constexpr char16_t kStockMenuText[] = u"查看股票…";
-inline constexpr char16_t kCheckMenuText[] = u"检查源文件…";
+// The system-menu items (their ids are in main_window_ids.h), each with
+// an access key none of the system's own items (R M S N X C) takes.
+inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装(&U)…";
+inline constexpr char16_t kHistoryMenuText[] = u"安装记录(&H)…";
+inline constexpr char16_t kStockMenuText[] = u"查看股票(&G)…";
+inline constexpr char16_t kCheckMenuText[] = u"检查源文件(&J)…";
+inline constexpr char16_t kOpenDataFolderMenuText[] = u"打开数据文件夹(&D)";
+inline constexpr char16_t kOpenLocationFileMenuText[] = u"打开位置文件(&L)";
+// When the shell cannot open them; the path follows.
+inline constexpr char16_t kOpenFailedCaption[] = u"打开";
+inline constexpr char16_t kNoDataFolderText[] =
+    u"数据文件夹不存在，请在股软位置.ini 第 8 行写上数据文件夹（以 \\ 结尾）：";
+inline constexpr char16_t kOpenFailedText[] = u"无法打开：";
+
+// Files dropped on the window: the question before one replaces a file of
+// the same name in the data folder ("数据文件夹里已有“5abc.txt”……"), the
+// box that names what was not copied, and the refusal while an install or
+// a job runs.
+inline constexpr char16_t kDropCaption[] = u"放入数据文件";
+std::u16string DropReplaceQuestion(std::u16string_view name);
+std::u16string DropKeptText(std::u16string_view name);
+inline constexpr char16_t kDropBusyText[] = u"正在安装或进行其他操作，请等它结束后再拖入文件。";
+inline constexpr char16_t kDropNotCopiedHeading[] = u"以下文件没有放入数据文件夹：";
+
+// A waiting file the last install read, after its name in the lower memo.
+inline constexpr char16_t kInstalledFileMark[] = u"  （已安装）";
 
 // The question before an install into a folder setting without its
 // program's own folder (t0002, userdata): yes installs there all the same,

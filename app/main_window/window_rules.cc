@@ -36,4 +36,15 @@ std::u16string InstalledBoxText(std::u16string_view installed_text,
   return text;
 }
 
+unsigned LayoutDpiThatFits(unsigned dpi, int client_height_96, int frame_height,
+                           int work_area_height) {
+  unsigned fitting = dpi;
+  // The client height as ScaleForDpi gives it: rounded to the nearest pixel.
+  const auto outer = [&](unsigned d) {
+    return (client_height_96 * static_cast<int>(d) + 48) / 96 + frame_height;
+  };
+  while (fitting > 96 && outer(fitting) > work_area_height) --fitting;
+  return fitting;
+}
+
 }  // namespace velmora

@@ -30,6 +30,15 @@ struct ScreenPoint {
 ScreenPoint StartupPosition(const ScreenRect& work_area, int outer_width,
                             int outer_height);
 
+// The DPI the window lays its controls out for on a monitor of `dpi`: the
+// monitor's own, unless the window's outer height (`client_height_96`
+// scaled, plus the frame's `frame_height` at the monitor's DPI) would not
+// fit the work area's `work_area_height`; then the largest DPI down to 96
+// with which it fits (at 200 % on a 1920 x 1080 screen the window would be
+// 1,089 pixels tall). Never below 96: at 100 % the window keeps its size.
+unsigned LayoutDpiThatFits(unsigned dpi, int client_height_96, int frame_height,
+                           int work_area_height);
+
 // The completion box of an install: the system's unchanged first line,
 // then, as a second paragraph, the summary of what went in (`summary_text`;
 // none when empty).

@@ -113,9 +113,27 @@ void HistoryWindow::OnCommand(int id, int code) {
   }
 }
 
+// An install taken back in grey: its days stay to read, but it is no
+// longer in the record files.
+LRESULT HistoryWindow::DrawRow(NMLVCUSTOMDRAW& draw) const {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  const size_t row = static_cast<size_t>(draw.nmcd.dwItemSpec);
+  if (row >= items_.size()) return CDRF_DODEFAULT;
+  const std::vector<InstallState>& states = items_[row].states;
+  if (std::find(states.begin(), states.end(), InstallState::kTakenBack) == states.end()) {
+    return CDRF_DODEFAULT;
+  }
+  draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+  return CDRF_NEWFONT;
+}
+
 LRESULT HistoryWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+    if (header->hwndFrom == list_ && header->code == NM_CUSTOMDRAW) {
+      return DrawRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
+    }
     if (header->hwndFrom == list_ && header->code == LVN_ITEMCHANGED) {
       const auto* change = reinterpret_cast<const NMLISTVIEW*>(lparam);
       if ((change->uChanged & LVIF_STATE) &&

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ class HistoryWindow : public ToolWindow {
   void OnLayout(int width, int height) override;
   void OnCommand(int id, int code) override;
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT DrawRow(NMLVCUSTOMDRAW& draw) const;
 
  private:
   void Refresh();

@@ -1,6 +1,7 @@
 #include "app/tool_windows/stock_window.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "base/unicode.h"
 #include "records/day_record_text.h"
 #include "records/lookup_texts.h"
+#include "records/record_table_export.h"
 
 namespace velmora {
 namespace {
@@ -41,9 +43,24 @@ constexpr COLORREF kMarkedText = RGB(200, 0, 0);
 constexpr const char16_t* kRecordColumnSamples[] = {u"99,999", u"2017-08-07", u"-12345.678",
                                                     u"与第 99,999 条日期重复，早于前一条", u"新装"};
 
-std::u16string MarkedLegend(const NewestInstall& newest) {
+// The legend names what the marked days are: put in, corrected, or both.
+std::u16string MarkedLegend(const NewestInstall& newest, const InstalledRecords& installed) {
+  const bool corrected = !installed.overwritten.empty();
+  const bool appended = installed.first_appended != 0;
   return kChartMarkedLegendBefore + NumberToUtf16(newest.number) + u" 次，" + newest.time +
-         kChartMarkedLegendAfter;
+         (!corrected ? kChartMarkedLegendAfter
+          : appended ? kChartMarkedCorrectedLegendAfter
+                     : kChartCorrectedLegendAfter);
+}
+
+// The folder the CSV is saved to unless the user picks another: the
+// user's documents folder; none where the system has none.
+std::u16string DocumentsFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    return {};
+  }
+  return std::u16string(reinterpret_cast<const char16_t*>(path));
 }
 
 // A file's cells in the files list, in the order of kStockFileColumnHeadings;
@@ -235,6 +252,9 @@ LRESULT StockWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (header->hwndFrom == records_ && header->code == NM_CUSTOMDRAW) {
       return DrawRecordRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
     }
+    if (header->hwndFrom == files_ && header->code == NM_CUSTOMDRAW) {
+      return DrawFileRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
+    }
     if (header->hwndFrom == files_ && header->code == LVN_ITEMCHANGED) {
       const auto* change = reinterpret_cast<NMLISTVIEW*>(lparam);
       if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED)) {
@@ -287,11 +307,20 @@ void StockWindow::FindStock() {
         lookup_ = std::move(found->lookup);
         newest_ = std::move(found->newest);
         ShowFiles();
+        // The keys go on from the files found (arrows choose a file, Tab
+        // and Esc work), or from the code box when none was.
+        const HWND focus = GetFocus();
+        if (GetActiveWindow() == window() && (!focus || !IsWindowEnabled(focus) || focus == find_ ||
+                                              focus == code_ || focus == window())) {
+          SetFocus(lookup_.files.empty() ? code_ : files_);
+        }
       });
   if (!started) {
     SetStatus(kStockBusyText);
     return;
   }
+  // A disabled button keeps no focus the keys could use.
+  if (GetFocus() == find_) SetFocus(code_);
   EnableWindow(find_, FALSE);
   SetStatus(kLookingUpText);
   lookup_ = {};
@@ -389,7 +418,11 @@ void StockWindow::ShowRecords() {
     points.push_back(ChartPoint{DaysFromCivil(row.date->year, row.date->month, row.date->day),
                                 row.value, Installed(row.number)});
   }
-  chart_.SetPoints(std::move(points), newest_.number != 0 ? MarkedLegend(newest_) : u"");
+  chart_.SetPoints(std::move(points), newest_.number != 0 ? MarkedLegend(newest_, installed_) : u"");
+  // The newest rows, at the end of the file, are what the trader looks for.
+  if (!table_.rows.empty()) {
+    ListView_EnsureVisible(records_, static_cast<int>(table_.rows.size()) - 1, FALSE);
+  }
   const bool any = !table_.rows.empty() || !table_.kind_line.empty();
   std::u16string summary = table_.kind_line + u"\n" + table_.summary;
   while (!summary.empty() && summary.back() == u'\n') summary.pop_back();
@@ -399,6 +432,11 @@ void StockWindow::ShowRecords() {
 }
 
 bool StockWindow::Installed(uint64_t number) const { return installed_.Has(number); }
+
+std::u16string StockWindow::MarkOf(uint64_t number) const {
+  if (installed_.Corrected(number)) return kCorrectedMark;
+  return Installed(number) ? kNewestInstallMark : u"";
+}
 
 void StockWindow::FillRecordCell(NMLVDISPINFOW& info) const {
   if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0 ||
@@ -412,7 +450,7 @@ void StockWindow::FillRecordCell(NMLVDISPINFOW& info) const {
     case 1: text = row.key_text; break;
     case 2: text = row.value_text; break;
     case 3: text = RecordNoteText(row.same_day_as, row.earlier); break;
-    case 4: text = Installed(row.number) ? kNewestInstallMark : u""; break;
+    case 4: text = MarkOf(row.number); break;
     default: break;
   }
   if (info.item.cchTextMax <= 0) return;
@@ -420,6 +458,21 @@ void StockWindow::FillRecordCell(NMLVDISPINFOW& info) const {
   const size_t length = std::min(room, text.size());
   std::copy_n(text.data(), length, reinterpret_cast<char16_t*>(info.item.pszText));
   info.item.pszText[length] = L'\0';
+}
+
+// The chosen file in the selection's colours also when the list has no
+// focus, so that it stays plain which file the table shows (a themed list
+// greys it out, barely seen).
+LRESULT StockWindow::DrawFileRow(NMLVCUSTOMDRAW& draw) const {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  const int item = static_cast<int>(draw.nmcd.dwItemSpec);
+  if (!(ListView_GetItemState(files_, item, LVIS_SELECTED) & LVIS_SELECTED)) return CDRF_DODEFAULT;
+  // Drawn as an unselected row in the selection's colours.
+  draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
+  draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+  draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  return CDRF_NEWFONT;
 }
 
 // The newest install's records on a light yellow ground, the repeated and
@@ -437,25 +490,25 @@ LRESULT StockWindow::DrawRecordRow(NMLVCUSTOMDRAW& draw) const {
 
 void StockWindow::CopyTable() {
   const std::u16string text =
-      WithCrLf(RecordRowsText(table_, [this](uint64_t number) { return Installed(number); }));
+      WithCrLf(RecordTableText(table_, [this](uint64_t number) { return MarkOf(number); }));
   if (!CopyTextToClipboard(window(), text)) {
     ShowWarningBox(window(), kClipboardBusyText, kStockWindowCaption);
   }
 }
 
-// The rows `show --csv` prints, with the line ends it writes on Windows.
+// The table as it shows, in a CSV a spreadsheet opens right on a Chinese
+// system (record_table_export.h), named after the stock and the indicator,
+// in the user's documents folder unless the user picks another.
 void StockWindow::SaveCsv() {
   if (shown_file_ < 0 || static_cast<size_t>(shown_file_) >= lookup_.files.size()) return;
   const StockRecordFile& file = lookup_.files[static_cast<size_t>(shown_file_)];
-  size_t name_start = file.path.size();
-  while (name_start > 0 && !IsPathSeparator(file.path[name_start - 1])) --name_start;
-  std::u16string name = StockFolderName(file) + u"_" + file.path.substr(name_start);
-  if (name.size() > 4) name.resize(name.size() - 4);  // ".dat"
-  const std::optional<std::u16string> path = AskCsvSavePath(window(), name + u".csv");
+  const std::optional<std::u16string> path =
+      AskCsvSavePath(window(), StockCsvFileName(file), DocumentsFolder());
   if (!path) return;
   // Written beside it first and put in its place whole, so that a full
   // disk leaves no half-written file, nor a file it replaces emptied.
-  const std::string bytes = Utf16ToUtf8(WithCrLf(table_.csv));
+  const std::string bytes =
+      RecordTableCsvBytes(table_, [this](uint64_t number) { return MarkOf(number); });
   const std::u16string part = *path + u".part";
   Error error;
   {

@@ -3,7 +3,7 @@
 // records and last day, and for the file chosen its records as a table
 // (day, value, the marks `show` gives, the records of the newest install
 // marked) and as a line chart. 复制 puts the table on the clipboard,
-// 另存为 CSV… saves the rows `velmora-install show --csv` prints. The
+// 另存为 CSV… saves the table as it shows, in Chinese, for a spreadsheet. The
 // lookup and each file's reading run on the main window's worker
 // (BackgroundJobs), so the window answers meanwhile; it changes nothing.
 #pragma once
@@ -60,6 +60,9 @@ class StockWindow : public ToolWindow {
   void FillRecordCell(NMLVDISPINFOW& item) const;
   LRESULT DrawRecordRow(NMLVCUSTOMDRAW& draw) const;
   bool Installed(uint64_t number) const;
+  // The 最近安装 cell: 新装, 改正 or nothing.
+  std::u16string MarkOf(uint64_t number) const;
+  LRESULT DrawFileRow(NMLVCUSTOMDRAW& draw) const;
   void CopyTable();
   void SaveCsv();
   void SetStatus(const std::u16string& text);

@@ -23,6 +23,9 @@ inline constexpr char16_t kChartValueLegend[] = u"数值";
 // "最近一次安装（第 3 次，2026-12-25 18:30:00）的日期"
 inline constexpr char16_t kChartMarkedLegendBefore[] = u"最近一次安装（第 ";
 inline constexpr char16_t kChartMarkedLegendAfter[] = u"）装入的日期";
+// When that install corrected values too, or only corrected them.
+inline constexpr char16_t kChartMarkedCorrectedLegendAfter[] = u"）装入或改正的日期";
+inline constexpr char16_t kChartCorrectedLegendAfter[] = u"）改正的日期";
 // The save failed: the path and the system's reason follow.
 inline constexpr char16_t kSaveCsvFailedText[] = u"没有保存 CSV 文件：";
 inline constexpr char16_t kSaveCsvSavedText[] = u"已保存 CSV 文件：";

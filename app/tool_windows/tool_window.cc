@@ -332,7 +332,8 @@ std::u16string WithCrLf(std::u16string_view text) {
   return result;
 }
 
-std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view suggested_name) {
+std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view suggested_name,
+                                             std::u16string_view initial_folder) {
   // Room for a long path; the dialog fails rather than cut one off.
   std::u16string path(32768, u'\0');
   std::copy_n(suggested_name.begin(), std::min(suggested_name.size(), path.size() - 1),
@@ -345,6 +346,7 @@ std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view sug
   }
   filter += u'\0';
   const std::u16string title = kSaveCsvTitle;
+  const std::u16string folder(initial_folder);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
   dialog.hwndOwner = owner;
@@ -353,6 +355,7 @@ std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view sug
   dialog.lpstrFile = reinterpret_cast<wchar_t*>(path.data());
   dialog.nMaxFile = static_cast<DWORD>(path.size());
   dialog.lpstrTitle = WideText(title);
+  if (!folder.empty()) dialog.lpstrInitialDir = WideText(folder);
   dialog.lpstrDefExt = L"csv";
   // The program's current folder stays what it was.
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;

@@ -131,9 +131,11 @@ bool CopyTextToClipboard(HWND owner, std::u16string_view text);
 std::u16string WithCrLf(std::u16string_view text);
 
 // The system's save-as dialog for a CSV file, owned by `owner`, proposing
-// `suggested_name` (a file name, no folder) and asking before it replaces a
-// file. The chosen path, ".csv" added when the user typed none; none when
-// the user cancelled. The caller writes the file.
-std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view suggested_name);
+// `suggested_name` (a file name, no folder) in `initial_folder` (none: the
+// dialog's own choice) and asking before it replaces a file. The chosen
+// path, ".csv" added when the user typed none; none when the user
+// cancelled. The caller writes the file.
+std::optional<std::u16string> AskCsvSavePath(HWND owner, std::u16string_view suggested_name,
+                                             std::u16string_view initial_folder = {});
 
 }  // namespace velmora

@@ -19,5 +19,8 @@ inline constexpr char16_t kAllFilesFilterName[] = u"所有文件 (*.*)";
 // The boxes that take back an install (window_undo.h), from the system
 // menu and from the history window alike.
 inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
+// For an install chosen in the history: "撤销第 3 次安装".
+inline constexpr char16_t kUndoChosenCaptionBefore[] = u"撤销第 ";
+inline constexpr char16_t kUndoChosenCaptionAfter[] = u" 次安装";
 
 }  // namespace velmora

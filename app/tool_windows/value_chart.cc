@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/tool_windows/chart_rules.h"
 #include "app/tool_windows/stock_window_texts.h"
 #include "app/win32/win32_support.h"
 #include "base/calendar.h"
@@ -24,6 +25,7 @@ constexpr COLORREF kGrid = RGB(225, 225, 225);
 constexpr COLORREF kAxis = RGB(128, 128, 128);
 constexpr COLORREF kLine = RGB(0, 90, 190);
 constexpr COLORREF kMark = RGB(220, 40, 40);
+constexpr COLORREF kBand = RGB(252, 222, 222);  // a long install's days, shaded
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr wchar_t kClassName[] = L"VelmoraValueChart";
 
@@ -237,10 +239,7 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
     LineTo(dc, plot.right, plot.bottom);
     const int fitting = std::max(1, static_cast<int>((plot.right - plot.left) /
                                                      (date_width + scaled(3 * kPad))));
-    const int64_t span = points_.back().day - first_day;
-    const int labels = span == 0 ? 0 : static_cast<int>(std::min<int64_t>(fitting, span));
-    for (int i = 0; i <= labels; ++i) {
-      const int64_t day = labels == 0 ? first_day : first_day + span * i / labels;
+    for (const int64_t day : DateLabelDays(first_day, points_.back().day, fitting)) {
       const int x = x_of(day);
       MoveToEx(dc, x, plot.bottom, nullptr);
       LineTo(dc, x, plot.bottom + scaled(4));
@@ -255,6 +254,25 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   GdiObject line_pen(CreatePen(PS_SOLID, std::max(1, scaled(1)), kLine));
   GdiObject mark_brush(CreateSolidBrush(kMark));
   GdiObject mark_pen(CreatePen(PS_SOLID, 1, kMark));
+  GdiObject band_brush(CreateSolidBrush(kBand));
+  const size_t marked = static_cast<size_t>(
+      std::count_if(points_.begin(), points_.end(), [](const ChartPoint& p) { return p.marked; }));
+  const MarkStyle style = MarkStyleFor(marked, plot.right - plot.left, 2 * radius + 1);
+  if (style == MarkStyle::kBand) {
+    // Behind the line: one band over each run of marked days.
+    for (size_t i = 0; i < points_.size();) {
+      if (!points_[i].marked) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end + 1 < points_.size() && points_[end + 1].marked) ++end;
+      RECT band{std::max<LONG>(plot.left + 1, line[i].x - radius), plot.top,
+                std::min<LONG>(plot.right, line[end].x + radius + 1), plot.bottom};
+      FillRect(dc, &band, static_cast<HBRUSH>(band_brush.object));
+      i = end + 1;
+    }
+  }
   {
     ScopedSelect select_pen(dc, line_pen.object);
     if (line.size() == 1) {
@@ -266,7 +284,7 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
   ScopedSelect select_pen(dc, mark_pen.object);
   ScopedSelect select_brush(dc, mark_brush.object);
-  for (size_t i = 0; i < points_.size(); ++i) {
+  for (size_t i = 0; i < points_.size() && style == MarkStyle::kDots; ++i) {
     if (!points_[i].marked) continue;
     Ellipse(dc, line[i].x - radius, line[i].y - radius, line[i].x + radius + 1,
             line[i].y + radius + 1);
@@ -280,8 +298,14 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
   DrawTextAt(dc, value_legend, value_legend_x, legend_y);
   if (show_marked) {
-    Ellipse(dc, mark_dot.x, mark_dot.y - radius, mark_dot.x + 2 * radius + 1,
-            mark_dot.y + radius + 1);
+    if (style == MarkStyle::kBand) {
+      RECT swatch{mark_dot.x, mark_dot.y - radius - 1, mark_dot.x + 2 * radius + 1,
+                  mark_dot.y + radius + 2};
+      FillRect(dc, &swatch, static_cast<HBRUSH>(band_brush.object));
+    } else {
+      Ellipse(dc, mark_dot.x, mark_dot.y - radius, mark_dot.x + 2 * radius + 1,
+              mark_dot.y + radius + 1);
+    }
     DrawTextW(dc, WideText(marked_legend_), static_cast<int>(marked_legend_.size()), &marked_text,
               DT_WORDBREAK | DT_NOPREFIX);
   }

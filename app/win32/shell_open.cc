@@ -10,10 +10,12 @@ namespace {
 
 // The test hook: the file requests go to, or empty.
 std::wstring ShellLogPath() {
-  wchar_t buffer[32768];
-  const DWORD length = GetEnvironmentVariableW(L"VELMORA_SHELL_LOG", buffer, 32768);
-  if (length == 0 || length >= 32768) return {};
-  return std::wstring(buffer, length);
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetEnvironmentVariableW(L"VELMORA_SHELL_LOG", buffer.data(),
+                                               static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  return buffer;
 }
 
 bool LogRequest(const std::wstring& log, const std::u16string& path) {

@@ -281,10 +281,11 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   const std::wstring user5 = L"Orvane\\t0002\\signals\\signals_user_5\\";
   expected[user5 + L"1_600001.dat"] = before_second.at(user5 + L"1_600001.dat");
   ASSERT_TRUE(PostMessageW(GetDlgItem(history, kHistoryUndoButtonId), BM_CLICK, 0, 0));
-  const std::string question = Narrow(AnswerBox(kUndoCaption, IDYES));
+  // Titled after the install chosen, not 撤销上次安装.
+  const std::string question = Narrow(AnswerBox(L"撤销第 2 次安装", IDYES));
   EXPECT_EQ(question.rfind("撤销第 2 次安装（", 0), 0u) << question;
   EXPECT_NE(question.find("将从 2 个记录文件收回 3 条记录"), std::string::npos) << question;
-  const std::string done = Narrow(AnswerBox(kUndoCaption));
+  const std::string done = Narrow(AnswerBox(L"撤销第 2 次安装"));
   EXPECT_NE(done.find("已撤销第 2 次安装"), std::string::npos) << done;
   EXPECT_EQ(Installed(), expected) << "now:\n" << Describe(Installed()) << "expected:\n"
                                    << Describe(expected);
@@ -293,14 +294,15 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   ASSERT_GE(after.size(), 4u);
   EXPECT_EQ(Narrow(after[0][2]), "撤销");
   EXPECT_EQ(Narrow(after[0][6]), "撤销第 2 次安装");
-  EXPECT_EQ(Narrow(after[4][3]), "—");
+  // The install taken back keeps its days.
+  EXPECT_EQ(Narrow(after[4][3]), "2024-02-06、2024-02-07");
   EXPECT_EQ(Narrow(after[4][6]), "已撤销");
 
   // The first install: refused, naming the install in the way.
   const Tree installed = Installed();
   ChooseRow(history, 5);
   ASSERT_TRUE(PostMessageW(GetDlgItem(history, kHistoryUndoButtonId), BM_CLICK, 0, 0));
-  const std::string refusal = Narrow(AnswerBox(kUndoCaption));
+  const std::string refusal = Narrow(AnswerBox(L"撤销第 1 次安装"));
   EXPECT_NE(refusal.find("第 4 次安装"), std::string::npos) << refusal;
   EXPECT_NE(refusal.find("1_600000.dat"), std::string::npos) << refusal;
   EXPECT_EQ(Installed(), installed);

@@ -3,7 +3,7 @@
 // pressed, the files of both programs found, each file's table taken
 // through 复制 and compared with what `velmora-install show --csv` prints
 // of the same file, the newest install's records marked, 另存为 CSV…
-// saving what show --csv writes; the window at 100, 150 and 200 % with its
+// saving the table in Chinese; the window at 100, 150 and 200 % with its
 // screenshots.
 #include <windows.h>
 
@@ -256,7 +256,7 @@ class StockWindowTest : public WindowTest {
 // The code typed with Enter finds the stock's file in both programs; each
 // file's table is show's records with show's marks, the newest install's
 // two days marked, and the summary is show's first line and summary; the
-// saved CSV is show --csv's output byte for byte; Esc closes the window.
+// saved CSV is that table; Esc closes the window.
 TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
   InstallTwice();
   struct Shown {
@@ -304,8 +304,9 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
             std::string::npos)
       << Narrow(files[0].csv.out);
 
-  // 另存为 CSV… saves the DZH file's rows, byte for byte what show --csv
-  // writes to a file.
+  // 另存为 CSV… saves the DZH file's table as the window shows it (the
+  // copied table's cells, comma-separated, days not seconds), UTF-8 after a
+  // byte-order mark; show --csv keeps its own English rows.
   PostMessageW(GetDlgItem(window, kStockSaveButtonId), BM_CLICK, 0, 0);
   std::optional<MessageBoxInfo> dialog = process_->WaitForMessageBox();
   ASSERT_TRUE(dialog) << "no save-as dialog";
@@ -323,7 +324,10 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
     saved = ReadBytes(csv_path);
   }
   ASSERT_TRUE(saved) << "no CSV file was saved";
-  EXPECT_EQ(*saved, Utf8Bytes(files[1].csv.out));
+  std::wstring table = ExpectedTable(files[1].csv.out, files[1].marked);
+  std::replace(table.begin(), table.end(), L'\t', L',');
+  EXPECT_EQ(*saved, "\xEF\xBB\xBF" + Utf8Bytes(table));
+  EXPECT_EQ(Narrow(files[1].csv.out).rfind("record,key,date,value,note\r\n1,1501545600,", 0), 0u);
   EXPECT_FALSE(FileExists(csv_path + L".part"));
 
   if (!paths_.screenshot_folder.empty()) {

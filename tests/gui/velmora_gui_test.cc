@@ -489,7 +489,8 @@ TEST_F(VelmoraGuiTest, WindowHasItsControlsStylesAndTabOrder) {
   const LONG memo2_style = GetWindowLongW(Control(main, kMemo2Id), GWL_STYLE);
   EXPECT_TRUE(memo1_style & ES_MULTILINE);
   EXPECT_TRUE(memo2_style & ES_MULTILINE);
-  EXPECT_FALSE(memo1_style & WS_VSCROLL);
+  // Both scroll: the upper memo's line 8 lies below its height at 100 %.
+  EXPECT_TRUE(memo1_style & WS_VSCROLL);
   EXPECT_TRUE(memo2_style & WS_VSCROLL);
 
   // The tab order differs from the stacking order: Button1, Memo1,
@@ -1076,7 +1077,7 @@ TEST_F(VelmoraGuiTest, SystemMenuTakesBackTheLastInstallAndListsTheInstalls) {
     EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kQuestion));
     const std::string text = Narrow(box->text);
     EXPECT_EQ(text.rfind("撤销第 1 次安装（", 0), 0u) << text;
-    EXPECT_NE(text.find("，all）？\n将从 2 个记录文件收回 4 条记录，删除 1 个文本副本。"),
+    EXPECT_NE(text.find("，一键安装）？\n将从 2 个记录文件收回 4 条记录，删除 1 个文本副本。"),
               std::string::npos) << text;
     // Answered by its Yes button; then it goes.
     ASSERT_TRUE(PostMessageW(box->box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0));

@@ -4,12 +4,91 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/main_window/main_window_ids.h"
+#include "app/tool_windows/chart_rules.h"
 #include "app/main_window/main_window_texts.h"
 #include "app/win32/error_box_text.h"
 
 namespace velmora {
 namespace {
+
+TEST(ChartRulesTest, DateLabelsAreWholeStepsApartAndNeverCloserThanALabelsRoom) {
+  struct Case {
+    const char* name;
+    int64_t first;
+    int64_t last;
+    int fitting;
+    std::vector<int64_t> days;
+  };
+  const Case cases[] = {
+      // Seven days with room for six labels: every second day, not 0,1,...,5,7.
+      {"a week, six fit", 100, 107, 6, {100, 102, 104, 106}},
+      {"a week, eight fit", 100, 107, 8, {100, 101, 102, 103, 104, 105, 106, 107}},
+      {"one day", 100, 100, 6, {100}},
+      {"two days, one fits", 100, 101, 1, {100}},
+      {"ten years, five fit", 0, 3650, 5, {0, 730, 1460, 2190, 2920, 3650}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int64_t> days = DateLabelDays(c.first, c.last, c.fitting);
+    EXPECT_EQ(days, c.days);
+    // Never closer than the plot's width over `fitting`, in days.
+    for (size_t i = 1; i < days.size(); ++i) {
+      EXPECT_GE((days[i] - days[i - 1]) * c.fitting, c.last - c.first);
+    }
+  }
+}
+
+TEST(ChartRulesTest, DotsOnlyWhereTheyHaveRoomElseABand) {
+  struct Case {
+    size_t marked;
+    int plot_width;
+    MarkStyle style;
+  };
+  const Case cases[] = {
+      {0, 400, MarkStyle::kDots},    {2, 400, MarkStyle::kDots},
+      {28, 400, MarkStyle::kDots},   // 28 * 2 * 7 = 392
+      {29, 400, MarkStyle::kBand},   {2500, 400, MarkStyle::kBand},
+      {1, 0, MarkStyle::kBand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    EXPECT_EQ(MarkStyleFor(c.marked, c.plot_width, 7), c.style);
+  }
+}
+
+TEST(LayoutDpiTest, ShrinksOnlyAWindowTallerThanTheWorkArea) {
+  struct Case {
+    const char* name;
+    unsigned dpi;
+    int frame_height;
+    int work_area_height;
+    unsigned expected;
+  };
+  const Case cases[] = {
+      // 523 * 2 + 43 = 1,089 > 1,040: the largest DPI that fits.
+      {"200 % on 1920 x 1080", 192, 43, 1040, 183},
+      {"200 % on 2560 x 1440", 192, 43, 1400, 192},
+      {"150 % on 1920 x 1080", 144, 33, 1040, 144},
+      {"exactly fits", 192, 43, 1089, 192},
+      {"one pixel short", 192, 43, 1088, 191},
+      {"100 % on a small screen stays", 96, 29, 560, 96},
+      {"never below 96", 192, 43, 300, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned dpi = LayoutDpiThatFits(c.dpi, 523, c.frame_height, c.work_area_height);
+    EXPECT_EQ(dpi, c.expected);
+    if (dpi > 96) {
+      EXPECT_LE((523 * static_cast<int>(dpi) + 48) / 96 + c.frame_height, c.work_area_height);
+    }
+  }
+}
 
 TEST(StartupPositionTest, KeepsTheFormulaAndMovesOnlyDownAndRightIntoTheWorkArea) {
   struct Case {
@@ -94,14 +173,38 @@ TEST(InstalledBoxTextTest, KeepsTheFirstLineAndAddsTheSummaryAsASecondParagraph)
   EXPECT_EQ(InstalledBoxText(u"数据安装完毕。", u""), u"数据安装完毕。");
 }
 
-TEST(SystemMenuItemsTest, AreTheSystemsOwnTextsWithIdsTheSystemMenuTakes) {
-  EXPECT_EQ(std::u16string(kUndoMenuText), u"撤销上次安装…");
-  EXPECT_EQ(std::u16string(kHistoryMenuText), u"安装记录…");
-  for (const unsigned id : {kUndoMenuId, kHistoryMenuId}) {
-    EXPECT_LT(id, 0xF000u);  // below the system's own commands
-    EXPECT_EQ(id % 16, 0u);  // the low four bits are the system's
+TEST(SystemMenuItemsTest, HaveAccessKeysAndIdsTheSystemMenuTakes) {
+  struct Item {
+    const char16_t* text;
+    const char16_t* expected;
+    unsigned id;
+  };
+  const Item items[] = {
+      {kUndoMenuText, u"撤销上次安装(&U)…", kUndoMenuId},
+      {kHistoryMenuText, u"安装记录(&H)…", kHistoryMenuId},
+      {kStockMenuText, u"查看股票(&G)…", kStockMenuId},
+      {kCheckMenuText, u"检查源文件(&J)…", kCheckMenuId},
+      {kOpenDataFolderMenuText, u"打开数据文件夹(&D)", kOpenDataFolderMenuId},
+      {kOpenLocationFileMenuText, u"打开位置文件(&L)", kOpenLocationFileMenuId},
+  };
+  std::u16string keys;
+  std::vector<unsigned> ids;
+  for (const Item& item : items) {
+    SCOPED_TRACE(static_cast<int>(item.id));
+    EXPECT_EQ(std::u16string(item.text), item.expected);
+    EXPECT_LT(item.id, 0xF000u);  // below the system's own commands
+    EXPECT_EQ(item.id % 16, 0u);  // the low four bits are the system's
+    const std::u16string text = item.text;
+    const size_t amp = text.find(u'&');
+    ASSERT_NE(amp, std::u16string::npos);
+    // No two items share an access key or an id, and none takes a key of
+    // the system's own items (还原 R, 移动 M, 大小 S, 最小化 N, 最大化 X, 关闭 C).
+    EXPECT_EQ(keys.find(text[amp + 1]), std::u16string::npos);
+    EXPECT_EQ(std::u16string(u"RMSNXC").find(text[amp + 1]), std::u16string::npos);
+    keys += text[amp + 1];
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), item.id), 0);
+    ids.push_back(item.id);
   }
-  EXPECT_NE(kUndoMenuId, kHistoryMenuId);
 }
 
 }  // namespace
