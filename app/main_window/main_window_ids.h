@@ -26,5 +26,7 @@ inline constexpr unsigned kUndoMenuId = 0x0110;
 inline constexpr unsigned kHistoryMenuId = 0x0120;
 inline constexpr unsigned kStockMenuId = 0x0130;
 inline constexpr unsigned kCheckMenuId = 0x0140;
+// Look at what `correct` would change and correct it (改正数值…).
+inline constexpr unsigned kCorrectMenuId = 0x0180;
 
 }  // namespace velmora

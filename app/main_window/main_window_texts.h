@@ -37,6 +37,7 @@ inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装…";
 inline constexpr char16_t kHistoryMenuText[] = u"安装记录…";
 inline constexpr char16_t kStockMenuText[] = u"查看股票…";
 inline constexpr char16_t kCheckMenuText[] = u"检查源文件…";
+inline constexpr char16_t kCorrectMenuText[] = u"改正数值…";
 
 // The question before an install into a folder setting without its
 // program's own folder (t0002, userdata): yes installs there all the same,
