@@ -37,6 +37,9 @@ std::vector<FolderFinding> UnexpectedInstalls(InstallCommand command,
 // take.
 std::vector<std::u16string> FilesToLeaveOut(const std::vector<FolderFinding>& unexpected);
 
+// How many threads look at the record files side by side.
+inline constexpr size_t kLookThreads = 4;
+
 // How many of the lines that would stop an install the question names.
 inline constexpr size_t kNamedFailingLines = 5;
 

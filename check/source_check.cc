@@ -311,7 +311,11 @@ void SourceCheck::LookAtRecord(const std::u16string& name, int line_number,
                                const std::u16string& path, RecordKeyKind kind,
                                const LinePlan& plan, LineProblems& problems) {
   const std::u16string file_key = FoldedName(path);
-  LookAtRecordFile(path, file_key, problems);
+  if (scope_.record_file_seen) {
+    if (looked_at_.insert(file_key).second) scope_.record_file_seen(path, name, line_number);
+  } else {
+    LookAtRecordFile(path, file_key, problems);
+  }
   if (scope_.warnings && plan.key.ok() && plan.value.ok()) {
     warnings_.LookAtRecord(name, line_number, file_key, path, kind, plan.key.value,
                            plan.value.value);

@@ -77,6 +77,13 @@ struct CheckScope {
   // Whether warnings are looked for: without them no record file is read
   // beyond its length, and only problems are told.
   bool warnings = true;
+  // When set, the check does not open the record files itself: each one an
+  // accepted line would append to is handed here once, at the first line
+  // that names it, in line order, for the caller to look at
+  // (InspectRecordFile) as the check would have.
+  std::function<void(const std::u16string& path, const std::u16string& source_file,
+                     int line_number)>
+      record_file_seen = {};
 };
 
 // Checks the source files of `folders.SourceDir`, calling `on_problem` for

@@ -390,5 +390,29 @@ TEST_F(InstallLookTest, UndoRefusalNamesEachLaterInstallsFilesAndSuggestsCorrect
   EXPECT_NE(message.find("“改正数值…”"), std::string::npos) << message;
 }
 
+// A record file the install could not use stops it as a bad line does: the
+// look finds a broken one among a thousand, looked at side by side, at the
+// line that names it first.
+TEST_F(InstallLookTest, FailingLinesIncludeARecordFileTheInstallCannotUse) {
+  std::vector<std::string> lines;
+  for (int stock = 0; stock < 1000; ++stock) {
+    const std::string code = std::to_string(600000 + stock);
+    lines.push_back("1 " + code + " 20240205 1");
+    folder_.WriteFile(std::string(kUser5) + "1_" + code + ".dat", Records({{20240202u, 1.0f}}));
+  }
+  lines.push_back("1 600700 20240206 1");
+  folder_.WriteFile(std::string(kUser5) + "1_600700.dat", Records({{20240202u, 1.0f}}) + "x");
+  Source("5abc.txt", lines);
+  const Tree before = Files();
+  const FailingLines found =
+      LookForFailingLines(folders_, conversions_, *os_, InstallCommand::kOrvane, {});
+  EXPECT_EQ(found.count, 1u);
+  ASSERT_EQ(found.first.size(), 1u);
+  EXPECT_EQ(Utf8(found.first[0].source_file), "5abc.txt");
+  EXPECT_EQ(found.first[0].line_number, 701);
+  EXPECT_TRUE(Contains(found.first[0].message, "1_600700.dat")) << Utf8(found.first[0].message);
+  EXPECT_EQ(Files(), before);
+}
+
 }  // namespace
 }  // namespace velmora
