@@ -196,10 +196,11 @@ class CorrectLookTest : public ::testing::Test {
     EXPECT_TRUE(SaveWindowScreenshot(window, paths_.screenshot_folder + L"\\" + name))
         << Narrow(name);
   }
+  // The icon is told by its pixels at 100 % only (`icon` kNone: not looked at).
   void ExpectQuestion(const MessageBoxInfo& box, HWND main, const wchar_t* caption,
                       BoxIcon icon) {
     EXPECT_EQ(Narrow(box.caption), Narrow(caption));
-    EXPECT_EQ(BoxIconName(box.icon), BoxIconName(icon));
+    if (icon != BoxIcon::kNone) EXPECT_EQ(BoxIconName(box.icon), BoxIconName(icon));
     EXPECT_EQ(box.owner, main);
     EXPECT_EQ(DefaultButton(box.box), IDNO) << "否 is not the default";
   }
@@ -239,7 +240,7 @@ TEST_F(CorrectLookTest, FailingLinesAreAskedAboutBeforeAnythingIsWritten) {
     std::optional<MessageBoxInfo> box = NextBox("the look's question");
     ASSERT_TRUE(box);
     ExpectQuestion(*box, main, kLookCaption, BoxIcon::kWarning);
-    for (const wchar_t* part : {L"发现 3 处", L"“5abc.txt”第 2 行", L"“5abc.txt”第 3 行",
+    for (const wchar_t* part : {L"发现 4 处", L"“5abc.txt”第 2 行", L"“5abc.txt”第 3 行",
                                 L"“资金.txt”第 1 行", L"选“否”：不安装任何数据"}) {
       EXPECT_TRUE(Contains(box->text, part)) << Narrow(part) << " not in " << Narrow(box->text);
     }
@@ -450,7 +451,7 @@ TEST_F(CorrectLookTest, QuestionsAtTwoHundredPercent) {
   ASSERT_TRUE(process_->Click(kButton3Id));
   std::optional<MessageBoxInfo> look = NextBox("the look's question");
   ASSERT_TRUE(look);
-  ExpectQuestion(*look, main, kLookCaption, BoxIcon::kWarning);
+  ExpectQuestion(*look, main, kLookCaption, BoxIcon::kNone);
   SaveScreenshot(look->box, L"look-failing-lines-200.bmp");
   ASSERT_TRUE(process_->PressButton(*look, IDNO));
   HWND check = process_->WaitForOwnWindow(kCheckCaption);
@@ -464,7 +465,7 @@ TEST_F(CorrectLookTest, QuestionsAtTwoHundredPercent) {
   ASSERT_TRUE(process_->Click(kButton1Id));
   std::optional<MessageBoxInfo> offer = NextBox("the offer");
   ASSERT_TRUE(offer);
-  ExpectQuestion(*offer, main, kInstalledCaption, BoxIcon::kQuestion);
+  ExpectQuestion(*offer, main, kInstalledCaption, BoxIcon::kNone);
   SaveScreenshot(offer->box, L"correction-offer-200.bmp");
   ASSERT_TRUE(process_->PressButton(*offer, IDNO));
   ExpectNoFurtherBox();

@@ -874,7 +874,21 @@ TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
     StartVelmora();
     HWND main = OpenWindow();
     ASSERT_TRUE(main);
-    ClickAndWaitForInstall(c.button);
+    if (c.bad_last_value) {
+      // The look asks about the last line first; 是 installs all the same.
+      ASSERT_TRUE(process_->Click(c.button));
+      std::optional<MessageBoxInfo> look = process_->WaitForMessageBox(30000);
+      ASSERT_TRUE(look) << "the look did not ask about the last line";
+      EXPECT_EQ(Narrow(look->caption), "安装前检查");
+      ASSERT_TRUE(process_->PressButton(*look, IDYES));
+      const ULONGLONG deadline = GetTickCount64() + 5000;
+      while (!IsWindowVisible(process_->ControlWindow(kProgressBarId)) &&
+             GetTickCount64() < deadline) {
+        Sleep(5);
+      }
+    } else {
+      ClickAndWaitForInstall(c.button);
+    }
     DWORD_PTR session_answer = 1;
     std::wstring memo_after_close;
     std::optional<MessageBoxInfo> box;
@@ -1126,7 +1140,7 @@ TEST_F(VelmoraGuiTest, ValueThatIsNotANumberIsReportedWithAFinalFullStop) {
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(process_->Click(kButton1Id));
-  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
   ASSERT_TRUE(box) << "no error box";
   EXPECT_EQ(Narrow(FirstParagraph(box->text)), "'abc' is not a valid floating point value.");
   EXPECT_EQ(Narrow(box->caption), "Velmora");
@@ -1180,7 +1194,7 @@ TEST_F(VelmoraGuiTest, ErrorBoxesExplainWhatHappenedAndWhatToDo) {
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
     ASSERT_TRUE(process_->Click(c.button));
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     ASSERT_TRUE(box) << "no error box";
     EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(c.first_paragraph));
@@ -1212,7 +1226,7 @@ TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(process_->Click(kButton1Id));
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
     CloseHandle(held);
     ASSERT_TRUE(box) << "no error box for a held record file";
     const std::wstring start = L"Cannot open file \"" + held_path + L"\". ";
