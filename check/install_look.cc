@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check/check_texts.h"
+#include "install/install_lock.h"
 #include "records/day_record_files.h"
 
 #include "source/source_files.h"
@@ -105,6 +106,12 @@ FailingLines LookForFailingLines(const FolderSettings& folders,
                                  InstallCommand command,
                                  const std::vector<std::u16string>& left_out,
                                  ImportProgress* progress) {
+  // Under the install lock, so that the record files an install running
+  // meanwhile holds are not taken for files another program holds: the look
+  // waits for it as an install would. Without the lock the look is left to
+  // the install, which waits for it again and says why it cannot.
+  const Result<InstallLock> lock = TakeInstallLock(folders, os, progress);
+  if (!lock.ok()) return FailingLines{};
   std::vector<Met> met;
   CheckScope scope;
   scope.orvane = InstallsNumbered(command);

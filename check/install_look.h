@@ -52,7 +52,10 @@ struct FailingLines {
 // installs, those of `left_out` not read: each problem that would stop the
 // install at a source file or one of its lines. A folder setting the install
 // refuses is not among them: the install itself refuses it before it writes
-// anything. Warnings are not looked for. Creates and writes nothing.
+// anything. Warnings are not looked for. Reads under the install lock,
+// waiting while an install holds it (telling `progress`); finds nothing when
+// the lock cannot be had, which the install then tells. Creates and writes
+// nothing.
 FailingLines LookForFailingLines(const FolderSettings& folders,
                                  const ConversionSettings& conversions, Os& os,
                                  InstallCommand command,

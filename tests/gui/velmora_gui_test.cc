@@ -5,6 +5,8 @@
 // under Xvfb; the closing line counts passed and failed tests.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -372,13 +374,18 @@ class VelmoraGuiTest : public ::testing::Test {
   }
 
   // Clicks a button and waits until the install it starts shows.
+  // The look before the install runs first, its bar running to and fro
+  // (PBS_MARQUEE); the install's own bar tells how far it has come.
   void ClickAndWaitForInstall(int button) {
     ASSERT_TRUE(process_->Click(button));
-    const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (IsWindowEnabled(process_->ControlWindow(button)) && GetTickCount64() < deadline) {
-      Sleep(5);
-    }
-    ASSERT_FALSE(IsWindowEnabled(process_->ControlWindow(button))) << "no install started";
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    const auto installing = [&] {
+      HWND bar = process_->ControlWindow(kProgressBarId);
+      return !IsWindowEnabled(process_->ControlWindow(button)) && IsWindowVisible(bar) &&
+             (GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) == 0;
+    };
+    while (!installing() && GetTickCount64() < deadline) Sleep(5);
+    ASSERT_TRUE(installing()) << "no install started";
   }
 
   // What the driver saw of the window while an install ran, sampled until
@@ -953,6 +960,12 @@ TEST_F(VelmoraGuiTest, WindowWaitingForAnotherInstallKeepsAnswering) {
 
   ClickAndWaitForInstall(kButton1Id);
   ASSERT_TRUE(waiting.Click(kButton1Id));
+  // Its look comes first (it takes no lock); then its install waits.
+  for (const ULONGLONG look_deadline = GetTickCount64() + 10000;
+       waiting.ControlText(kMemo2Id).value_or(L"") != kWaitingForInstallText &&
+       GetTickCount64() < look_deadline;) {
+    Sleep(5);
+  }
   int samples = 0;
   int unanswered = 0;
   int notices = 0;  // samples that showed the notice
