@@ -39,12 +39,16 @@ void AddLine(std::u16string& text, const std::u16string& line) {
   text += line;
 }
 
-// The values `correct` overwrote (or would), the first `named` of them.
-void AddCorrectedLines(std::u16string& text, const InstallSummary& summary, size_t named) {
+// The values `correct` overwrote (or would), the first `named` of them:
+// by the record file's path (`by_path`), or, in a box, by source file and
+// stock.
+void AddCorrectedLines(std::u16string& text, const InstallSummary& summary, size_t named,
+                       bool by_path) {
   const std::vector<NamedDay>& corrected = summary.named.corrected;
   size_t shown = 0;
   for (; shown < corrected.size() && shown < named; ++shown) {
-    AddLine(text, u"  " + CorrectedValueLine(corrected[shown], summary.keys));
+    AddLine(text, by_path ? u"  " + CorrectedValueLine(corrected[shown], summary.keys)
+                          : HeldValueLine(corrected[shown], summary.keys));
   }
   if (summary.total.values_corrected > shown) {
     AddLine(text, MoreLine(summary.total.values_corrected - shown, u" 个数值"));
@@ -59,8 +63,8 @@ std::u16string RecordsAddedText(const InstallCounts& counts) {
 }  // namespace
 
 std::u16string UnexpectedFilesQuestion(const std::vector<FolderFinding>& unexpected) {
-  std::u16string text = u"以下文件不会按预期安装：\n";
-  for (const FolderFinding& finding : unexpected) text += u"\n" + finding.text;
+  std::u16string text = u"以下文件不会按预期安装：";
+  for (const FolderFinding& finding : unexpected) text += u"\n\n" + finding.text;
   return text +
          u"\n\n仍然安装这些文件吗？选“是”照样安装它们；选“否”只安装其余的文件，这些文件改好名字后再安装。";
 }
@@ -119,7 +123,7 @@ std::u16string CorrectionResultText(const InstallSummary& summary) {
     text += u"改正了 " + GroupedNumber(summary.total.values_corrected) + u" 个数值";
   }
   if (summary.total.records_added > 0) text += u"，新增 " + RecordsAddedText(summary.total);
-  AddCorrectedLines(text, summary, kNamedValuesInBox);
+  AddCorrectedLines(text, summary, kNamedValuesInBox, false);
   return text;
 }
 
@@ -155,7 +159,7 @@ std::u16string CorrectPreviewText(const std::vector<CommandResult>& outcomes, bo
       any_change = true;
       AddLine(text, summary.label + u"：将改正 " + GroupedNumber(summary.total.values_corrected) +
                         u" 个数值（原数值 → 源文件的数值）：");
-      AddCorrectedLines(text, summary, kNamedCorrections);
+      AddCorrectedLines(text, summary, kNamedCorrections, true);
     }
     if (summary.total.records_added > 0) {
       AddLine(text, summary.label + u"：另外将新增 " + RecordsAddedText(summary.total));

@@ -33,7 +33,7 @@ std::u16string FailingLinesQuestion(const FailingLines& lines);
 std::u16string SummaryBeforeCorrectionOffer(const InstallSummary& summary);
 
 // How many of the values held the offer and the results name one by one.
-inline constexpr size_t kNamedValuesInBox = 10;
+inline constexpr size_t kNamedValuesInBox = 5;
 
 // The offer after an install that kept other values than its source files':
 // the first of them old → new, how many in all, and what 是 and 否 do.

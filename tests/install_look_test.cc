@@ -286,8 +286,10 @@ TEST_F(InstallLookTest, WrongEveningIsCorrectedByTheOffer) {
     EXPECT_EQ(result.summary.total.records_added, 0u);
     const std::u16string text = CorrectionResultText(result.summary);
     EXPECT_TRUE(Contains(text, "改正了 50 个数值")) << Utf8(text);
-    EXPECT_TRUE(Contains(text, "2024-02-05：125 → 1.25")) << Utf8(text);
-    EXPECT_TRUE(Contains(text, "另有 40 个数值")) << Utf8(text);
+    EXPECT_TRUE(Contains(text, " 1_600000 2024-02-05：125 → 1.25") ||
+                Contains(text, " sh600000 2024-02-05：125 → 1.25"))
+        << Utf8(text);
+    EXPECT_TRUE(Contains(text, "另有 45 个数值")) << Utf8(text);
   }
   EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat"),
             Records({{20240205u, 1.25f}}));
