@@ -8,11 +8,13 @@
 // natively the undo of the backfill (bench/undo_bench.h). Exits 1 when an
 // output is wrong or a target is missed (bench/targets.h), naming it.
 //
-//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
 //     --stock-rows  only the stock window's rows (bench/stock_rows_bench.h)
 //     --lookup   only the lookup rows (with --undo: and the undo row)
 //     --undo     only the undo row (with --lookup: and the lookup rows)
+//     --look     only the look row: the daily install without and with the
+//                look before it (bench/look_bench.h)
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -38,6 +40,7 @@
 #include "bench/floor_install.h"
 #include "bench/installers.h"
 #include "bench/line_by_line.h"
+#include "bench/look_bench.h"
 #include "bench/lookup_bench.h"
 #include "bench/show_bench.h"
 #include "bench/stock_rows_bench.h"
@@ -110,6 +113,7 @@ struct Report {
   std::vector<ShowRow> show_rows;
   std::vector<LookupRow> lookup_rows;
   std::vector<UndoRow> undo_rows;
+  std::vector<LookRow> look_rows;
   std::vector<std::string> notes;
 };
 
@@ -476,6 +480,19 @@ void PrintUndoTable(const Report& report) {
   }
 }
 
+void PrintLookTable(const Report& report) {
+  if (report.look_rows.empty()) return;
+  std::printf(
+      "| look | stocks | install s | look s | look and install s | with/without |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
+  for (const LookRow& row : report.look_rows) {
+    std::printf("| %s | %s | %s | %s | %s | %s× |\n", row.workload.c_str(),
+                WithCommas(row.stocks).c_str(), Seconds(row.install_seconds).c_str(),
+                Seconds(row.look_seconds).c_str(), Seconds(row.with_look_seconds).c_str(),
+                Fixed(row.with_look_seconds / row.install_seconds, 2).c_str());
+  }
+}
+
 void PrintWineTable(const Report& report) {
   std::printf(
       "| workload | lines | velmora-install.exe s | velmora_floor.exe s | engine/floor | target | "
@@ -514,6 +531,12 @@ void JudgeTargets(const Bench& bench, Targets& targets) {
                   "the lookup of one code among " + WithCommas(row.stocks) + " stocks × " +
                       std::to_string(row.series) + " series takes " + Seconds(row.first_seconds) +
                       " s (at most " + Seconds(kLookupLimitSeconds) + " s)");
+  }
+  for (const LookRow& row : report.look_rows) {
+    const double ratio = row.with_look_seconds / row.install_seconds;
+    targets.Check(ratio <= kLookLimit, row.workload + " takes " + Fixed(ratio, 2) +
+                                           "× the install alone (at most " +
+                                           Fixed(kLookLimit, 1) + "×)");
   }
   for (const UndoRow& row : report.undo_rows) {
     targets.Check(row.best_seconds <= kUndoLimitSeconds,
@@ -574,7 +597,8 @@ std::string AsciiOnly(const std::string& path) {
 struct OnlyRows {
   bool lookup = false;
   bool undo = false;
-  bool any() const { return lookup || undo; }
+  bool look = false;
+  bool any() const { return lookup || undo || look; }
 };
 
 int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) {
@@ -624,6 +648,11 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
                                               show_program, sizes.lookup_stocks, kRepeats,
                                               bench.report.notes);
   }
+  if (!windows && (!only.any() || only.look)) {
+    bench.report.look_rows.push_back(RunLookBench(work.path() + "/look", sizes.daily_stocks,
+                                                  sizes.history_days, kRepeats,
+                                                  bench.report.notes));
+  }
   if (!windows && (!only.any() || only.undo)) {
     bench.report.undo_rows.push_back(RunUndoBench(work.path() + "/undo", sizes.backfill_stocks,
                                                   sizes.backfill_days, kRepeats,
@@ -641,6 +670,7 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
   PrintLookupTable(bench.report);
   std::printf("\n");
   PrintUndoTable(bench.report);
+  PrintLookTable(bench.report);
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
@@ -685,11 +715,13 @@ int main(int argc, char** argv) {
       only.undo = true;
     } else if (arg == "--stock-rows") {
       stock_rows = true;
+    } else if (arg == "--look") {
+      only.look = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--small] [--keep] [--lookup] [--undo] [--stock-rows] "
+                   "usage: %s [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] "
                    "[--windows BUILD]\n",
                    argv[0]);
       return 2;

@@ -66,12 +66,13 @@ class SourceCheck {
  public:
   SourceCheck(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
               const std::function<void(const CheckProblem&)>& on_problem,
-              ImportProgress* progress)
+              ImportProgress* progress, const CheckScope& scope)
       : folders_(folders),
         conversions_(conversions),
         os_(os),
         on_problem_(on_problem),
         progress_(progress),
+        scope_(scope),
         fold_case_(os.PathsIgnoreLetterCase()),
         warnings_([this](const std::u16string& source_file, int line_number,
                          std::u16string message) {
@@ -107,12 +108,14 @@ class SourceCheck {
   void ReportFile(const std::u16string& name, FailedPart part, const std::u16string& path,
                   const Error& error);
   void CountLine(size_t files_done, size_t files_total);
+  bool InScope(const std::u16string& name) const;
 
   const FolderSettings& folders_;
   const ConversionSettings& conversions_;
   Os& os_;
   const std::function<void(const CheckProblem&)>& on_problem_;
   ImportProgress* progress_;
+  const CheckScope& scope_;
   const bool fold_case_;
   CheckWarnings warnings_;
   std::vector<CheckProblem> pending_warnings_;  // told after the line's problems
@@ -130,6 +133,10 @@ CheckSummary SourceCheck::Run() {
   bool source_usable = true;
   for (const FolderSetting setting :
        {FolderSetting::kOrvaneDir, FolderSetting::kDzhDir, FolderSetting::kSourceDir}) {
+    if ((setting == FolderSetting::kOrvaneDir && !scope_.orvane) ||
+        (setting == FolderSetting::kDzhDir && !scope_.dzh)) {
+      continue;
+    }
     Error problem = FolderSettingProblem(folders_, setting, os_);
     if (problem.failed()) {
       Report({}, 0, std::move(problem.message));
@@ -149,9 +156,12 @@ CheckSummary SourceCheck::Run() {
   // The text copies that the Orvane half of the install will rewrite.
   std::unordered_set<std::u16string> rewritten_copies;
   for (const auto& name : list) {
-    if (!LeadingDigits(name).empty()) rewritten_copies.insert(FoldedName(u"DZH_" + name));
+    if (scope_.orvane && !LeadingDigits(name).empty() && InScope(name)) {
+      rewritten_copies.insert(FoldedName(u"DZH_" + name));
+    }
   }
   for (size_t i = 0; i < list.size(); ++i) {
+    if (!InScope(list[i])) continue;
     // Refused by the install before anything is read or made for it.
     if (std::u16string refusal = SourceNameRefusal(list[i]); !refusal.empty()) {
       Report(ShownName(list[i]), 0, std::move(refusal));
@@ -163,7 +173,7 @@ CheckSummary SourceCheck::Run() {
     }
     if (progress_) progress_->OnProgress(i + 1, list.size(), lines_);
   }
-  summary_.warnings = warnings_.count();
+  summary_.warnings = scope_.warnings ? warnings_.count() : 0;
   return summary_;
 }
 
@@ -243,8 +253,9 @@ void SourceCheck::CheckOrvaneLine(const std::u16string& name, int line_number,
   // The DZH import reads the line again from the text copy, in its own
   // layout, so a short date shifts the fields it sees. Its date and value
   // come from this line's, and are quoted as this line has them.
-  const std::u16string copy_line = ThroughCopyFile(std::move(plan.copy_line));
-  if (PassesLineGate(copy_line)) {
+  const std::u16string copy_line =
+      scope_.dzh ? ThroughCopyFile(std::move(plan.copy_line)) : std::u16string();
+  if (scope_.dzh && PassesLineGate(copy_line)) {
     const DzhFields copy_fields = SplitDzhLine(copy_line);
     CheckDzhLine(name, line_number, copy_line, DzhFields{copy_fields.code, fields.date, fields.value},
                  copy_series, plan.code_refused, problems);
@@ -287,7 +298,7 @@ void SourceCheck::CheckDzhLine(const std::u16string& name, int line_number,
 // A day the source file gave before, for the same record file.
 void SourceCheck::LookAtDay(const std::u16string& name, int line_number, RecordKeyKind kind,
                             const LinePlan& plan) {
-  if (plan.record_name.empty() || !plan.key.ok() || !plan.value.ok()) return;
+  if (!scope_.warnings || plan.record_name.empty() || !plan.key.ok() || !plan.value.ok()) return;
   day_stock_.assign(plan.record_name);
   if (fold_case_) FoldAsciiCase(day_stock_);
   warnings_.LookAtDay(name, line_number, day_stock_, plan.record_name, kind, plan.key.value,
@@ -300,8 +311,12 @@ void SourceCheck::LookAtRecord(const std::u16string& name, int line_number,
                                const std::u16string& path, RecordKeyKind kind,
                                const LinePlan& plan, LineProblems& problems) {
   const std::u16string file_key = FoldedName(path);
-  LookAtRecordFile(path, file_key, problems);
-  if (plan.key.ok() && plan.value.ok()) {
+  if (scope_.record_file_seen) {
+    if (looked_at_.insert(file_key).second) scope_.record_file_seen(path, name, line_number);
+  } else {
+    LookAtRecordFile(path, file_key, problems);
+  }
+  if (scope_.warnings && plan.key.ok() && plan.value.ok()) {
     warnings_.LookAtRecord(name, line_number, file_key, path, kind, plan.key.value,
                            plan.value.value);
   }
@@ -330,7 +345,7 @@ void SourceCheck::LookAtRecordFile(const std::u16string& path, const std::u16str
   } else if (look.value.broken()) {
     problems.Add({CheckBrokenRecordFileMessage(path, look.value.length), FailedPart::kRecordFile,
                   path});
-  } else if (look.value.exists && look.value.length > 0) {
+  } else if (scope_.warnings && look.value.exists && look.value.length > 0) {
     const Result<std::string> content = ReadRecordFileBytes(os_, path);
     if (!content.ok()) {
       problems.Add(content.error, FailedPart::kRecordFile, path);
@@ -341,6 +356,10 @@ void SourceCheck::LookAtRecordFile(const std::u16string& path, const std::u16str
 }
 
 void SourceCheck::TellWarnings() {
+  if (!scope_.warnings) {
+    pending_warnings_.clear();
+    return;
+  }
   for (const CheckProblem& warning : pending_warnings_) on_problem_(warning);
   pending_warnings_.clear();
 }
@@ -396,6 +415,16 @@ void SourceCheck::ReportFile(const std::u16string& name, FailedPart part,
   Report(name, 0, failure.message, ExplainCheckProblem(failure, conversions_.decimal_separator));
 }
 
+// Whether the scope reads the listed file `name`.
+bool SourceCheck::InScope(const std::u16string& name) const {
+  if (!(LeadingDigits(name).empty() ? scope_.dzh : scope_.orvane)) return false;
+  const std::u16string folded = FoldedName(name);
+  for (const std::u16string& left_out : scope_.left_out) {
+    if (FoldedName(left_out) == folded) return false;
+  }
+  return true;
+}
+
 void SourceCheck::CountLine(size_t files_done, size_t files_total) {
   if (++lines_ % kProgressEveryLines == 0 && progress_) {
     progress_->OnProgress(files_done, files_total, lines_);
@@ -407,8 +436,8 @@ void SourceCheck::CountLine(size_t files_done, size_t files_total) {
 CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               const std::function<void(const CheckProblem&)>& on_problem,
-                              ImportProgress* progress) {
-  return SourceCheck(folders, conversions, os, on_problem, progress).Run();
+                              ImportProgress* progress, const CheckScope& scope) {
+  return SourceCheck(folders, conversions, os, on_problem, progress, scope).Run();
 }
 
 }  // namespace velmora

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -60,6 +61,32 @@ struct CheckSummary {
   uint64_t warnings = 0;        // also those only counted, not told one by one
 };
 
+// Which source files a check reads. The default: every one, as the
+// one-click install reads them. The window's look before one button's
+// install reads only the files that button installs.
+struct CheckScope {
+  // The numbered files, as the Orvane import reads them, and the Orvane
+  // folder setting.
+  bool orvane = true;
+  // The other files as the DZH import reads them, and the DZH folder
+  // setting; with `orvane` too, each numbered line again as its "DZH_" copy
+  // line (whose file the Orvane half rewrites, so it is not read itself).
+  bool dzh = true;
+  // Listed names that are not read at all (letter case as the file system
+  // compares names), as CommandOptions::left_out leaves them out.
+  std::vector<std::u16string> left_out = {};
+  // Whether warnings are looked for: without them no record file is read
+  // beyond its length, and only problems are told.
+  bool warnings = true;
+  // When set, the check does not open the record files itself: each one an
+  // accepted line would append to is handed here once, at the first line
+  // that names it, in line order, for the caller to look at
+  // (InspectRecordFile) as the check would have.
+  std::function<void(const std::u16string& path, const std::u16string& source_file,
+                     int line_number)>
+      record_file_seen = {};
+};
+
 // Checks the source files of `folders.SourceDir`, calling `on_problem` for
 // each problem and warning (check/check_warnings.h) in file order and,
 // within a file, in line order, a line's problems before its warnings. An empty
@@ -71,6 +98,7 @@ struct CheckSummary {
 CheckSummary CheckSourceFiles(const FolderSettings& folders,
                               const ConversionSettings& conversions, Os& os,
                               const std::function<void(const CheckProblem&)>& on_problem,
-                              ImportProgress* progress = nullptr);
+                              ImportProgress* progress = nullptr,
+                              const CheckScope& scope = {});
 
 }  // namespace velmora

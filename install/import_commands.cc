@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text_helpers.h"
+#include "base/unicode.h"
 #include "config/folder_checks.h"
 #include "install/install_journal.h"
 #include "install/install_texts.h"
@@ -43,13 +44,14 @@ class CommandRun {
   CommandRun(const FolderSettings& folders, const ConversionSettings& conversions, Os& os,
              const CommandOptions& options)
       : folders_(folders), conversions_(conversions), os_(os), progress_(options.progress),
-        journal_(options.journal), conflict_(options.conflict) {}
+        journal_(options.journal), conflict_(options.conflict), left_out_(options.left_out) {}
 
   const FolderSettings& folders() const { return folders_; }
   const ConversionSettings& conversions() const { return conversions_; }
   Os& os() const { return os_; }
   InstallJournal* journal() const { return journal_; }
   DayConflict conflict() const { return conflict_; }
+  const std::vector<std::u16string>& left_out() const { return left_out_; }
   InstallSummary& summary() { return summary_; }
   // What the command's earlier source files wrote, for `correct` only: an
   // install never overwrites, so it keeps no such memory.
@@ -104,6 +106,7 @@ class CommandRun {
   ImportProgress* progress_;
   InstallJournal* journal_;
   DayConflict conflict_;
+  const std::vector<std::u16string>& left_out_;
   DaysWrittenByCommand written_days_;
   InstallSummary summary_;
   uint64_t lines_ = 0;
@@ -114,12 +117,30 @@ class CommandRun {
   size_t files_total_ = 0;
 };
 
+// Whether `name` is one of `left_out`, compared as the file system
+// compares names.
+bool IsLeftOut(Os& os, const std::vector<std::u16string>& left_out, const std::u16string& name) {
+  if (left_out.empty()) return false;
+  const bool fold = os.PathsIgnoreLetterCase();
+  std::u16string folded = name;
+  if (fold) FoldAsciiCase(folded);
+  for (std::u16string other : left_out) {
+    if (fold) FoldAsciiCase(other);
+    if (other == folded) return true;
+  }
+  return false;
+}
+
 // The names of a command's source files, numbered ones for Orvane and the
-// others for DZH, in list order.
-std::vector<std::u16string> SelectFiles(const std::vector<std::u16string>& list, bool numbered) {
+// others for DZH, in list order, without those it leaves out.
+std::vector<std::u16string> SelectFiles(Os& os, const std::vector<std::u16string>& list,
+                                        bool numbered,
+                                        const std::vector<std::u16string>& left_out) {
   std::vector<std::u16string> selected;
   for (const auto& name : list) {
-    if (LeadingDigits(name).empty() != numbered) selected.push_back(name);
+    if (LeadingDigits(name).empty() != numbered && !IsLeftOut(os, left_out, name)) {
+      selected.push_back(name);
+    }
   }
   return selected;
 }
@@ -468,7 +489,8 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
 
   // The list is taken once, before any text copy is written, so copies made
   // in this run are not processed in it.
-  const std::vector<std::u16string> files = SelectFiles(list, kind.numbered);
+  const std::vector<std::u16string> files =
+      SelectFiles(run.os(), list, kind.numbered, run.left_out());
   const Error journal_error = BeginJournalCommand(run, kind, files);
   if (journal_error.failed()) {
     CommandResult failure = Failure(journal_error.message);
@@ -536,7 +558,8 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   if (orvane.outcome == CommandOutcome::kFailed && !orvane.source_file.empty()) {
     // Nor does the DZH import run: its source files, the text copies
     // written so far among them, are not installed either.
-    for (const auto& name : SelectFiles(ListTextFiles(os, folders.SourceDir), false)) {
+    for (const auto& name :
+         SelectFiles(os, ListTextFiles(os, folders.SourceDir), false, options.left_out)) {
       orvane.not_installed.push_back(ShownName(name));
     }
   }

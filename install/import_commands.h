@@ -76,6 +76,10 @@ struct CommandOptions {
   ImportProgress* progress = nullptr;
   InstallJournal* journal = nullptr;
   DayConflict conflict = DayConflict::kKeepFirst;
+  // Source files the command leaves out, by their listed names (letter case
+  // as the file system compares names): not read, not journaled, no text
+  // copy written. The window's look before an install fills it.
+  std::vector<std::u16string> left_out = {};
 };
 
 // None of the commands takes the install lock: an install runs them

@@ -22,7 +22,7 @@ namespace {
 
 void RunCommands(const InstallRequest& request, Os& os, InstallJournal* journal,
                  const std::function<void(const CommandResult&)>& on_outcome) {
-  const CommandOptions options{request.progress, journal, request.conflict};
+  const CommandOptions options{request.progress, journal, request.conflict, request.left_out};
   switch (request.command) {
     case InstallCommand::kOrvane:
       on_outcome(RunOrvaneImport(request.folders, request.conversions, os, options));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/location_file.h"
 #include "install/import_commands.h"
@@ -33,6 +34,8 @@ struct InstallRequest {
   ImportProgress* progress = nullptr;
   // How long it waits while another install holds the lock.
   std::chrono::milliseconds wait_limit = kInstallWaitLimit;
+  // Source files left out (CommandOptions::left_out).
+  std::vector<std::u16string> left_out = {};
 };
 
 // The word the journal and the console installer give the request:

@@ -298,8 +298,17 @@ std::u16string UndoLaterInstallText(std::u16string_view title) {
          u"，没有改动任何文件：以下较晚的安装还没有撤销，又改动了同样的记录文件。请先撤销它们";
 }
 
-std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path) {
-  return std::u16string(later_title) + u"：" + PathForDisplay(path);
+std::u16string UndoLaterInstallLine(std::u16string_view later_title,
+                                    const std::vector<std::u16string>& paths) {
+  std::u16string text = std::u16string(later_title) + u"：";
+  for (size_t i = 0; i < paths.size() && i < kNamedLaterInstallFiles; ++i) {
+    if (i > 0) text += u"、";
+    text += PathForDisplay(paths[i]);
+  }
+  if (paths.size() > kNamedLaterInstallFiles) {
+    text += u" 等 " + GroupedNumber(paths.size()) + u" 个记录文件";
+  }
+  return text;
 }
 
 std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view amount) {

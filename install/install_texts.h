@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/location_file.h"
 #include "install/import_progress.h"
@@ -152,9 +154,17 @@ std::u16string UndoStrayPathsText(std::u16string_view title);
 // After such a path that reaches its place through a link.
 inline constexpr char16_t kUndoLinkedPathReason[] = u"（经过链接，指向所设文件夹以外）";
 
-// A later install changed the same record files: one line per install.
+// A later install changed the same record files: one line per install,
+// then how to change values without taking installs back.
 std::u16string UndoLaterInstallText(std::u16string_view title);
-std::u16string UndoLaterInstallLine(std::u16string_view later_title, std::u16string_view path);
+// How many of a later install's record files its line names; then a count.
+inline constexpr size_t kNamedLaterInstallFiles = 3;
+// "第 4 次安装（…）：D:\…\1_600000.dat、D:\…\0_000001.dat 等 50 个记录文件"
+std::u16string UndoLaterInstallLine(std::u16string_view later_title,
+                                    const std::vector<std::u16string>& paths);
+inline constexpr char16_t kUndoLaterInstallCorrectHint[] =
+    u"如果只是要改正数值（例如某天的数值装错了），不必撤销：改好源文件后用系统菜单的“改正数值…”"
+    u"（或 velmora-install correct all），已有日期的数值会改为源文件的数值，这次改正也可以撤销";
 
 // Files left as they were by an undo that did the rest, one line each after it.
 std::u16string UndoPartlyDoneText(std::u16string_view title, std::u16string_view amount);

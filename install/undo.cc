@@ -554,13 +554,17 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const Journa
   for (const auto& path : entry.made_files) touched.insert(places.Key(path));
   std::vector<std::u16string> lines;
   for (const JournalEntry* install : later) {
+    std::vector<std::u16string> paths;
+    std::set<std::u16string> named;
     for (const auto& file : install->record_files) {
-      if (file.changes() && touched.count(places.Key(file.path)) != 0) {
-        lines.push_back(UndoLaterInstallLine(EntryTitle(*install), file.path));
-        break;
+      if (file.changes() && touched.count(places.Key(file.path)) != 0 &&
+          named.insert(places.Key(file.path)).second) {
+        paths.push_back(file.path);
       }
     }
+    if (!paths.empty()) lines.push_back(UndoLaterInstallLine(EntryTitle(*install), paths));
   }
+  if (!lines.empty()) lines.push_back(kUndoLaterInstallCorrectHint);
   return lines;
 }
 

@@ -6,7 +6,8 @@
 # folder's private prefix, with one server for the run, stopped at the end.
 # Other arguments go to the benchmark: --small for a tenth of the workload,
 # --keep to leave its work folder in place, --lookup for the lookup rows
-# alone, --undo for the undo row alone (native). Exits 1 when an output is
+# alone, --undo for the undo row alone (native), --look for the look row alone
+# (native). Exits 1 when an output is
 # wrong or a target is missed, naming each missed target at the end. Not part
 # of the test command.
 set -euo pipefail

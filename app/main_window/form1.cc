@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "app/win32/shell_open.h"
 #include "base/unicode.h"
 #include "check/explanations.h"
+#include "check/install_look_texts.h"
 #include "config/config_texts.h"
 #include "install/install_lock.h"
 #include "install/install_run.h"
@@ -139,7 +141,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
       os_(os),
       // The text copies an undo removed are no longer waiting.
       history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
-      check_window_(instance, os, *this) {}
+      check_window_(instance, os, *this),
+      correct_window_(instance, os, *this) {}
 
 // Destroyed here, while this class's handlers still exist.
 TForm1::~TForm1() {
@@ -181,6 +184,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
           (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId ||
+          (wparam & 0xFFF0) == kCorrectMenuId ||
           (wparam & 0xFFF0) == kOpenDataFolderMenuId ||
           (wparam & 0xFFF0) == kOpenLocationFileMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
@@ -276,6 +280,7 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kHistoryMenuId, WideText(kHistoryMenuText));
   AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(kStockMenuText));
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
+  AppendMenuW(menu, MF_STRING, kCorrectMenuId, WideText(kCorrectMenuText));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kOpenDataFolderMenuId, WideText(kOpenDataFolderMenuText));
   AppendMenuW(menu, MF_STRING, kOpenLocationFileMenuId, WideText(kOpenLocationFileMenuText));
@@ -624,18 +629,85 @@ void TForm1::Button3Click() { StartJournaledInstall(InstallCommand::kAll, 2); }
 // request; the OS layer keeps no state, and this thread does not use it
 // while the install runs.
 void TForm1::StartJournaledInstall(InstallCommand command, int commands) {
-  if (asking_) return;
+  if (asking_ || Busy()) return;
   RereadLocationIfChanged();
   // Before anything is written: what the folder listings tell. It opens no
   // file, so it is quick enough for the window's own thread.
   const std::vector<FolderFinding> findings = LookAtFolders(folders_, os_);
   if (!ConfirmProgramFolders(command, findings)) return;
   KeepFileFindings(findings);
+  std::vector<std::u16string> left_out;
+  if (!ConfirmUnexpectedFiles(command, findings, left_out)) return;
   InstallRequest request;
   request.command = command;
   request.folders = folders_;
   request.conversions = CurrentConversions();
   request.location_path = location_path_;
+  request.left_out = std::move(left_out);
+  LookForFailingLinesThenInstall(std::move(request), commands);
+}
+
+bool TForm1::ConfirmUnexpectedFiles(InstallCommand command,
+                                    const std::vector<FolderFinding>& findings,
+                                    std::vector<std::u16string>& left_out) {
+  const std::vector<FolderFinding> unexpected = UnexpectedInstalls(command, findings);
+  if (unexpected.empty()) return true;
+  asking_ = true;
+  const bool yes = AskYesOrNo(window(), UnexpectedFilesQuestion(unexpected), kLookCaption,
+                              QuestionIcon::kWarning);
+  asking_ = false;
+  // The window may have gone meanwhile (closed while the box was up).
+  if (!window()) return false;
+  if (!yes) left_out = FilesToLeaveOut(unexpected);
+  return true;
+}
+
+namespace {
+
+// What the look on the worker leaves for the window thread.
+struct FailingLinesLook {
+  FailingLines lines;
+  std::u16string failure;  // what stopped the look; nothing is installed then
+};
+
+}  // namespace
+
+void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands) {
+  auto look = std::make_shared<FailingLinesLook>();
+  auto work = [look, request, &os = os_](ImportProgress& progress) {
+    try {
+      look->lines = LookForFailingLines(request.folders, request.conversions, os,
+                                        request.command, request.left_out, &progress);
+    } catch (const std::exception& error) {
+      look->failure = MessageOfException(error);
+    }
+  };
+  auto done = [this, look, request, commands] {
+    if (!look->failure.empty()) {
+      ShowStandardErrorBox(window(), look->failure);
+      return;
+    }
+    if (look->lines.count > 0) {
+      asking_ = true;
+      const bool yes = AskYesOrNo(window(), FailingLinesQuestion(look->lines), kLookCaption,
+                                  QuestionIcon::kWarning);
+      asking_ = false;
+      if (!window() || closing_) return;
+      if (!yes) {
+        // Nothing written: the check's window shows every problem instead.
+        check_window_.Show(window(), request.folders, request.conversions);
+        return;
+      }
+    }
+    RunInstall(request, commands);
+  };
+  RunInBackground(std::move(work), std::move(done));
+}
+
+void TForm1::RunInstall(InstallRequest request, int commands) {
+  install_request_ = request;
+  correct_orvane_wanted_ = false;
+  correct_dzh_wanted_ = false;
   StartWork(commands, [request, &os = os_, &mailbox = activity_mailbox_, window = window()](
                              ImportProgress& progress,
                              const WorkerThread::OutcomeSink& show) mutable {
@@ -761,7 +833,51 @@ void TForm1::OnWorkEnded() {
     refresh_after_work_ = false;
     ReportingErrors([this] { ShowWaitingFiles(); });
   }
+  // After an install whose boxes asked for it: its correction, before
+  // anything else takes the worker.
+  if (!job_done_ && StartCorrection()) return;
   RunJobDone();
+}
+
+bool TForm1::StartCorrection() {
+  const std::optional<InstallCommand> command = CorrectionCommand(
+      install_request_.command, correct_orvane_wanted_, correct_dzh_wanted_);
+  correct_orvane_wanted_ = false;
+  correct_dzh_wanted_ = false;
+  if (!command) return false;
+  auto results = std::make_shared<std::vector<CommandResult>>();
+  auto work = [results, request = CorrectionRequest(install_request_, *command),
+               &os = os_](ImportProgress& progress) mutable {
+    request.progress = &progress;
+    RunJournaledInstall(request, os,
+                        [&](const CommandResult& result) { results->push_back(result); });
+  };
+  auto done = [this, results] {
+    ShowCorrectionResults(window(), *results, decimal_separator_);
+    // The text copies were written again; the history has one more entry.
+    ShowWaitingFiles();
+    history_window_.Reread();
+  };
+  return RunInBackground(std::move(work), std::move(done));
+}
+
+void TForm1::OfferCorrection(const CommandResult& result) {
+  const bool orvane = result.summary.label == kOrvaneImportLabel;
+  const std::u16string summary =
+      SummaryWithFileFindings(SummaryBeforeCorrectionOffer(result.summary));
+  // After a yes to the Orvane half, a one-click install corrects DZH with it.
+  if (!orvane && correct_orvane_wanted_) {
+    ShowInformationBox(
+        window(),
+        InstalledBoxText(kInstalledText, summary + u"\n" + CorrectionComingText(result.summary)),
+        kInstalledCaption);
+    return;
+  }
+  const bool yes = AskYesOrNo(
+      window(),
+      InstalledBoxText(kInstalledText, summary) + u"\n\n" + CorrectionOfferText(result.summary),
+      kInstalledCaption, QuestionIcon::kQuestion);
+  (orvane ? correct_orvane_wanted_ : correct_dzh_wanted_) = yes;
 }
 
 bool TForm1::RunInBackground(std::function<void(ImportProgress& progress)> work,
@@ -799,7 +915,7 @@ void TForm1::ShowJobProgress(bool job) {
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
-                                kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
+                                kCorrectMenuId, kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
   }
@@ -838,6 +954,10 @@ void TForm1::ShowProgress(int position) {
 void TForm1::ShowOutcome(const CommandResult& result) {
   switch (result.outcome) {
     case CommandOutcome::kInstalled:
+      if (install_request_.conflict == DayConflict::kKeepFirst && OffersCorrection(result)) {
+        OfferCorrection(result);
+        break;
+      }
       ShowInformationBox(
           window(),
           InstalledBoxText(kInstalledText,
@@ -874,6 +994,10 @@ void TForm1::OnSystemCommand(WPARAM item) {
   }
   if (item == kCheckMenuId) {
     check_window_.Show(window(), folders_, CurrentConversions());
+    return;
+  }
+  if (item == kCorrectMenuId) {
+    correct_window_.Show(window(), folders_, CurrentConversions(), location_path_);
     return;
   }
   if (item == kStockMenuId) {

@@ -26,11 +26,13 @@
 #include "app/jobs/worker_thread.h"
 #include "app/main_window/background_picture.h"
 #include "app/tool_windows/check_window.h"
+#include "app/tool_windows/correct_window.h"
 #include "app/tool_windows/history_window.h"
 #include "app/tool_windows/stock_window.h"
 #include "app/win32/win32_support.h"
 #include "app/win32/window_base.h"
 #include "check/folder_findings.h"
+#include "check/install_look.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_run.h"
@@ -96,6 +98,23 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // The one place that turns a command's outcome into what the user sees.
   void ShowOutcome(const CommandResult& result);
   void StartJournaledInstall(InstallCommand command, int commands);
+  // The look's question about the files `command` would install against
+  // their names: false when nothing is to be installed (the window went);
+  // `left_out` gets those files when the user answers no (the default).
+  bool ConfirmUnexpectedFiles(InstallCommand command, const std::vector<FolderFinding>& findings,
+                              std::vector<std::u16string>& left_out);
+  // The check's reading of the files `request` installs, on the worker;
+  // then, if it found lines that would stop the install, the question; then
+  // the install, or the 检查源文件 window instead.
+  void LookForFailingLinesThenInstall(InstallRequest request, int commands);
+  void RunInstall(InstallRequest request, int commands);
+  // The completion box of an install that kept other values than its
+  // source files': it asks whether to correct them.
+  void OfferCorrection(const CommandResult& result);
+  // The `correct` the user asked for in the completion boxes, as a job;
+  // false when none was asked for.
+  bool StartCorrection();
+  void ShowCorrectWindow();
   void OnSystemCommand(WPARAM item);
   void ShowJobsRunning(bool running);
   void ShowJobProgress(bool job);
@@ -201,6 +220,11 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
   CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
+  CorrectWindow correct_window_;  // the system menu's 改正数值…
+  InstallRequest install_request_;  // the last install's, for its correction
+  // Which outcomes of the running install the user wants corrected.
+  bool correct_orvane_wanted_ = false;
+  bool correct_dzh_wanted_ = false;
 };
 
 }  // namespace velmora

@@ -30,5 +30,7 @@ inline constexpr unsigned kCheckMenuId = 0x0140;
 // file itself in the user's shell.
 inline constexpr unsigned kOpenDataFolderMenuId = 0x0150;
 inline constexpr unsigned kOpenLocationFileMenuId = 0x0160;
+// Look at what `correct` would change and correct it (改正数值…).
+inline constexpr unsigned kCorrectMenuId = 0x0180;
 
 }  // namespace velmora

@@ -38,6 +38,7 @@ inline constexpr char16_t kUndoMenuText[] = u"撤销上次安装(&U)…";
 inline constexpr char16_t kHistoryMenuText[] = u"安装记录(&H)…";
 inline constexpr char16_t kStockMenuText[] = u"查看股票(&G)…";
 inline constexpr char16_t kCheckMenuText[] = u"检查源文件(&J)…";
+inline constexpr char16_t kCorrectMenuText[] = u"改正数值(&Z)…";
 inline constexpr char16_t kOpenDataFolderMenuText[] = u"打开数据文件夹(&D)";
 inline constexpr char16_t kOpenLocationFileMenuText[] = u"打开位置文件(&L)";
 // When the shell cannot open them; the path follows.

@@ -282,7 +282,9 @@ TEST_F(EveningTest, FilesThatWillNotInstallAsNamedAreListedInTheLowerMemo) {
   }
 
   ASSERT_TRUE(process_->Click(kButton1Id));
-  std::optional<MessageBoxInfo> box = NextBox("after the Orvane install");
+  // 1600000.txt is asked about first; 是 installs it as named.
+  std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
+  EXPECT_TRUE(box) << "no box after the Orvane install";
   ASSERT_TRUE(box);
   EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(kInstalledText));
   const std::vector<std::wstring> rest = Lines(AfterFirstParagraph(box->text), L"\n");
@@ -351,8 +353,8 @@ TEST_F(EveningTest, FailureNamesTheSourceFilesNotInstalled) {
   ASSERT_EQ(order.size(), files.size()) << Narrow(Memo2());
   WriteSource(order[0], "1 600000 2024/2/5 1.25\r\n");  // same name, same place in the folder
   ASSERT_TRUE(process_->Click(kButton1Id));
-  std::optional<MessageBoxInfo> box = NextBox("the error box");
-  ASSERT_TRUE(box);
+  std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
+  ASSERT_TRUE(box) << "no error box";
   EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
   EXPECT_TRUE(Contains(FirstParagraph(box->text), L"is not a valid")) << Narrow(box->text);
   const std::wstring explanation = AfterFirstParagraph(box->text);
@@ -388,8 +390,8 @@ TEST_F(EveningTest, FailedLineLeavesNoEmptyRecordFile) {
     WriteSource(L"7abc.txt", std::string("1 600000 20240205 1.25\r\n") + c.bad_line);
     ASSERT_TRUE(StartVelmora());
     ASSERT_TRUE(process_->Click(kButton1Id));
-    std::optional<MessageBoxInfo> box = NextBox("the error box");
-    ASSERT_TRUE(box);
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
+    ASSERT_TRUE(box) << "no error box";
     EXPECT_EQ(BoxIconName(box->icon), BoxIconName(BoxIcon::kError));
     EXPECT_TRUE(Contains(AfterFirstParagraph(box->text), L"第 2 行")) << Narrow(box->text);
     ASSERT_TRUE(process_->PressOk(*box));

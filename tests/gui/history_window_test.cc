@@ -148,7 +148,7 @@ class HistoryWindowTest : public WindowTest {
   // A click on the Orvane button and its completion (or error) box.
   std::wstring InstallOrvane() {
     EXPECT_TRUE(process_->Click(kButton1Id));
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(30000);
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_, 30000);
     EXPECT_TRUE(box) << "no box after the install";
     if (!box) return L"";
     EXPECT_TRUE(process_->PressOk(*box));

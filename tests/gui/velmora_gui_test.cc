@@ -5,6 +5,8 @@
 // under Xvfb; the closing line counts passed and failed tests.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,13 +365,18 @@ class VelmoraGuiTest : public WindowTest {
   }
 
   // Clicks a button and waits until the install it starts shows.
+  // The look before the install runs first, its bar running to and fro
+  // (PBS_MARQUEE); the install's own bar tells how far it has come.
   void ClickAndWaitForInstall(int button) {
     ASSERT_TRUE(process_->Click(button));
-    const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (IsWindowEnabled(process_->ControlWindow(button)) && GetTickCount64() < deadline) {
-      Sleep(5);
-    }
-    ASSERT_FALSE(IsWindowEnabled(process_->ControlWindow(button))) << "no install started";
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    const auto installing = [&] {
+      HWND bar = process_->ControlWindow(kProgressBarId);
+      return !IsWindowEnabled(process_->ControlWindow(button)) && IsWindowVisible(bar) &&
+             (GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) == 0;
+    };
+    while (!installing() && GetTickCount64() < deadline) Sleep(5);
+    ASSERT_TRUE(installing()) << "no install started";
   }
 
   // What the driver saw of the window while an install ran, sampled until
@@ -864,7 +871,21 @@ TEST_F(VelmoraGuiTest, ClosingDuringAnInstallLetsItFinish) {
     StartVelmora();
     HWND main = OpenWindow();
     ASSERT_TRUE(main);
-    ClickAndWaitForInstall(c.button);
+    if (c.bad_last_value) {
+      // The look asks about the last line first; 是 installs all the same.
+      ASSERT_TRUE(process_->Click(c.button));
+      std::optional<MessageBoxInfo> look = process_->WaitForMessageBox(30000);
+      ASSERT_TRUE(look) << "the look did not ask about the last line";
+      EXPECT_EQ(Narrow(look->caption), "安装前检查");
+      ASSERT_TRUE(process_->PressButton(*look, IDYES));
+      const ULONGLONG deadline = GetTickCount64() + 5000;
+      while (!IsWindowVisible(process_->ControlWindow(kProgressBarId)) &&
+             GetTickCount64() < deadline) {
+        Sleep(5);
+      }
+    } else {
+      ClickAndWaitForInstall(c.button);
+    }
     DWORD_PTR session_answer = 1;
     std::wstring memo_after_close;
     std::optional<MessageBoxInfo> box;
@@ -929,6 +950,12 @@ TEST_F(VelmoraGuiTest, WindowWaitingForAnotherInstallKeepsAnswering) {
 
   ClickAndWaitForInstall(kButton1Id);
   ASSERT_TRUE(waiting.Click(kButton1Id));
+  // Its look comes first (it takes no lock); then its install waits.
+  for (const ULONGLONG look_deadline = GetTickCount64() + 10000;
+       waiting.ControlText(kMemo2Id).value_or(L"") != kWaitingForInstallText &&
+       GetTickCount64() < look_deadline;) {
+    Sleep(5);
+  }
   int samples = 0;
   int unanswered = 0;
   int notices = 0;  // samples that showed the notice
@@ -1116,7 +1143,7 @@ TEST_F(VelmoraGuiTest, ValueThatIsNotANumberIsReportedWithAFinalFullStop) {
   HWND main = OpenWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(process_->Click(kButton1Id));
-  std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+  std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
   ASSERT_TRUE(box) << "no error box";
   EXPECT_EQ(Narrow(FirstParagraph(box->text)), "'abc' is not a valid floating point value.");
   EXPECT_EQ(Narrow(box->caption), "Velmora");
@@ -1170,7 +1197,7 @@ TEST_F(VelmoraGuiTest, ErrorBoxesExplainWhatHappenedAndWhatToDo) {
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
     ASSERT_TRUE(process_->Click(c.button));
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     ASSERT_TRUE(box) << "no error box";
     EXPECT_EQ(Narrow(FirstParagraph(box->text)), Narrow(c.first_paragraph));
@@ -1202,7 +1229,7 @@ TEST_F(VelmoraGuiTest, RecordFileHeldOpenFailsTheImportAndKeepsEarlierRecords) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(process_->Click(kButton1Id));
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox();
+    std::optional<MessageBoxInfo> box = BoxPastTheLook(*process_);
     CloseHandle(held);
     ASSERT_TRUE(box) << "no error box for a held record file";
     const std::wstring start = L"Cannot open file \"" + held_path + L"\". ";

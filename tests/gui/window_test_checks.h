@@ -18,4 +18,20 @@ inline void ExpectCleanExit(VelmoraProcess& process) {
   EXPECT_EQ(*exit_code, 0u);
 }
 
+// The look before an install asks first (caption 安装前检查, 是 and 否)
+// when it finds lines that would stop the install or files that would go
+// in against their names. A test of what the install itself does answers
+// 是, as a user who installs all the same: this waits for the next box after
+// a click and, when it is that question, answers 是 and gives the box after
+// it.
+inline std::optional<MessageBoxInfo> BoxPastTheLook(VelmoraProcess& process,
+                                                    DWORD timeout_ms = 10000) {
+  std::optional<MessageBoxInfo> box = process.WaitForMessageBox(timeout_ms);
+  if (box && box->caption == L"安装前检查" && GetDlgItem(box->box, IDYES) != nullptr) {
+    EXPECT_TRUE(process.PressButton(*box, IDYES));
+    box = process.WaitForMessageBox(timeout_ms);
+  }
+  return box;
+}
+
 }  // namespace velmora::gui
