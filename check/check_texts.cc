@@ -2,6 +2,7 @@
 
 #include "base/unicode.h"
 #include "config/config_texts.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
 #include "source/source_names.h"

@@ -97,8 +97,7 @@ Parsed Only(Command command) {
 
 // An install's number as history lists it: 1 to 999999999.
 bool IsInstallNumber(std::u16string_view arg) {
-  return !arg.empty() && arg.size() <= 9 && arg[0] != u'0' &&
-         std::all_of(arg.begin(), arg.end(), IsAsciiDigit);
+  return AllAsciiDigits(arg) && arg.size() <= 9 && arg[0] != u'0';
 }
 
 // The ways Windows and Linux users ask a program for its usage.

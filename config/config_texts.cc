@@ -1,6 +1,7 @@
 #include "config/config_texts.h"
 
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 
 namespace velmora {

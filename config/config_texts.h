@@ -50,8 +50,4 @@ std::u16string UnlikelyInstallFolderWarning(FolderSetting setting,
                                             std::u16string_view location_file,
                                             std::u16string_view folder);
 
-// The subfolder each charting program has in its install folder.
-inline constexpr char16_t kOrvaneOwnFolder[] = u"t0002";
-inline constexpr char16_t kDzhOwnFolder[] = u"userdata";
-
 }  // namespace velmora

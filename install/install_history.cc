@@ -15,18 +15,11 @@
 namespace velmora {
 namespace {
 
-constexpr size_t kRecordBytes = 8;
-
-uint32_t KeyAt(const unsigned char* record) {
-  return static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
-         static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24;
-}
-
 // The days of the records `file` got from the install, as days since
 // 1970-01-01: all of them when the append is short, else the first and the
 // last, and `many` set. False when they are not (all) there any more.
 bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& days, bool& many) {
-  const uint64_t added = (file.new_size - file.old_size) / kRecordBytes * kRecordBytes;
+  const uint64_t added = (file.new_size - file.old_size) / kDayRecordSize * kDayRecordSize;
   auto opened = os.OpenForReading(file.path);
   if (!opened.ok()) return false;
   std::vector<unsigned char> bytes;
@@ -40,12 +33,12 @@ bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& d
   // evening's install are read whole, a backfill's only at its two ends.
   if (added <= kDigestBlockBytes) {
     if (!read_at(file.old_size, static_cast<size_t>(added))) return false;
-    for (size_t at = 0; at < bytes.size(); at += kRecordBytes) keys.push_back(KeyAt(&bytes[at]));
+    for (size_t at = 0; at < bytes.size(); at += kDayRecordSize) keys.push_back(GetFixed32(&bytes[at]));
   } else {
-    if (!read_at(file.old_size, kRecordBytes)) return false;
-    keys.push_back(KeyAt(bytes.data()));
-    if (!read_at(file.old_size + added - kRecordBytes, kRecordBytes)) return false;
-    keys.push_back(KeyAt(bytes.data()));
+    if (!read_at(file.old_size, kDayRecordSize)) return false;
+    keys.push_back(GetFixed32(bytes.data()));
+    if (!read_at(file.old_size + added - kDayRecordSize, kDayRecordSize)) return false;
+    keys.push_back(GetFixed32(bytes.data()));
     many = true;
   }
   for (const uint32_t key : keys) {
@@ -106,7 +99,7 @@ DaysAdded DaysOf(Os& os, const JournalEntry& entry) {
     days.clear();
     many = false;
     for (const JournaledRecordFile& file : entry.record_files) {
-      if (file.new_size < file.old_size + kRecordBytes) continue;
+      if (file.new_size < file.old_size + kDayRecordSize) continue;
       if (ReadAddedDays(os, file, days, many)) result.known = true;
     }
   }
@@ -136,7 +129,7 @@ std::vector<InstallState> StatesOf(const JournalEntry& entry, bool taken_back) {
 }
 
 uint64_t RecordsOf(const JournaledRecordFile& file) {
-  return file.new_size > file.old_size ? (file.new_size - file.old_size) / kRecordBytes : 0;
+  return file.new_size > file.old_size ? (file.new_size - file.old_size) / kDayRecordSize : 0;
 }
 
 uint64_t ChangedFiles(const JournalEntry& entry) {

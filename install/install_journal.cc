@@ -11,6 +11,7 @@
 #include "base/sha256.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "install/install_texts.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
@@ -108,11 +109,8 @@ std::u16string Escaped(std::u16string_view field) {
   return escaped;
 }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
+// The escapes' digits are upper case, as the writer writes them.
+int HexValue(char16_t c) { return HexDigitValue(c, HexCase::kUpper); }
 
 std::u16string Unescaped(std::u16string_view field) {
   std::u16string text;
@@ -276,14 +274,8 @@ std::u16string FileNamePart(std::u16string_view command) {
 }
 
 std::vector<std::u16string> SplitFields(std::u16string_view line) {
-  std::vector<std::u16string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find(u'\t', start);
-    fields.emplace_back(line.substr(start, tab == std::u16string_view::npos ? line.npos : tab - start));
-    if (tab == std::u16string_view::npos) return fields;
-    start = tab + 1;
-  }
+  const std::vector<std::u16string_view> fields = SplitOn(line, u'\t');
+  return {fields.begin(), fields.end()};
 }
 
 uint64_t ParseNumber(std::u16string_view text) {
@@ -926,13 +918,10 @@ uint64_t RecordFilesHeld(Os& os, const FolderSettings& folders) {
       if (!entry.is_directory && name.size() > 4 && name.substr(name.size() - 4) == u".dat") ++count;
     }
   };
-  const std::u16string user_prefix = OrvaneUserFolder(folders.OrvaneDir, u"");
-  const size_t cut = user_prefix.find_last_of(u"\\/");
-  const std::u16string signals = user_prefix.substr(0, cut);
-  const std::u16string user_part = user_prefix.substr(cut + 1);
+  const std::u16string signals = OrvaneSignalsFolder(folders.OrvaneDir);
   for (const DirEntry& entry : os.ListFolder(signals)) {
-    if (entry.is_directory && entry.name.compare(0, user_part.size(), user_part) == 0) {
-      count_in(user_prefix + entry.name.substr(user_part.size()));
+    if (entry.is_directory && entry.name.compare(0, kUserFolderPrefix.size(), kUserFolderPrefix) == 0) {
+      count_in(signals + u"\\" + entry.name);
     }
   }
   const std::u16string selfdata = DzhSelfDataFolder(folders.DzhDir);

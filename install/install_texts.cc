@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
@@ -185,7 +186,7 @@ std::u16string ActivityText(const InstallActivity& activity) {
       text += u"正在读取源文件" + file;
       break;
     case InstallStep::kWritingTextCopy:
-      text += u"正在写入源文件" + file + u"的文本副本 DZH_" + activity.source_file;
+      text += u"正在写入源文件" + file + u"的文本副本 " + TextCopyName(activity.source_file);
       break;
     case InstallStep::kWritingRecordFiles:
       text += u"正在写入源文件" + file + u"的记录文件";

@@ -8,8 +8,10 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "install/install_history.h"
 #include "install/install_texts.h"
+#include "os/whole_file.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
@@ -45,14 +47,6 @@ bool IsPlainPart(std::u16string_view part) {
   return !part.empty() && part != u"." && part != u".." && IsSafeFileNamePart(part);
 }
 
-bool EndsWithFolded(std::u16string_view text, std::u16string_view ending) {
-  if (text.size() < ending.size()) return false;
-  for (size_t i = 0; i < ending.size(); ++i) {
-    if (AsciiLower(text[text.size() - ending.size() + i]) != ending[i]) return false;
-  }
-  return true;
-}
-
 // If `path` begins with `prefix` (both comparable), what follows it.
 bool After(const std::u16string& path, const std::u16string& prefix, std::u16string& rest) {
   if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
@@ -61,20 +55,10 @@ bool After(const std::u16string& path, const std::u16string& prefix, std::u16str
 }
 
 // The parts of `rest` between "\" (a leading one dropped).
-std::vector<std::u16string> Parts(std::u16string rest) {
-  std::vector<std::u16string> parts;
-  size_t start = rest.empty() || rest[0] != u'\\' ? 0 : 1;
-  for (;;) {
-    const size_t cut = rest.find(u'\\', start);
-    parts.push_back(rest.substr(start, cut == std::u16string::npos ? rest.npos : cut - start));
-    if (cut == std::u16string::npos) return parts;
-    start = cut + 1;
-  }
-}
-
-bool AllDigits(std::u16string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), IsAsciiDigit);
+std::vector<std::u16string> Parts(std::u16string_view rest) {
+  if (!rest.empty() && rest[0] == u'\\') rest.remove_prefix(1);
+  const std::vector<std::u16string_view> parts = SplitOn(rest, u'\\');
+  return {parts.begin(), parts.end()};
 }
 
 // Which paths an entry may name, worked out from its folders.
@@ -97,7 +81,7 @@ class Places {
     if (!EndsWithFolded(text, u".dat")) return false;
     if (After(text, orvane_signals_, rest)) {
       const std::vector<std::u16string> parts = Parts(rest);
-      return parts.size() == 2 && AllDigits(parts[0]) && IsPlainPart(parts[1]);
+      return parts.size() == 2 && AllAsciiDigits(parts[0]) && IsPlainPart(parts[1]);
     }
     if (After(text, selfdata_, rest)) {
       const std::vector<std::u16string> parts = Parts(rest);
@@ -113,7 +97,7 @@ class Places {
     if (!After(text, source_, rest)) return false;
     const std::vector<std::u16string> parts = Parts(rest);
     return parts.size() == 1 && IsPlainPart(parts[0]) &&
-           Comparable(parts[0].substr(0, 4), true) == u"dzh_" && EndsWithFolded(parts[0], u".txt");
+           HasTextCopyPrefixFolded(parts[0]) && EndsWithFolded(parts[0], u".txt");
   }
 
   // A folder an install makes: one on the way from a program's folder down
@@ -123,15 +107,12 @@ class Places {
     const std::u16string text = ComparableFolder(path, fold_case_);
     std::u16string rest;
     record_folder = false;
-    const std::u16string user_prefix = Comparable(u"signals_user_", fold_case_);
     if (After(text, orvane_dir_ + u"\\", rest)) {
-      return OnTheWayDown(rest, u"t0002", u"signals", record_folder, [&](const std::u16string& part) {
-        return part.compare(0, user_prefix.size(), user_prefix) == 0 &&
-               AllDigits(part.substr(user_prefix.size()));
-      });
+      return OnTheWayDown(rest, kOrvaneOwnFolder, kOrvaneSignalsFolder, record_folder,
+                          [](const std::u16string& part) { return !UserFolderNumber(part).empty(); });
     }
     if (After(text, dzh_dir_ + u"\\", rest)) {
-      return OnTheWayDown(rest, u"userdata", u"selfdata", record_folder, IsPlainPart);
+      return OnTheWayDown(rest, kDzhOwnFolder, kDzhSelfDataFolder, record_folder, IsPlainPart);
     }
     return false;
   }
@@ -231,31 +212,11 @@ struct FileUndo {
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
 
-// Everything `file` holds, from where it stands.
-template <typename File>
-Result<std::string> ReadAll(File& file) {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const Result<size_t> read = file.Read(buffer, sizeof(buffer));
-    if (!read.ok()) return {{}, read.error};
-    if (read.value == 0) break;
-    bytes.append(buffer, read.value);
-  }
-  return {std::move(bytes), {}};
-}
-
-// A record file is opened as an install opens it (no sharing), a text
-// copy for reading.
-Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
-  if (record_file) {
-    auto opened = os.OpenRecordFile(path);
-    if (!opened.ok()) return {{}, opened.error};
-    return ReadAll(*opened.value);
-  }
-  auto opened = os.OpenForReading(path);
+// A record file whole, opened as an install opens it (no sharing).
+Result<std::string> ReadWholeRecordFile(Os& os, const std::u16string& path) {
+  auto opened = os.OpenRecordFile(path);
   if (!opened.ok()) return {{}, opened.error};
-  return ReadAll(*opened.value);
+  return ReadToEnd(*opened.value);
 }
 
 // Walks one file's plans back, newest first, against what the file holds
@@ -270,7 +231,7 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
     if (!created) undo.changed = kUndoFileGoneReason;
     return undo;
   }
-  const Result<std::string> read = ReadWhole(os, path, true);
+  const Result<std::string> read = ReadWholeRecordFile(os, path);
   if (!read.ok()) {
     undo.changed = UndoFileUnreadableReason(read.error);
     return undo;
@@ -364,7 +325,7 @@ FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
   undo.made_only = true;
   undo.exists = os.FileExists(path);
   if (!undo.exists) return undo;
-  const Result<std::string> read = ReadWhole(os, path, true);
+  const Result<std::string> read = ReadWholeRecordFile(os, path);
   if (!read.ok()) {
     undo.changed = UndoFileUnreadableReason(read.error);
     return undo;
@@ -696,7 +657,7 @@ void RemoveNewFolder(Os& os, const std::u16string& folder, bool record_folder) {
         continue;
       }
       const std::u16string path = SourcePath(folder, entry.name);
-      const Result<std::string> read = ReadWhole(os, path, true);
+      const Result<std::string> read = ReadWholeRecordFile(os, path);
       if (read.ok() && read.value.empty()) os.RemoveFile(path);
     }
   }

@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
 
@@ -12,7 +13,7 @@ std::u16string StockProgramName(StockProgram program) {
 }
 
 std::u16string StockFolderName(const StockRecordFile& file) {
-  return file.folder.empty() ? u"selfdata" : file.folder;
+  return file.folder.empty() ? kDzhSelfDataFolder : file.folder;
 }
 
 std::u16string StockFileCountsText(const StockRecordFile& file) {

@@ -78,9 +78,4 @@ struct ShownRecordFile {
 ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes, ShowForm form,
                                 const ShowLimits& limits = {});
 
-// The whole content of the record file at `path`, read shared with other
-// readers. Fails with "Cannot open file ..." (missing, a folder, held with
-// no sharing by an install or a charting program) or "Cannot read file ...".
-Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path);
-
 }  // namespace velmora
