@@ -154,6 +154,15 @@ std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
   return taken;
 }
 
+const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
+                                      const std::function<bool(const JournalEntry&)>& counts) {
+  const std::set<int> taken = TakenBack(entries);
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (!entry->is_undo() && counts(*entry) && taken.count(entry->number) == 0) return &*entry;
+  }
+  return nullptr;
+}
+
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path) {
   std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   const std::set<int> taken = TakenBack(entries);

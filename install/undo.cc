@@ -24,23 +24,6 @@ std::u16string Number(uint64_t value) { return GroupedNumber(value); }
 
 // ---- where an entry may point ----------------------------------------------
 
-// A path as the system compares it: one kind of separator and, where the
-// system ignores letter case, ASCII letters in lower case.
-std::u16string Comparable(std::u16string_view path, bool fold_case) {
-  std::u16string text(path);
-  for (char16_t& c : text) {
-    if (c == u'/') c = u'\\';
-    if (fold_case) c = AsciiLower(c);
-  }
-  return text;
-}
-
-std::u16string ComparableFolder(std::u16string_view folder, bool fold_case) {
-  std::u16string text = Comparable(folder, fold_case);
-  while (text.size() > 1 && text.back() == u'\\') text.pop_back();
-  return text;
-}
-
 // One part of a path below a configured folder: a name Windows allows, not
 // "." or "..".
 bool IsPlainPart(std::u16string_view part) {
@@ -67,16 +50,16 @@ class Places {
   Places(const FolderSettings& folders, bool fold_case)
       : folders_(folders),
         fold_case_(fold_case),
-        orvane_signals_(Comparable(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
+        orvane_signals_(ComparablePath(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
         orvane_dir_(ComparableFolder(folders.OrvaneDir, fold_case)),
-        selfdata_(Comparable(DzhSelfDataFolder(folders.DzhDir), fold_case)),
+        selfdata_(ComparablePath(DzhSelfDataFolder(folders.DzhDir), fold_case)),
         dzh_dir_(ComparableFolder(folders.DzhDir, fold_case)),
-        source_(Comparable(SourcePath(folders.SourceDir, u""), fold_case)) {}
+        source_(ComparablePath(SourcePath(folders.SourceDir, u""), fold_case)) {}
 
   // A record file: a ".dat" in a signals_user_N folder of Orvane's, or in a
   // series folder below DZH's selfdata.
   bool IsRecordFile(std::u16string_view path) const {
-    const std::u16string text = Comparable(path, fold_case_);
+    const std::u16string text = ComparablePath(path, fold_case_);
     std::u16string rest;
     if (!EndsWithFolded(text, u".dat")) return false;
     if (After(text, orvane_signals_, rest)) {
@@ -92,7 +75,7 @@ class Places {
 
   // A text copy: "DZH_" + a name ending in ".txt", in the source folder.
   bool IsTextCopy(std::u16string_view path) const {
-    const std::u16string text = Comparable(path, fold_case_);
+    const std::u16string text = ComparablePath(path, fold_case_);
     std::u16string rest;
     if (!After(text, source_, rest)) return false;
     const std::vector<std::u16string> parts = Parts(rest);
@@ -117,7 +100,7 @@ class Places {
     return false;
   }
 
-  std::u16string Key(std::u16string_view path) const { return Comparable(path, fold_case_); }
+  std::u16string Key(std::u16string_view path) const { return ComparablePath(path, fold_case_); }
 
   // True when `path` (one the rules above let through) reaches its place
   // through a link or junction: the real path of the deepest part of it
@@ -173,8 +156,8 @@ class Places {
   bool OnTheWayDown(const std::u16string& rest, std::u16string_view top, std::u16string_view middle,
                     bool& record_folder, IsRecordFolder is_record_folder) const {
     const std::vector<std::u16string> parts = Parts(rest);
-    if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(top, fold_case_)) return false;
-    if (parts.size() >= 2 && parts[1] != Comparable(middle, fold_case_)) return false;
+    if (parts.empty() || parts.size() > 3 || parts[0] != ComparablePath(top, fold_case_)) return false;
+    if (parts.size() >= 2 && parts[1] != ComparablePath(middle, fold_case_)) return false;
     if (parts.size() == 3 && !is_record_folder(parts[2])) return false;
     record_folder = parts.size() == 3;
     return true;
@@ -383,18 +366,13 @@ Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number
   const auto something_to_undo = [&](const JournalEntry& entry) {
     return entry.changed_something() || HasLeftovers(os, entry);
   };
-  const std::set<int> taken = TakenBack(entries);
   Target target;
   if (number == 0) {
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (!entry->is_undo() && something_to_undo(*entry) && taken.count(entry->number) == 0) {
-        target.entry = &*entry;
-        return target;
-      }
-    }
-    target.message = kNothingToUndoText;
+    target.entry = NewestInstallLeft(entries, something_to_undo);
+    if (target.entry == nullptr) target.message = kNothingToUndoText;
     return target;
   }
+  const std::set<int> taken = TakenBack(entries);
   const JournalEntry* entry = FindEntry(entries, number);
   if (entry == nullptr || entry->is_undo()) {
     target.status = UndoStatus::kRefused;
