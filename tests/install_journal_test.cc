@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/text_helpers.h"
-#include "install/install_journal.h"
 #include "install/install_run.h"
-#include "install/install_texts.h"
-#include "install/undo.h"
+#include "journal/install_journal.h"
+#include "records/summary_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 #include "tests/support/tree_checks.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "install/newest_install.h"
-#include "install/undo.h"
+#include "journal/newest_install.h"
 #include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
+#include "readback/record_lookup.h"
+#include "readback/record_rows.h"
 #include "records/day_record_text.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
-#include "records/record_lookup.h"
-#include "records/record_rows.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,6 @@
 // The fixed texts of the install history window (安装记录) beyond those of
 // every tool window (tool_window_texts.h) and the list's headings
-// (install/history_texts.h).
+// (journal/history_texts.h).
 #pragma once
 
 namespace velmora {

@@ -13,8 +13,8 @@
 #include "base/calendar.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "readback/lookup_texts.h"
 #include "records/day_record_text.h"
-#include "records/lookup_texts.h"
 
 namespace velmora {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/calendar.h"
-#include "install/install_journal.h"
+#include "journal/install_journal.h"
 #include "os/os.h"
 
 namespace velmora {

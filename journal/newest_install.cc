@@ -1,10 +1,10 @@
-#include "install/newest_install.h"
+#include "journal/newest_install.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/unicode.h"
-#include "install/install_history.h"
+#include "journal/install_history.h"
 #include "records/day_records.h"
 
 namespace velmora {

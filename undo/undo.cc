@@ -1,4 +1,4 @@
-#include "install/undo.h"
+#include "undo/undo.h"
 
 #include <algorithm>
 #include <map>
@@ -9,13 +9,13 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/record_folders.h"
-#include "install/install_history.h"
-#include "install/install_texts.h"
+#include "journal/install_history.h"
 #include "os/whole_file.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
+#include "undo/undo_texts.h"
 
 namespace velmora {
 namespace {

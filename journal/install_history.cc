@@ -1,4 +1,4 @@
-#include "install/install_history.h"
+#include "journal/install_history.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "install/history_texts.h"
+#include "journal/history_texts.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "source/source_names.h"

@@ -1,4 +1,4 @@
-#include "records/record_lookup.h"
+#include "readback/record_lookup.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,10 +9,10 @@
 #include "config/record_folders.h"
 #include "os/file_kinds.h"
 #include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 

@@ -1,4 +1,4 @@
-#include "records/lookup_texts.h"
+#include "readback/lookup_texts.h"
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/install_journal.h"
+#include "journal/install_journal.h"
 #include "os/os.h"
 
 namespace velmora {

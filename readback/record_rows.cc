@@ -1,4 +1,4 @@
-#include "records/record_rows.h"
+#include "readback/record_rows.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,10 +6,10 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
 
 namespace velmora {
 namespace {

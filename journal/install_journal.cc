@@ -1,4 +1,4 @@
-#include "install/install_journal.h"
+#include "journal/install_journal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,9 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/record_folders.h"
-#include "install/install_texts.h"
+#include "journal/journal_texts.h"
 #include "records/day_records.h"
+#include "records/summary_texts.h"
 #include "source/line_layouts.h"
 
 #ifndef VELMORA_VERSION
