@@ -19,7 +19,7 @@
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/table_command.h"
-#include "journal/install_journal.h"
+#include "journal/journal_writer.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_file_view.h"
 #include "readback/record_lookup.h"

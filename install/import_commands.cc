@@ -8,7 +8,7 @@
 #include "config/folder_checks.h"
 #include "config/record_folders.h"
 #include "install/install_texts.h"
-#include "journal/install_journal.h"
+#include "journal/journal_writer.h"
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
 #include "records/summary_texts.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "install/install_lock.h"
-#include "journal/install_journal.h"
+#include "journal/journal_writer.h"
 #include "os/preview_os.h"
 
 namespace velmora {

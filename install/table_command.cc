@@ -82,7 +82,7 @@ TableResult Refused(TableResult&& result, std::u16string message) {
   return result;
 }
 
-TableResult FailedAt(TableResult&& result, std::u16string_view what, std::u16string path,
+TableResult FailedAt(TableResult&& result, std::u16string_view what, const std::u16string& path,
                      const Error& error) {
   result.status = TableStatus::kFailed;
   result.message = std::u16string(what) + u" \"" + path + u"\"：" + error.message;

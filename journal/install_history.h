@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/calendar.h"
-#include "journal/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
 
 namespace velmora {

@@ -20,7 +20,7 @@
 #include "config/config_texts.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
-#include "journal/install_journal.h"
+#include "journal/journal_reader.h"
 #include "records/day_records.h"
 #include "records/summary_texts.h"
 #include "source/source_files.h"

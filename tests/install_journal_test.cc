@@ -11,7 +11,7 @@
 
 #include "base/text_helpers.h"
 #include "install/install_run.h"
-#include "journal/install_journal.h"
+#include "journal/journal_reader.h"
 #include "records/summary_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"

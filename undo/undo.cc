@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "config/record_folders.h"
 #include "journal/install_history.h"
+#include "journal/journal_writer.h"
 #include "os/whole_file.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "journal/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
 #include "undo/import_progress.h"
 

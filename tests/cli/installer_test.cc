@@ -30,7 +30,7 @@
 #include "install/import_commands.h"
 #include "install/install_lock.h"
 #include "install/install_texts.h"
-#include "journal/install_journal.h"
+#include "journal/journal_writer.h"
 #include "os/os.h"
 #include "records/day_records.h"
 #include "records/summary_texts.h"
