@@ -19,6 +19,7 @@
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/table_command.h"
+#include "journal/history_texts.h"
 #include "journal/journal_writer.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_file_view.h"
@@ -35,8 +36,8 @@ namespace {
 
 // The captions of the window's buttons, so that both programs name the
 // commands alike.
-constexpr char16_t kOrvaneLabel[] = u"Orvane";
-constexpr char16_t kDzhLabel[] = u"大智慧";
+constexpr const auto& kOrvaneLabel = kOrvaneName;
+constexpr const auto& kDzhLabel = kDzhName;
 
 enum class Command {
   kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kHelp, kVersion
@@ -507,7 +508,7 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
 
 int Installer::RunHistory() {
   const std::vector<std::u16string> lines = HistoryLines(os_, location_path_);
-  if (lines.empty()) Out(u"还没有安装记录");
+  if (lines.empty()) Out(kNoInstallsYetText);
   for (const auto& line : lines) Out(line);
   return kExitDone;
 }

@@ -12,6 +12,11 @@
 
 namespace velmora {
 
+// The two charting programs as the trader knows them: the window's buttons,
+// the summary, the history and every message name them so.
+inline constexpr char16_t kOrvaneName[] = u"Orvane";
+inline constexpr char16_t kDzhName[] = u"大智慧";
+
 inline constexpr char16_t kLocationFileName[] = u"股软位置.ini";
 
 // Shown when the location file does not exist.

@@ -7,15 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_texts.h"
+
 namespace velmora {
 
 // The buttons (and velmora-install's words for them), as the trader knows
 // them.
 inline constexpr char16_t kOneClickButtonName[] = u"一键安装";
-inline constexpr char16_t kDzhButtonName[] = u"大智慧";
-inline constexpr char16_t kOrvaneButtonName[] = u"Orvane";
+inline constexpr const auto& kDzhButtonName = kDzhName;
+inline constexpr const auto& kOrvaneButtonName = kOrvaneName;
 inline constexpr char16_t kCorrectName[] = u"改正";
 inline constexpr char16_t kUndoName[] = u"撤销";
+
+// The history with no entry yet, in the window and on the console.
+inline constexpr char16_t kNoInstallsYetText[] = u"还没有安装记录";
 
 // The states of an install.
 inline constexpr char16_t kTakenBackState[] = u"已撤销";

@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/config_texts.h"
 #include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
@@ -9,7 +10,7 @@
 namespace velmora {
 
 std::u16string StockProgramName(StockProgram program) {
-  return program == StockProgram::kOrvane ? u"Orvane" : u"大智慧";
+  return program == StockProgram::kOrvane ? kOrvaneName : kDzhName;
 }
 
 std::u16string StockFolderName(const StockRecordFile& file) {

@@ -9,6 +9,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/config_texts.h"
 #include "config/record_folders.h"
 #include "os/os.h"
 #include "os/os_texts.h"
@@ -460,7 +461,7 @@ enum class KeyKindCue {
 };
 
 std::u16string ProgramName(RecordKeyKind kind) {
-  return kind == RecordKeyKind::kOrvaneDate ? u"Orvane" : u"大智慧";
+  return kind == RecordKeyKind::kOrvaneDate ? kOrvaneName : kDzhName;
 }
 
 std::u16string HexBytes(std::string_view bytes) {

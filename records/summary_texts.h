@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_texts.h"
 #include "records/day_record_text.h"
 #include "records/install_summary.h"
 
 namespace velmora {
 
 // The names the summary and the journal give the two imports.
-inline constexpr char16_t kOrvaneImportLabel[] = u"Orvane";
-inline constexpr char16_t kDzhImportLabel[] = u"大智慧";
+inline constexpr const auto& kOrvaneImportLabel = kOrvaneName;
+inline constexpr const auto& kDzhImportLabel = kDzhName;
 
 // One paragraph for `label` (a program's name or a source file's):
 // "Orvane：新增 2,500 条记录（1,000 个文件）；已有日期跳过 12 条，其中 3 条数值不同",

@@ -21,8 +21,6 @@
 namespace velmora {
 namespace {
 
-std::u16string Number(uint64_t value) { return GroupedNumber(value); }
-
 // ---- where an entry may point ----------------------------------------------
 
 // One part of a path below a configured folder: a name Windows allows, not
@@ -694,15 +692,17 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
     return result;
   }
   InstallJournal& journal = *started.value;
-  std::vector<std::vector<std::u16string>> notes{{u"撤销", EntryTitle(plan.entry)}};
+  std::vector<std::vector<std::u16string>> notes{
+      {journal_format::kUndoNoteLabel, EntryTitle(plan.entry)}};
   for (const auto& file : plan.files) {
     if (file.remove) {
-      notes.push_back({u"删除", file.path});
+      notes.push_back({journal_format::kRemoveNoteLabel, file.path});
     } else if (file.needs_change()) {
-      notes.push_back({u"恢复", NumberToUtf16(file.cut_to), file.path});
+      notes.push_back(
+          {journal_format::kRestoreNoteLabel, NumberToUtf16(file.cut_to), file.path});
     }
   }
-  for (const auto& copy : plan.copies) notes.push_back({u"删除副本", copy});
+  for (const auto& copy : plan.copies) notes.push_back({journal_format::kRemoveCopyNoteLabel, copy});
   const Error noted = journal.Note(notes);
   if (noted.failed()) {
     result.status = UndoStatus::kFailed;
@@ -808,13 +808,13 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
     result.message = UndoDryRunText(EntryTitle(plan.entry), WhatItTakesBack(plan));
     for (const auto& file : plan.files) {
       if (file.remove) {
-        result.message += u"\n  删除 " + PathForDisplay(file.path);
+        result.message += u"\n  " + UndoRemoveLine(file.path);
       } else if (file.needs_change()) {
-        result.message += u"\n  恢复为 " + Number(file.cut_to) + u" 字节 " + PathForDisplay(file.path);
+        result.message += u"\n  " + UndoRestoreLine(file.path, file.cut_to);
       }
     }
-    for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + PathForDisplay(copy);
-    for (const auto& staged : plan.staged) result.message += u"\n  删除文本副本 " + PathForDisplay(staged);
+    for (const auto& copy : plan.copies) result.message += u"\n  " + UndoRemoveCopyLine(copy);
+    for (const auto& staged : plan.staged) result.message += u"\n  " + UndoRemoveCopyLine(staged);
     for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
     if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;

@@ -115,4 +115,14 @@ std::u16string UndoMoreRefusalsLine(uint64_t more) {
   return u"……另有 " + GroupedNumber(more) + u" 个文件也是这样";
 }
 
+std::u16string UndoRemoveLine(std::u16string_view path) { return u"删除 " + PathForDisplay(path); }
+
+std::u16string UndoRestoreLine(std::u16string_view path, uint64_t length) {
+  return u"恢复为 " + GroupedNumber(length) + u" 字节 " + PathForDisplay(path);
+}
+
+std::u16string UndoRemoveCopyLine(std::u16string_view path) {
+  return u"删除文本副本 " + PathForDisplay(path);
+}
+
 }  // namespace velmora

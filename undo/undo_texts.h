@@ -84,4 +84,10 @@ std::u16string UndoMadeFileKeptLine(std::u16string_view path, uint64_t bytes);
 inline constexpr size_t kUndoRefusalsShown = 100;
 std::u16string UndoMoreRefusalsLine(uint64_t more);
 
+// A dry run's lines, one per file it would change: "删除 D:\…\1_600000.dat",
+// "恢复为 800 字节 D:\…", "删除文本副本 D:\…\DZH_5abc.txt".
+std::u16string UndoRemoveLine(std::u16string_view path);
+std::u16string UndoRestoreLine(std::u16string_view path, uint64_t length);
+std::u16string UndoRemoveCopyLine(std::u16string_view path);
+
 }  // namespace velmora
