@@ -36,4 +36,10 @@ std::u16string DetailsRecordFileLine(std::u16string_view path, bool created, uin
   return line;
 }
 
+std::u16string HistoryAmountText(uint64_t records, uint64_t values, uint64_t record_files) {
+  std::u16string text = u"新增 " + GroupedNumber(records) + u" 条记录";
+  if (values > 0) text += u"，改正 " + GroupedNumber(values) + u" 个数值";
+  return text + u"（" + GroupedNumber(record_files) + u" 个记录文件）";
+}
+
 }  // namespace velmora

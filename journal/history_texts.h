@@ -59,4 +59,11 @@ inline constexpr char16_t kDetailsNoneText[] = u"无";
 std::u16string DetailsRecordFileLine(std::u16string_view path, bool created, uint64_t records,
                                      uint64_t corrected);
 
+// What one install of the history's list put in: "新增 4 条记录，改正 1 个数值
+// （2 个记录文件）", the values only when there are some; then its days and
+// its source files after these labels.
+std::u16string HistoryAmountText(uint64_t records, uint64_t values, uint64_t record_files);
+inline constexpr char16_t kHistoryDaysLabel[] = u"日期：";
+inline constexpr char16_t kHistorySourcesLabel[] = u"源文件：";
+
 }  // namespace velmora

@@ -254,14 +254,12 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
   if (entry.is_undo()) {
     line += u"  " + UndoesInstallText(entry.undoes);
   } else {
-    line += u"  新增 " + GroupedNumber(entry.records_added) + u" 条记录";
-    if (entry.values_corrected > 0) {
-      line += u"，改正 " + GroupedNumber(entry.values_corrected) + u" 个数值";
+    line += u"  " +
+            HistoryAmountText(entry.records_added, entry.values_corrected, item.record_files);
+    if (!item.days.days.empty()) {
+      line += std::u16string(u"  ") + kHistoryDaysLabel + DaysText(item.days);
     }
-    line += u"（";
-    line += GroupedNumber(item.record_files) + u" 个记录文件）";
-    if (!item.days.days.empty()) line += u"  日期：" + DaysText(item.days);
-    line += u"  源文件：" + JoinedNames(entry.source_files);
+    line += std::u16string(u"  ") + kHistorySourcesLabel + JoinedNames(entry.source_files);
   }
   const std::u16string states = StatesText(item.states);
   if (!states.empty()) line += u"  " + states;
