@@ -9,10 +9,10 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "config/config_texts.h"
 #include "config/record_folders.h"
 #include "os/os.h"
 #include "os/os_texts.h"
+#include "readback/show_texts.h"
 #include "records/day_records.h"
 
 namespace velmora {
@@ -156,8 +156,7 @@ class RecordReader {
   }
 
   Error ShrunkError() const {
-    return Error{0, u"文件在列出的过程中变短了，原有 " + NumberToUtf16(file_.records()) +
-                        u" 条完整的记录，没有列完"};
+    return Error{0, ShrunkWhileListedMessage(file_.records())};
   }
 
   const FileAtHand& file_;
@@ -460,10 +459,6 @@ enum class KeyKindCue {
   kKeyRange,  // most keys are dates YYYYMMDD, or most are whole days in seconds
 };
 
-std::u16string ProgramName(RecordKeyKind kind) {
-  return kind == RecordKeyKind::kOrvaneDate ? kOrvaneName : kDzhName;
-}
-
 std::u16string HexBytes(std::string_view bytes) {
   std::u16string text;
   for (const char byte : bytes) {
@@ -515,21 +510,7 @@ class Listing {
  private:
   // The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
   std::u16string KeyKindLine() const {
-    std::u16string line = u"记录文件 \"" + PathForDisplay(file_.path()) + u"\"：";
-    if (kind_ == RecordKeyKind::kUnknown) {
-      return line +
-             u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
-             u"键按原数显示";
-    }
-    line += kind_ == RecordKeyKind::kOrvaneDate ? u"Orvane 的记录，键是日期数 YYYYMMDD"
-                                                : u"大智慧的记录，键是从 1970-01-01 起的秒数";
-    if (cue_ == KeyKindCue::kPlace) {
-      line += kind_ == RecordKeyKind::kOrvaneDate ? u"（按文件所在的文件夹 signals_user_N 判断）"
-                                                  : u"（按文件所在的文件夹 selfdata 判断）";
-    } else {
-      line += u"（按键的数值范围判断）";
-    }
-    return line;
+    return KeyKindLineText(file_.path(), kind_, cue_ == KeyKindCue::kPlace);
   }
 
   // The second pass: a line or row per record, stretch by stretch.
@@ -680,16 +661,13 @@ class Listing {
     }
     text += u"\n";
     if (!reading_.torn_tail.empty()) {
-      text += u"文件长 " + NumberToUtf16(reading_.size) + u" 字节，不是8的整数倍：最后 " +
-              NumberToUtf16(reading_.torn_tail.size()) + u" 个字节（" +
-              HexBytes(reading_.torn_tail) + u"）不足一条记录，没有显示\n";
+      text += TornTailLineText(reading_.size, reading_.torn_tail.size(),
+                               HexBytes(reading_.torn_tail)) +
+              u"\n";
     }
     if (cue_ == KeyKindCue::kPlace && kind_of_keys_ != RecordKeyKind::kUnknown &&
         kind_of_keys_ != kind_) {
-      text += u"注意：此文件在" + ProgramName(kind_) + u"的文件夹里，但它的键更像" +
-              ProgramName(kind_of_keys_) +
-              (kind_of_keys_ == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") +
-              u"\n";
+      text += KeysOfTheOtherProgramLineText(kind_, kind_of_keys_) + u"\n";
     }
     return {};
   }
