@@ -1,15 +1,18 @@
 // The small text helpers every floor shares: ASCII digits, the two path
-// separators, trims, hexadecimal digits and grouped numbers. Each rule is
-// written once here.
+// separators, trims, a name's ending, splitting on a character,
+// hexadecimal digits and grouped numbers. Each rule is written once here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// True when `text` is one or more ASCII digits.
+bool AllAsciiDigits(std::u16string_view text);
 
 // Either separator: Windows takes "/" as well as "\" in a path.
 inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -19,7 +22,21 @@ std::u16string_view TrimControls(std::u16string_view text);
 // `text` without the blanks (U+0020) at either end.
 std::u16string_view TrimBlanks(std::u16string_view text);
 
+// True when `text` ends with `lower_tail` (written in lower case), ASCII
+// letter case ignored: ".dat", ".txt", as Windows compares names.
+bool EndsWithFolded(std::u16string_view text, std::u16string_view lower_tail);
+
+// The pieces of `text` between `separator`s, empty ones included: one more
+// than there are separators. The views point into `text`.
+std::vector<std::u16string_view> SplitOn(std::u16string_view text, char16_t separator);
+
 enum class HexCase { kUpper, kLower };
+
+// The value of an ASCII hexadecimal digit, letters of either case, or -1.
+int HexDigitValue(char16_t c);
+// The same taking letters of one case only, as a format that writes them so
+// reads them back.
+int HexDigitValue(char16_t c, HexCase letters);
 
 // Appends the last `digits` hexadecimal digits of `value`, the highest first.
 template <typename String>

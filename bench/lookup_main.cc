@@ -19,7 +19,7 @@
 #include "base/unicode.h"
 #include "config/location_file.h"
 #include "os/os.h"
-#include "records/record_lookup.h"
+#include "readback/record_lookup.h"
 
 int main(int argc, char** argv) {
   using namespace velmora;

@@ -21,9 +21,9 @@
 #include "bench/show_bench.h"
 #include "bench/targets.h"
 #include "os/os.h"
-#include "records/record_pages.h"
-#include "records/lookup_texts.h"
-#include "records/record_rows.h"
+#include "readback/record_pages.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_rows.h"
 
 namespace velmora::bench {
 namespace {

@@ -2,7 +2,7 @@
 // record file of the show rows (10,000,000 records, 80 MB) opened as the
 // 查看股票 window opens it, each way in a fresh process of its own: the
 // whole table in memory (ReadRecordRows), and the survey with the rows read
-// on demand (records/record_pages.h). For each: the growth of the process's
+// on demand (readback/record_pages.h). For each: the growth of the process's
 // peak resident memory over its start, the time to the first screenful of
 // rows, the longest single call the window makes on its own thread (a
 // screenful of rows anywhere in the file), and the CSV and clipboard text

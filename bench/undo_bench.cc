@@ -9,9 +9,9 @@
 #include "bench/bench_data.h"
 #include "config/location_file.h"
 #include "install/install_run.h"
-#include "install/undo.h"
 #include "os/os.h"
 #include "source/conversions.h"
+#include "undo/undo.h"
 
 namespace velmora::bench {
 namespace {

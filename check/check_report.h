@@ -11,9 +11,9 @@
 
 #include "check/source_check.h"
 #include "config/location_file.h"
-#include "install/import_progress.h"
 #include "os/os.h"
 #include "source/conversions.h"
+#include "undo/import_progress.h"
 
 namespace velmora {
 

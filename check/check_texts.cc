@@ -3,6 +3,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/config_texts.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
 #include "source/source_names.h"
@@ -94,7 +95,7 @@ std::u16string ProgramFolderFindingText(std::u16string warning, FolderSetting se
   const std::u16string line = NumberToUtf16(LocationLineNumber(setting));
   const std::u16string own = orvane ? kOrvaneOwnFolder : kDzhOwnFolder;
   std::u16string text = std::move(warning) + u"：安装会新建 \"" + PathForDisplay(made) + u"\"，" +
-                        (orvane ? u"Orvane" : u"大智慧") + u"不会读那里。";
+                        (orvane ? kOrvaneName : kDzhName) + u"不会读那里。";
   if (!parent.empty()) {
     return text + u"第 " + line + u" 行写的是 " + own + u" 文件夹本身，请改为它上一级的文件夹 \"" +
            PathForDisplay(parent) + u"\"";

@@ -8,6 +8,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/config_texts.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
@@ -358,10 +359,9 @@ std::u16string NotInstalledSentence(const CommandResult& result) {
 // The "DZH_" copy of a numbered file is rewritten by every install: the
 // mistake is to be mended in the numbered file.
 std::u16string CopySentence(const CommandResult& result) {
-  constexpr std::u16string_view kCopyPrefix = u"DZH_";
   const std::u16string_view name = result.source_file;
-  if (name.substr(0, kCopyPrefix.size()) != kCopyPrefix) return {};
-  const std::u16string_view original = name.substr(kCopyPrefix.size());
+  if (!HasTextCopyPrefix(name)) return {};
+  const std::u16string_view original = name.substr(kTextCopyPrefix.size());
   if (LeadingDigits(original).empty()) return {};
   return Quoted(name) + u"是安装" + Quoted(original) + u"时写出的副本，每次安装都会重写：请改正" +
          Quoted(original) + u"里对应的那一行，不要改这个副本。";

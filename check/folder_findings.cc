@@ -10,27 +10,13 @@
 #include "check/check_texts.h"
 #include "config/config_texts.h"
 #include "config/folder_checks.h"
+#include "config/record_folders.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
 
 namespace velmora {
 namespace {
-
-constexpr std::u16string_view kCopyPrefix = u"DZH_";
-
-bool EndsWithFolded(std::u16string_view text, std::u16string_view tail) {
-  if (text.size() < tail.size()) return false;
-  const std::u16string_view end = text.substr(text.size() - tail.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (AsciiLower(end[i]) != tail[i]) return false;
-  }
-  return true;
-}
-
-bool AllDigits(std::u16string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
 
 // The extensions a spreadsheet saves its own files with: such a file is the
 // data, saved in the wrong form.
@@ -53,8 +39,8 @@ std::u16string_view InnerExtension(std::u16string_view stem) {
 // A name one stock's files are known by: sh600000, sz000001, bj830799 (any
 // letter case), 600000, or a record file's own 1_600000.
 bool LooksLikeOneStock(std::u16string_view stem) {
-  if (stem.size() == 6) return AllDigits(stem);
-  if (stem.size() == 8 && AllDigits(stem.substr(2))) {
+  if (stem.size() == 6) return AllAsciiDigits(stem);
+  if (stem.size() == 8 && AllAsciiDigits(stem.substr(2))) {
     if (IsAsciiDigit(stem[0]) && stem[1] == u'_') return true;
     std::u16string prefix(stem.substr(0, 2));
     FoldAsciiCase(prefix);
@@ -71,7 +57,7 @@ bool IsPlausibleUserNumber(std::u16string_view number) {
 
 // The stopped install's staged text copy: the next install replaces it.
 bool IsStagedCopy(std::u16string_view name) {
-  return name.substr(0, kCopyPrefix.size()) == kCopyPrefix && EndsWithFolded(name, kStagedSuffix);
+  return HasTextCopyPrefix(name) && EndsWithFolded(name, kStagedSuffix);
 }
 
 class FolderLook {
@@ -158,9 +144,9 @@ void FolderLook::LookAtTextFile(const std::u16string& name) {
   const std::u16string number = LeadingDigits(name);
   // What the trader finds in the charting program: a user folder or a series.
   const std::u16string series(
-      stem.size() > 0 ? std::u16string(number.empty() ? u"" : kCopyPrefix) + std::u16string(stem)
+      stem.size() > 0 ? (number.empty() ? std::u16string(stem) : TextCopyName(stem))
                       : std::u16string());
-  const std::u16string user_folder = u"signals_user_" + number;
+  const std::u16string user_folder = UserFolderName(number);
 
   if (LooksLikeOneStock(stem)) {
     Add(FindingKind::kStockCodeName, name,
@@ -174,8 +160,8 @@ void FolderLook::LookAtTextFile(const std::u16string& name) {
         std::u16string(stem.substr(0, stem.size() - inner.size())) + u".txt";
     Add(FindingKind::kDoubledExtension, name, DoubledExtensionFindingText(name, series, mended));
   }
-  if (Folded(std::u16string_view(name).substr(0, kCopyPrefix.size())) == Folded(kCopyPrefix)) {
-    const std::u16string source = name.substr(kCopyPrefix.size());
+  if (fold_case_ ? HasTextCopyPrefixFolded(name) : HasTextCopyPrefix(name)) {
+    const std::u16string source = name.substr(kTextCopyPrefix.size());
     if (!LeadingDigits(source).empty() && text_files_.count(Folded(source)) == 0) {
       Add(FindingKind::kStaleCopy, name, StaleCopyFindingText(name, source));
     }

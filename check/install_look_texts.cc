@@ -8,6 +8,7 @@
 #include "os/os_texts.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
+#include "records/summary_texts.h"
 
 namespace velmora {
 namespace {

@@ -11,9 +11,11 @@
 #include "check/check_warnings.h"
 #include "check/explanations.h"
 #include "config/folder_checks.h"
+#include "config/record_folders.h"
 #include "os/os_texts.h"
+#include "os/whole_file.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_files.h"
-#include "records/record_file_view.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
@@ -157,7 +159,7 @@ CheckSummary SourceCheck::Run() {
   std::unordered_set<std::u16string> rewritten_copies;
   for (const auto& name : list) {
     if (scope_.orvane && !LeadingDigits(name).empty() && InScope(name)) {
-      rewritten_copies.insert(FoldedName(u"DZH_" + name));
+      rewritten_copies.insert(FoldedName(TextCopyName(name)));
     }
   }
   for (size_t i = 0; i < list.size(); ++i) {
@@ -184,7 +186,7 @@ void SourceCheck::CheckFile(const std::u16string& name, size_t index, size_t tot
   const std::u16string record_folder =
       numbered ? OrvaneUserFolder(folders_.OrvaneDir, number) + u"\\" : std::u16string();
   const std::u16string series_folder =
-      DzhSeriesFolder(folders_.DzhDir, numbered ? u"DZH_" + name : name);
+      DzhSeriesFolder(folders_.DzhDir, numbered ? TextCopyName(name) : name);
 
   const std::u16string source_path = SourcePath(folders_.SourceDir, name);
   TextReader reader(os_, source_path);
@@ -326,7 +328,7 @@ void SourceCheck::LookAtRecord(const std::u16string& name, int line_number,
 // or a device there stops it, with the same message. Opened for reading
 // only, which such an entry refuses at once; a regular file is closed again.
 void SourceCheck::LookAtTextCopy(const std::u16string& name) {
-  const std::u16string copy_path = SourcePath(folders_.SourceDir, u"DZH_" + name);
+  const std::u16string copy_path = SourcePath(folders_.SourceDir, TextCopyName(name));
   const auto opened = os_.OpenForReading(copy_path);
   if (opened.error.code == kErrorNotRegularFile) {
     ReportFile(name, FailedPart::kTextCopy, copy_path, opened.error);
@@ -346,7 +348,7 @@ void SourceCheck::LookAtRecordFile(const std::u16string& path, const std::u16str
     problems.Add({CheckBrokenRecordFileMessage(path, look.value.length), FailedPart::kRecordFile,
                   path});
   } else if (scope_.warnings && look.value.exists && look.value.length > 0) {
-    const Result<std::string> content = ReadRecordFileBytes(os_, path);
+    const Result<std::string> content = ReadWholeFile(os_, path);
     if (!content.ok()) {
       problems.Add(content.error, FailedPart::kRecordFile, path);
     } else {

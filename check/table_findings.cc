@@ -1,6 +1,8 @@
 #include "check/table_findings.h"
 
 #include "base/unicode.h"
+#include "config/config_texts.h"
+#include "config/record_folders.h"
 #include "install/table_command.h"
 #include "source/line_layouts.h"
 #include "source/source_names.h"
@@ -21,8 +23,8 @@ std::u16string FindingLine(const std::u16string& name, const TableResult& result
   }
   const TableLook& look = result.look;
   const std::u16string program = look.orvane_number.empty()
-                                     ? std::u16string(u"大智慧")
-                                     : u"Orvane 的 signals_user_" + look.orvane_number;
+                                     ? std::u16string(kDzhName)
+                                     : u"Orvane 的 " + UserFolderName(look.orvane_number);
   std::u16string line = table + u"：整理后写出源文件 \"" + look.source_name + u"\"（" + program +
                         u"），" + NumberToUtf16(look.records) + u" 行";
   if (look.LeftOutTotal() > 0) line += u"，留下未写 " + NumberToUtf16(look.LeftOutTotal()) + u" 个";

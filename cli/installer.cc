@@ -12,18 +12,21 @@
 #include "base/unicode.h"
 #include "check/check_report.h"
 #include "check/explanations.h"
+#include "cli/installer_texts.h"
 #include "cli/run_log.h"
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
-#include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/table_command.h"
-#include "install/undo.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
-#include "records/record_lookup.h"
+#include "journal/history_texts.h"
+#include "journal/journal_writer.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
+#include "readback/record_lookup.h"
+#include "records/summary_texts.h"
+#include "undo/undo.h"
 
 #ifndef VELMORA_VERSION
 #error "the build defines VELMORA_VERSION"
@@ -34,8 +37,8 @@ namespace {
 
 // The captions of the window's buttons, so that both programs name the
 // commands alike.
-constexpr char16_t kOrvaneLabel[] = u"Orvane";
-constexpr char16_t kDzhLabel[] = u"大智慧";
+constexpr const auto& kOrvaneLabel = kOrvaneName;
+constexpr const auto& kDzhLabel = kDzhName;
 
 enum class Command {
   kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kHelp, kVersion
@@ -97,8 +100,7 @@ Parsed Only(Command command) {
 
 // An install's number as history lists it: 1 to 999999999.
 bool IsInstallNumber(std::u16string_view arg) {
-  return !arg.empty() && arg.size() <= 9 && arg[0] != u'0' &&
-         std::all_of(arg.begin(), arg.end(), IsAsciiDigit);
+  return AllAsciiDigits(arg) && arg.size() <= 9 && arg[0] != u'0';
 }
 
 // The ways Windows and Linux users ask a program for its usage.
@@ -120,14 +122,14 @@ Parsed Parse(const std::vector<std::u16string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
     if (arg == u"--location") {
-      if (invocation.location) return Failed(u"--location 只能给一次");
-      if (i + 1 == args.size()) return Failed(u"--location 后面缺少位置文件的路径");
+      if (invocation.location) return Failed(kLocationTwiceText);
+      if (i + 1 == args.size()) return Failed(kLocationPathMissingText);
       invocation.location = args[++i];
       continue;
     }
     if (arg == u"--log") {
-      if (invocation.log) return Failed(u"--log 只能给一次");
-      if (i + 1 == args.size()) return Failed(u"--log 后面缺少日志文件的路径");
+      if (invocation.log) return Failed(kLogTwiceText);
+      if (i + 1 == args.size()) return Failed(kLogPathMissingText);
       invocation.log = args[++i];
       continue;
     }
@@ -152,10 +154,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.table_file = arg;
       continue;
     }
-    if (!arg.empty() && arg[0] == u'-') return Failed(u"未知的选项 " + Quoted(arg));
+    if (!arg.empty() && arg[0] == u'-') return Failed(kUnknownOptionText + Quoted(arg));
     if (have_command && invocation.command == Command::kShow) {
       if (!invocation.record_file.empty()) {
-        return Failed(u"show 只能列出一个记录文件，多余的是 " + Quoted(arg));
+        return Failed(kSecondRecordFileText + Quoted(arg));
       }
       invocation.record_file = arg;
       continue;
@@ -166,38 +168,38 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       continue;
     }
     const std::optional<Command> command = CommandOfWord(arg);
-    if (!command) return Failed(u"未知的命令 " + Quoted(arg));
+    if (!command) return Failed(kUnknownCommandText + Quoted(arg));
     // correct takes the import it corrects as its next word.
     if (have_command && invocation.command == Command::kCorrect && !invocation.correct_target &&
         (*command == Command::kOrvane || *command == Command::kDzh || *command == Command::kAll)) {
       invocation.correct_target = *command;
       continue;
     }
-    if (have_command) return Failed(u"只能给一个命令，多余的是 " + Quoted(arg));
+    if (have_command) return Failed(kSecondCommandText + Quoted(arg));
     invocation.command = *command;
     have_command = true;
   }
   if (!have_command) {
-    return Failed(u"缺少命令（orvane、dzh、all、check、show、undo、history、correct 或 table）");
+    return Failed(kCommandMissingText);
   }
   if (invocation.command == Command::kCorrect && !invocation.correct_target) {
-    return Failed(u"correct 后面缺少 orvane、dzh 或 all");
+    return Failed(kCorrectTargetMissingText);
   }
   if (invocation.dry_run && invocation.command != Command::kUndo &&
       invocation.command != Command::kCorrect && invocation.command != Command::kTable) {
-    return Failed(u"--dry-run 只用于 undo、correct 和 table");
+    return Failed(kDryRunMisplacedText);
   }
   if (invocation.command == Command::kTable && invocation.table_file.empty()) {
-    return Failed(u"table 后面缺少表格文件（.csv 或 .txt）的路径");
+    return Failed(kTableFileMissingText);
   }
   if (invocation.replace && invocation.command != Command::kTable) {
-    return Failed(u"--replace 只能和 table 一起用");
+    return Failed(kReplaceMisplacedText);
   }
   if (invocation.command == Command::kShow && invocation.record_file.empty()) {
-    return Failed(u"show 后面缺少记录文件（.dat）的路径");
+    return Failed(kShowFileMissingText);
   }
   if (invocation.csv && invocation.command != Command::kShow) {
-    return Failed(u"--csv 只能和 show 一起用");
+    return Failed(kCsvMisplacedText);
   }
   return Parsed{std::move(invocation), {}};
 }
@@ -232,8 +234,7 @@ class ConsoleProgress : public ImportProgress {
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const uint64_t rate =
         seconds > 0 ? static_cast<uint64_t>(static_cast<double>(lines_done) / seconds) : 0;
-    Show(doing_ + u"：文件 " + NumberToUtf16(files_done) + u"/" + NumberToUtf16(files_total) +
-         u"，每秒 " + NumberToUtf16(rate) + u" 行");
+    Show(ProgressLineText(doing_, files_done, files_total, rate));
   }
 
   // Erases the line, so that other output starts on a clean line.
@@ -318,7 +319,7 @@ int Installer::Run(const Invocation& invocation) {
   if (!ReadLocation(invocation.location)) return kExitFailed;
   conversions_ = CurrentConversions(os_);
   progress_ = std::make_unique<ConsoleProgress>(
-      console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
+      console_, invocation.command == Command::kCheck ? kCheckingText : kInstallingText,
       console_.IsTerminal(Stream::kErr));
   switch (invocation.command) {
     case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
@@ -507,7 +508,7 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
 
 int Installer::RunHistory() {
   const std::vector<std::u16string> lines = HistoryLines(os_, location_path_);
-  if (lines.empty()) Out(u"还没有安装记录");
+  if (lines.empty()) Out(kNoInstallsYetText);
   for (const auto& line : lines) Out(line);
   return kExitDone;
 }
@@ -561,52 +562,6 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
 }
 
 }  // namespace
-
-std::u16string UsageText() {
-  return u"用法：\n"
-         u"  velmora-install orvane | dzh | all [--location 文件] [--verbose]\n"
-         u"  velmora-install check [--location 文件] [--verbose]\n"
-         u"  velmora-install show 记录文件.dat [--csv]\n"
-         u"  velmora-install show 股票代码 [--csv] [--location 文件]\n"
-         u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
-         u"  velmora-install history [--location 文件]\n"
-         u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
-         u"  velmora-install table 表格文件 [--dry-run] [--replace] [--location 文件]\n"
-         u"  velmora-install --help | --version\n"
-         u"\n"
-         u"  orvane    安装名字以数字开头的源文件到 Orvane，并写出 \"DZH_\" 文本副本\n"
-         u"  dzh       安装其余的源文件到大智慧\n"
-         u"  all       一键安装：先 orvane，再 dzh\n"
-         u"  check     按两种导入的方式读每个源文件，逐行报告问题（文件:行: 说明），\n"
-         u"            不创建也不写入任何文件\n"
-         u"  show      逐条列出一个记录文件（.dat）：日期和数值，按文件中的顺序，\n"
-         u"            最后一行是条数、日期范围、重复或顺序颠倒的日期；只读不写\n"
-         u"  show 股票代码\n"
-         u"            代码写作 600000、sh600000 或 1_600000：在 Orvane 的每个 signals_user_N\n"
-         u"            文件夹和大智慧的每个数据系列里找这只股票的记录文件，列出每个文件的\n"
-         u"            条数和最后日期，再逐个列出；6 位代码两个市场都找\n"
-         u"  --csv     show 输出 CSV（record,key,date,value,note），摘要写到 stderr\n"
-         u"  undo      撤销最近一次还没有撤销的安装（再运行一次撤销再前一次）；\n"
-         u"            --dry-run 只说明会做什么，不改动任何文件\n"
-         u"  undo 编号 撤销 history 列出的那一次安装；较晚的安装又改动过同样的记录文件时，\n"
-         u"            先撤销较晚的那一次\n"
-         u"  history   列出安装记录，最新的在前\n"
-         u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
-         u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"
-         u"  table     把表格程序存的表格（.csv，或不合源文件格式的 .txt）整理成源文件：\n"
-         u"            写到数据文件夹（名字相同，扩展名 .txt），表格移到数据文件夹的“表格”\n"
-         u"            文件夹里；先列出选用的列、前几行和留下未写的行。--dry-run 只列出，\n"
-         u"            不写也不移动；已有同名源文件时要加 --replace 才替换\n"
-         u"  --location 文件\n"
-         u"            使用这个位置文件，默认是程序旁边的 股软位置.ini\n"
-         u"  --verbose 逐个列出待导入的文件（默认只显示个数）\n"
-         u"  --log 文件\n"
-         u"            把这次运行的输出也追加到这个文件（UTF-8，记事本可以打开），用于计划任务\n"
-         u"  --help    也可以写成 -h、/? 或 help\n"
-         u"\n"
-         u"退出码：0 安装完毕、没有要安装的文件或已列出记录文件，1 导入失败、检查发现问题\n"
-         u"或记录文件读不了，2 用法错误或日志文件打不开\n";
-}
 
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console) {
   const Parsed parsed = Parse(args);

@@ -27,9 +27,6 @@ inline constexpr int kExitUsage = 2;   // unknown word or option
 
 inline constexpr char16_t kProgramName[] = u"velmora-install";
 
-// The text of --help, also shown after a usage error.
-std::u16string UsageText();
-
 // Runs one invocation; `args` leaves out the program's own name. Returns the
 // exit status.
 int RunInstaller(const std::vector<std::u16string>& args, Os& os, Console& console);

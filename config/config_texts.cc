@@ -1,6 +1,7 @@
 #include "config/config_texts.h"
 
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -71,7 +72,7 @@ std::u16string UnlikelyInstallFolderWarning(FolderSetting setting,
   return InQuotes(location_file) + u" 第 " + NumberToUtf16(LocationLineNumber(setting)) +
          u" 行的文件夹 " + InQuotes(folder) + u" 里没有 " +
          (orvane ? kOrvaneOwnFolder : kDzhOwnFolder) + u" 文件夹，它可能不是" +
-         (orvane ? u"Orvane" : u"大智慧") + u"的安装文件夹（仍会安装到这里）";
+         (orvane ? kOrvaneName : kDzhName) + u"的安装文件夹（仍会安装到这里）";
 }
 
 }  // namespace velmora

@@ -12,6 +12,11 @@
 
 namespace velmora {
 
+// The two charting programs as the trader knows them: the window's buttons,
+// the summary, the history and every message name them so.
+inline constexpr char16_t kOrvaneName[] = u"Orvane";
+inline constexpr char16_t kDzhName[] = u"大智慧";
+
 inline constexpr char16_t kLocationFileName[] = u"股软位置.ini";
 
 // Shown when the location file does not exist.
@@ -49,9 +54,5 @@ std::u16string MissingFolderMessage(FolderSetting setting, std::u16string_view l
 std::u16string UnlikelyInstallFolderWarning(FolderSetting setting,
                                             std::u16string_view location_file,
                                             std::u16string_view folder);
-
-// The subfolder each charting program has in its install folder.
-inline constexpr char16_t kOrvaneOwnFolder[] = u"t0002";
-inline constexpr char16_t kDzhOwnFolder[] = u"userdata";
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "base/text_helpers.h"
 #include "config/config_texts.h"
+#include "config/record_folders.h"
 
 namespace velmora {
 namespace {

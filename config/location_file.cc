@@ -9,11 +9,11 @@
 #include "config/config_texts.h"
 #include "config/setting_paths.h"
 #include "os/os_texts.h"
+#include "os/whole_file.h"
 
 namespace velmora {
 namespace {
 
-constexpr size_t kReadChunkSize = size_t{64} * 1024;
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
@@ -29,18 +29,6 @@ std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
   // A truncated last unit is shown, not silently lost.
   if (bytes.size() % 2 != 0) text.push_back(u'\uFFFD');
   return text;
-}
-
-// Every byte of the file, or the error of the read that failed.
-Result<std::string> ReadAll(ReadableFile& file) {
-  Result<std::string> bytes;
-  std::string chunk(kReadChunkSize, '\0');
-  for (;;) {
-    Result<size_t> read = file.Read(chunk.data(), chunk.size());
-    if (!read.ok()) return Failed<std::string>(read.error);
-    if (read.value == 0) return bytes;
-    bytes.value.append(chunk.data(), read.value);
-  }
 }
 
 }  // namespace
@@ -118,17 +106,11 @@ LocationFile ReadLocationFileAt(Os& os, const std::u16string& path) {
 
   result.status = LocationStatus::kFailed;
   result.settings.origin.found = true;
-  Result<std::unique_ptr<ReadableFile>> opened = os.OpenForReading(path);
-  if (!opened.ok()) {
-    result.error = FileError(FileVerb::kOpen, path, opened.error);
-    return result;
-  }
-  const Result<std::string> bytes = ReadAll(*opened.value);
+  const Result<std::string> bytes = ReadWholeFile(os, path);
   if (!bytes.ok()) {
-    result.error = FileError(FileVerb::kRead, path, bytes.error);
+    result.error = bytes.error;
     return result;
   }
-  opened.value.reset();
 
   std::vector<std::u16string> lines = SplitLocationLines(DecodeLocationText(os, bytes.value));
   result.settings.origin.line_count = lines.size();

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
-#include "records/record_file_view.h"
 #include "records/record_texts.h"
 #include "source/conversions.h"
 #include "tests/support/fake_os.h"

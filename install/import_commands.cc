@@ -7,10 +7,12 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/folder_checks.h"
-#include "install/install_journal.h"
+#include "config/record_folders.h"
 #include "install/install_texts.h"
+#include "journal/journal_writer.h"
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
+#include "records/summary_texts.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
@@ -346,7 +348,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   CommandResult outside;
   if (Outside(run.folders().OrvaneDir, user_folder, outside, name) ||
       Outside(source_dir, SourcePath(source_dir, name), outside, name) ||
-      Outside(source_dir, SourcePath(source_dir, u"DZH_" + name), outside, name)) {
+      Outside(source_dir, SourcePath(source_dir, TextCopyName(name)), outside, name)) {
     return outside;
   }
   // A folder that cannot be created shows at the first record file in it.
@@ -355,7 +357,7 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
 
   TextReader reader(run.os(), SourcePath(run.folders().SourceDir, name));
   if (!reader.is_open()) return ReaderFailure(run, reader, name, FailedPart::kSourceFile);
-  const std::u16string copy_path = SourcePath(run.folders().SourceDir, u"DZH_" + name);
+  const std::u16string copy_path = SourcePath(run.folders().SourceDir, TextCopyName(name));
   TextWriter copy(run.os(), copy_path, TextPlacement::kStaged);
   if (!copy.is_open()) return CopyFailure(run, copy, name);
 
@@ -450,7 +452,7 @@ Error BeginJournalCommand(CommandRun& run, const ImportKind& kind,
         new_folders.push_back(std::move(missing));
       }
     }
-    if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, u"DZH_" + name));
+    if (kind.numbered) copies.push_back(SourcePath(run.folders().SourceDir, TextCopyName(name)));
   }
   return run.journal()->BeginCommand(kind.label, kind.keys, shown, copies, new_folders);
 }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "install/import_progress.h"
 #include "os/os.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
 #include "source/conversions.h"
+#include "undo/import_progress.h"
 
 namespace velmora {
 

@@ -9,20 +9,10 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "install/install_texts.h"
+#include "source/source_names.h"
 
 namespace velmora {
 namespace {
-
-// The folder as the system compares it: one kind of separator, no trailing
-// one, and on a system that ignores letter case, ASCII letters in lower case.
-std::u16string ComparableFolder(std::u16string folder, bool fold_case) {
-  for (char16_t& c : folder) {
-    if (c == u'/') c = u'\\';
-    if (fold_case) c = AsciiLower(c);
-  }
-  while (folder.size() > 1 && folder.back() == u'\\') folder.pop_back();
-  return folder;
-}
 
 // 64-bit FNV-1a over the UTF-16 units: a short fixed-length name for any
 // folder, the same in every process and build.

@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "install/import_progress.h"
 #include "os/os.h"
+#include "undo/import_progress.h"
 
 namespace velmora {
 

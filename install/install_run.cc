@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "install/install_journal.h"
 #include "install/install_lock.h"
+#include "journal/journal_writer.h"
 #include "os/preview_os.h"
 
 namespace velmora {

@@ -14,9 +14,9 @@
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
-#include "install/undo.h"
 #include "os/os.h"
 #include "source/conversions.h"
+#include "undo/undo.h"
 
 namespace velmora {
 

@@ -4,6 +4,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
@@ -12,15 +13,6 @@
 
 namespace velmora {
 namespace {
-
-bool EndsWithFolded(std::u16string_view name, std::u16string_view lower_suffix) {
-  if (name.size() < lower_suffix.size()) return false;
-  const std::u16string_view tail = name.substr(name.size() - lower_suffix.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (AsciiLower(tail[i]) != lower_suffix[i]) return false;
-  }
-  return true;
-}
 
 size_t NameStart(std::u16string_view path) {
   for (size_t i = path.size(); i > 0; --i) {
@@ -90,7 +82,7 @@ TableResult Refused(TableResult&& result, std::u16string message) {
   return result;
 }
 
-TableResult FailedAt(TableResult&& result, std::u16string_view what, std::u16string path,
+TableResult FailedAt(TableResult&& result, std::u16string_view what, const std::u16string& path,
                      const Error& error) {
   result.status = TableStatus::kFailed;
   result.message = std::u16string(what) + u" \"" + path + u"\"：" + error.message;
@@ -263,7 +255,7 @@ void AddLookLines(const TableResult& result, std::vector<std::u16string>& lines)
       look.orvane_number.empty()
           ? u"大智慧的数据系列“" + look.source_name.substr(0, look.source_name.size() - 4) +
                 u"”（名字不以数字开头）"
-          : u"Orvane 的 signals_user_" + look.orvane_number + u"（名字以数字 " +
+          : u"Orvane 的 " + UserFolderName(look.orvane_number) + u"（名字以数字 " +
                 look.orvane_number + u" 开头）";
   lines.push_back(u"源文件 \"" + result.source_path + u"\"：" + program + u"，" +
                   NumberToUtf16(look.records) + u" 行");

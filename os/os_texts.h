@@ -1,12 +1,14 @@
 // The wording of the OS errors the engine reports about files: the message
-// of a file that cannot be opened, created or read, and the platform's own
-// message for a text file's error. The texts are the system's own and stay
+// of a file that cannot be opened, created or read, the platform's own
+// message for a text file's error, and what a path that is no regular file
+// is instead. The texts are the system's own and stay
 // exactly as they are.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "os/file_kinds.h"
 #include "os/result.h"
 
 namespace velmora {
@@ -27,5 +29,9 @@ std::u16string InOutErrorMessage(int code);
 // is, as record files are (FileError: "Cannot open file "…". 不是普通文件，
 // 而是…"); any other error is InOutErrorMessage of its code.
 std::u16string TextFileMessage(FileVerb verb, std::u16string_view path, const Error& os_error);
+
+// What a path that is no regular file is instead, for the refusal of it:
+// "不是普通文件，而是命名管道（FIFO）".
+std::u16string NotRegularFileText(FileKind kind);
 
 }  // namespace velmora

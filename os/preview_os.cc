@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text_helpers.h"
+#include "os/whole_file.h"
 
 namespace velmora {
 namespace {
@@ -142,17 +143,11 @@ Result<std::unique_ptr<RecordFile>> PreviewOs::OpenRecordFile(const std::u16stri
   if (known == files_.end()) {
     auto opened = real_.OpenRecordFile(path);
     if (!opened.ok()) return {nullptr, opened.error};
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-      const auto read = opened.value->Read(buffer, sizeof(buffer));
-      if (!read.ok()) return {nullptr, read.error};
-      if (read.value == 0) break;
-      bytes.append(buffer, read.value);
-    }
+    Result<std::string> bytes = ReadToEnd(*opened.value);
+    if (!bytes.ok()) return {nullptr, bytes.error};
     const Error closed = opened.value->Close();
     if (closed.failed()) return {nullptr, closed};
-    known = files_.emplace(path, std::move(bytes)).first;
+    known = files_.emplace(path, std::move(bytes.value)).first;
   }
   return {std::make_unique<MemoryRecordFile>(known->second), {}};
 }

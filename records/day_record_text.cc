@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "records/record_texts.h"
 #include "source/conversions.h"
 
 namespace velmora {
@@ -76,14 +77,14 @@ void AppendDateText(const CivilDate& date, std::u16string& text) {
 
 void AppendKeyText(uint32_t key, RecordKeyKind kind, std::u16string& text) {
   if (const auto date = DateOfKey(key, kind)) return AppendDateText(*date, text);
-  text += u"键 ";
+  text += kKeyWord;
   AppendNumber(key, text);
   switch (kind) {
     case RecordKeyKind::kOrvaneDate:
-      text += u"（不是有效日期）";
+      text += kNotADateNote;
       return;
     case RecordKeyKind::kDzhSeconds:
-      text += u"（不是整日的秒数）";
+      text += kNotWholeDaysNote;
       return;
     case RecordKeyKind::kUnknown:
       break;

@@ -17,14 +17,6 @@ namespace {
 
 constexpr char16_t kBlank = u' ';
 
-// The value of an ASCII hexadecimal digit, or -1.
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 size_t SkipBlanks(std::u16string_view text, size_t pos) {
   while (pos < text.size() && text[pos] == kBlank) ++pos;
   return pos;

@@ -72,10 +72,6 @@ std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view 
   return path;
 }
 
-std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number) {
-  return orvane_dir + u"\\t0002\\signals" + u"\\signals_user_" + std::u16string(number);
-}
-
 void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name) {
   name.assign(fields.market);
   name += u'_';
@@ -87,15 +83,6 @@ std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneF
   std::u16string name;
   AssignOrvaneRecordName(fields, name);
   return user_folder + u"\\" + name;
-}
-
-std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir) {
-  return dzh_dir + u"\\userdata\\selfdata\\";
-}
-
-std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name) {
-  const size_t keep = source_name.size() > 4 ? source_name.size() - 4 : 0;
-  return DzhSelfDataFolder(dzh_dir) + std::u16string(source_name.substr(0, keep)) + u"\\";
 }
 
 void AssignDzhRecordName(std::u16string_view code, std::u16string& name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/location_file.h"
+#include "config/record_folders.h"  // the folders the record paths below lie in
 #include "os/result.h"
 #include "source/conversions.h"
 
@@ -59,17 +60,11 @@ std::u16string_view DzhCodeDigits(std::u16string_view code);
 // separator.
 std::u16string SourcePath(const std::u16string& source_dir, std::u16string_view name);
 
-// OrvaneDir + "\t0002\signals\signals_user_" + N.
-std::u16string OrvaneUserFolder(const std::u16string& orvane_dir, std::u16string_view number);
 // Market + "_" + code + ".dat", into `name` (reused line after line).
 void AssignOrvaneRecordName(const OrvaneFields& fields, std::u16string& name);
 // User folder + "\" + that name.
 std::u16string OrvaneRecordPath(const std::u16string& user_folder, const OrvaneFields& fields);
 
-// DzhDir + "\userdata\selfdata\", where every series folder lies.
-std::u16string DzhSelfDataFolder(const std::u16string& dzh_dir);
-// DzhDir + "\userdata\selfdata\" + the name without its last 4 characters + "\".
-std::u16string DzhSeriesFolder(const std::u16string& dzh_dir, std::u16string_view source_name);
 // Code + ".dat", into `name`.
 void AssignDzhRecordName(std::u16string_view code, std::u16string& name);
 // Series folder + code + ".dat".

@@ -16,15 +16,7 @@ constexpr size_t kWriteBufferSize = size_t{64} * 1024;
 constexpr char16_t kTextExtension[] = u".txt";
 
 
-bool EndsWithTxt(std::u16string_view name) {
-  const std::u16string_view extension = kTextExtension;
-  if (name.size() < extension.size()) return false;
-  const std::u16string_view tail = name.substr(name.size() - extension.size());
-  for (size_t i = 0; i < extension.size(); ++i) {
-    if (AsciiLower(tail[i]) != extension[i]) return false;
-  }
-  return true;
-}
+bool EndsWithTxt(std::u16string_view name) { return EndsWithFolded(name, kTextExtension); }
 
 enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
 

@@ -1,6 +1,7 @@
 #include "source/source_names.h"
 
 #include "base/text_helpers.h"
+#include "base/unicode.h"
 #include "source/source_texts.h"
 
 namespace velmora {
@@ -118,5 +119,19 @@ bool IsInsideFolder(std::u16string_view folder, std::u16string_view path) {
   return true;
 }
 
+std::u16string ComparablePath(std::u16string_view path, bool fold_case) {
+  std::u16string text(path);
+  for (char16_t& c : text) {
+    if (c == u'/') c = u'\\';
+    if (fold_case) c = AsciiLower(c);
+  }
+  return text;
+}
+
+std::u16string ComparableFolder(std::u16string_view folder, bool fold_case) {
+  std::u16string text = ComparablePath(folder, fold_case);
+  while (text.size() > 1 && text.back() == u'\\') text.pop_back();
+  return text;
+}
 
 }  // namespace velmora

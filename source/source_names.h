@@ -40,4 +40,11 @@ std::u16string ShownField(std::u16string_view field);
 // ".." part, so that it names `folder` itself or something below it.
 bool IsInsideFolder(std::u16string_view folder, std::u16string_view path);
 
+// A path as the system compares it: one kind of separator ("\\") and, on a
+// system that ignores letter case, ASCII letters in lower case.
+std::u16string ComparablePath(std::u16string_view path, bool fold_case);
+// The same for a folder, without its trailing separators (a lone "\\"
+// stays).
+std::u16string ComparableFolder(std::u16string_view folder, bool fold_case);
+
 }  // namespace velmora

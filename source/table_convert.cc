@@ -26,11 +26,6 @@ std::u16string_view TrimCell(std::u16string_view cell) {
   return cell;
 }
 
-bool AllDigits(std::u16string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char16_t c) { return IsAsciiDigit(c); });
-}
-
 int DigitsValue(std::u16string_view digits) {
   int value = 0;
   for (const char16_t c : digits) value = value * 10 + (c - u'0');
@@ -673,7 +668,7 @@ std::optional<TableCode> ReadTableCode(std::u16string_view cell) {
     code.market = market_of(cell.back());
     cell.remove_suffix(3);
   }
-  if (!AllDigits(cell) || cell.size() > 6) return std::nullopt;
+  if (!AllAsciiDigits(cell) || cell.size() > 6) return std::nullopt;
   code.digits.assign(6 - cell.size(), u'0');
   code.digits += cell;
   return code;
@@ -721,7 +716,7 @@ std::optional<CivilDate> ReadTableDate(std::u16string_view cell) {
     cell = cell.substr(0, blank);
   }
   int year = 0, month = 0, day = 0;
-  if (cell.size() == 8 && AllDigits(cell)) {
+  if (cell.size() == 8 && AllAsciiDigits(cell)) {
     return CheckedDate(DigitsValue(cell.substr(0, 4)), DigitsValue(cell.substr(4, 2)),
                        DigitsValue(cell.substr(6, 2)));
   }
@@ -755,8 +750,8 @@ bool LooksLikeSerialDay(std::u16string_view cell) {
   cell = TrimCell(cell);
   const size_t point = cell.find(u'.');
   const std::u16string_view whole = cell.substr(0, point);
-  if (!AllDigits(whole) || whole.size() > 7) return false;
-  if (point != std::u16string_view::npos && !AllDigits(cell.substr(point + 1))) return false;
+  if (!AllAsciiDigits(whole) || whole.size() > 7) return false;
+  if (point != std::u16string_view::npos && !AllAsciiDigits(cell.substr(point + 1))) return false;
   const int day = DigitsValue(whole);
   return day >= 1 && day <= kLastSerialDay;
 }

@@ -17,7 +17,7 @@ bool TextTableLines::Next(std::u16string& line) {
 }
 
 FileTableLines::FileTableLines(Os& os, std::u16string path) : os_(os), path_(std::move(path)) {
-  Rewind();
+  FileTableLines::Rewind();  // this class's own, as a constructor's call is
 }
 
 void FileTableLines::Rewind() {

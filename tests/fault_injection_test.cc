@@ -23,7 +23,6 @@
 #include "check/explanations.h"
 #include "install/import_commands.h"
 #include "install/install_run.h"
-#include "install/undo.h"
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
 #include "records/day_records.h"
@@ -32,6 +31,7 @@
 #include "tests/support/faulty_os.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tree_checks.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "install/install_history.h"
 #include "install/install_run.h"
-#include "install/undo.h"
+#include "journal/install_history.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

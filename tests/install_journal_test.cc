@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/text_helpers.h"
-#include "install/install_journal.h"
 #include "install/install_run.h"
-#include "install/install_texts.h"
-#include "install/undo.h"
+#include "journal/journal_reader.h"
+#include "records/summary_texts.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 #include "tests/support/tree_checks.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {
@@ -594,7 +594,13 @@ TEST_F(InstallJournalTest, AnEntryEditedByHandReadsAsDamaged) {
     ASSERT_EQ(ReadJournal(*os_, folder).size(), 1u);
     EXPECT_FALSE(ReadJournal(*os_, folder)[0].damaged);
 
-    const std::string entry_file = "安装记录/" + Utf8(os_->ListFolder(folder).at(0).name);
+    // The entry, not the lock file every user's installs share beside it.
+    std::string entry_file;
+    for (const DirEntry& entry : os_->ListFolder(folder)) {
+      const std::string name = Utf8(entry.name);
+      if (testing::EndsWith(name, ".txt")) entry_file = "安装记录/" + name;
+    }
+    ASSERT_FALSE(entry_file.empty());
     std::string text = folder_.ReadFile(entry_file);
     const size_t at = text.find(c.from);
     ASSERT_NE(at, std::string::npos) << text;

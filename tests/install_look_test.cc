@@ -14,7 +14,7 @@
 
 #include "base/unicode.h"
 #include "check/install_look_texts.h"
-#include "install/undo.h"
+#include "undo/undo.h"
 #include "tests/support/install_fixture.h"
 
 namespace velmora {

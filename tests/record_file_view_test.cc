@@ -1,4 +1,4 @@
-#include "records/record_file_view.h"
+#include "readback/record_file_view.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "install/newest_install.h"
-#include "install/undo.h"
+#include "journal/newest_install.h"
+#include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
+#include "readback/record_lookup.h"
+#include "readback/record_rows.h"
 #include "records/day_record_text.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
-#include "records/record_lookup.h"
-#include "records/record_rows.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(RecordLookupTest, FindsTheStockInEveryFolderOfBothPrograms) {
     EXPECT_EQ(file.program, sh_only[i].program);
     EXPECT_EQ(Utf8(file.folder), Utf8(sh_only[i].folder));
     EXPECT_TRUE(os_->FileExists(file.path)) << Utf8(file.path);
-    EXPECT_EQ(ReadRecordFileBytes(*os_, file.path).value, folder_.ReadFile(sh_only[i].path));
+    EXPECT_EQ(ReadWholeFile(*os_, file.path).value, folder_.ReadFile(sh_only[i].path));
     EXPECT_EQ(file.records, sh_only[i].records);
     EXPECT_EQ(file.last_day ? Utf8(DateText(*file.last_day)) : "", Utf8(sh_only[i].last_day));
     EXPECT_FALSE(file.error.failed());

@@ -1,4 +1,4 @@
-#include "records/record_pages.h"
+#include "readback/record_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,8 @@
 #include "base/calendar.h"
 #include "os/os.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_rows.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_rows.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_folder.h"

@@ -8,10 +8,11 @@
 
 #include "check/check_texts.h"
 #include "install/install_texts.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_rows.h"
+#include "readback/record_table_export.h"
 #include "records/install_summary.h"
-#include "records/lookup_texts.h"
-#include "records/record_rows.h"
-#include "records/record_table_export.h"
+#include "records/summary_texts.h"
 #include "source/line_layouts.h"
 #include "tests/support/test_data.h"
 

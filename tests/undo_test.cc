@@ -14,13 +14,14 @@
 
 #include "base/sha256.h"
 #include "base/unicode.h"
-#include "install/install_journal.h"
 #include "install/install_run.h"
-#include "install/undo.h"
+#include "journal/journal_reader.h"
+#include "journal/journal_writer.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 #include "tests/support/tree_checks.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

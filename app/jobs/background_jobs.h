@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "install/import_progress.h"
+#include "undo/import_progress.h"
 
 namespace velmora {
 

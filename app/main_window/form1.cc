@@ -28,11 +28,12 @@
 #include "install/install_lock.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
-#include "install/undo.h"
 #include "records/install_summary.h"
+#include "records/summary_texts.h"
 #include "source/source_files.h"
 #include "source/line_layouts.h"
 #include "source/source_names.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_texts.h"
+
 namespace velmora {
 
 inline constexpr char16_t kFormCaption[] = u"Velmora5.0";
-inline constexpr char16_t kButton1Text[] = u"Orvane";
-inline constexpr char16_t kButton2Text[] = u"大智慧";
+inline constexpr const auto& kButton1Text = kOrvaneName;
+inline constexpr const auto& kButton2Text = kDzhName;
 inline constexpr char16_t kButton3Text[] = u"一键安装";
 
 // The window's lower memo at start-up when no file waits: 19 blanks and 35

@@ -10,8 +10,8 @@
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/tool_windows/window_undo.h"
 #include "app/win32/message_boxes.h"
-#include "install/history_texts.h"
 #include "install/install_run.h"
+#include "journal/history_texts.h"
 
 namespace velmora {
 namespace {

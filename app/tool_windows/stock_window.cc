@@ -14,9 +14,9 @@
 #include "base/calendar.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "readback/lookup_texts.h"
 #include "records/day_record_text.h"
-#include "records/lookup_texts.h"
-#include "records/record_table_export.h"
+#include "readback/record_table_export.h"
 
 namespace velmora {
 namespace {

@@ -23,11 +23,11 @@
 #include "app/tool_windows/tool_window.h"
 #include "app/tool_windows/value_chart.h"
 #include "config/location_file.h"
-#include "install/newest_install.h"
+#include "journal/newest_install.h"
 #include "os/os.h"
-#include "records/lookup_texts.h"
-#include "records/record_lookup.h"
-#include "records/record_rows.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_lookup.h"
+#include "readback/record_rows.h"
 
 namespace velmora {
 

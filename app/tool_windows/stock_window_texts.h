@@ -1,6 +1,6 @@
 // The fixed texts of the 查看股票 window and its chart. The texts of the
 // table, the lookup and the files found are the engine's
-// (records/lookup_texts.h), shared with `velmora-install show`.
+// (readback/lookup_texts.h), shared with `velmora-install show`.
 #pragma once
 
 namespace velmora {

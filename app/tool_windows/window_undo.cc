@@ -7,7 +7,7 @@
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
-#include "install/undo.h"
+#include "undo/undo.h"
 
 namespace velmora {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "base/unicode.h"
 #include "os/os.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/record_file_view.h"
 
 namespace velmora::testing {
 namespace {

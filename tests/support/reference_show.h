@@ -1,7 +1,7 @@
 // The listing `velmora-install show` printed while it decoded the whole
 // record file into a vector of records and built each text from that
 // vector: slow, obvious, and kept only for tests to compare the listing
-// read in passes (records/record_file_view.h) with, byte for byte.
+// read in passes (readback/record_file_view.h) with, byte for byte.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "records/record_pages.h"
+#include "readback/record_pages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "base/unicode.h"
 #include "os/os_texts.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
 
 namespace velmora {
 namespace {

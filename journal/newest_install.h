@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
 
 namespace velmora {

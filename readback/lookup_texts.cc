@@ -1,18 +1,20 @@
-#include "records/lookup_texts.h"
+#include "readback/lookup_texts.h"
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/config_texts.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "records/day_record_text.h"
 
 namespace velmora {
 
 std::u16string StockProgramName(StockProgram program) {
-  return program == StockProgram::kOrvane ? u"Orvane" : u"大智慧";
+  return program == StockProgram::kOrvane ? kOrvaneName : kDzhName;
 }
 
 std::u16string StockFolderName(const StockRecordFile& file) {
-  return file.folder.empty() ? u"selfdata" : file.folder;
+  return file.folder.empty() ? kDzhSelfDataFolder : file.folder;
 }
 
 std::u16string StockFileCountsText(const StockRecordFile& file) {

@@ -1,4 +1,4 @@
-#include "install/history_texts.h"
+#include "journal/history_texts.h"
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
@@ -34,6 +34,12 @@ std::u16string DetailsRecordFileLine(std::u16string_view path, bool created, uin
   line += u"新增 " + GroupedNumber(records) + u" 条记录";
   if (corrected > 0) line += u"，改正 " + GroupedNumber(corrected) + u" 个数值";
   return line;
+}
+
+std::u16string HistoryAmountText(uint64_t records, uint64_t values, uint64_t record_files) {
+  std::u16string text = u"新增 " + GroupedNumber(records) + u" 条记录";
+  if (values > 0) text += u"，改正 " + GroupedNumber(values) + u" 个数值";
+  return text + u"（" + GroupedNumber(record_files) + u" 个记录文件）";
 }
 
 }  // namespace velmora

@@ -5,13 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/calendar.h"
-#include "install/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -44,6 +45,12 @@ struct HistoryItem {
 
 // The numbers of the installs a finished undo has taken back.
 std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
+
+// The newest install of `entries` (in the journal's order) that is not
+// taken back and of which `counts` holds, or nullptr. An undo's own entry
+// is never one.
+const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
+                                      const std::function<bool(const JournalEntry&)>& counts);
 
 // The installs (and undoes) of the journal beside `location_path`, newest
 // first. Reads the journal, and, only for an install not taken back whose

@@ -1,8 +1,8 @@
-#include "records/record_table_export.h"
+#include "readback/record_table_export.h"
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "records/lookup_texts.h"
+#include "readback/lookup_texts.h"
 
 namespace velmora {
 namespace {

@@ -115,9 +115,4 @@ class RecordSummaryPass {
   std::unique_ptr<State> state_;
 };
 
-// The whole content of the record file at `path`, read shared with other
-// readers. Fails with "Cannot open file ..." (missing, a folder, held with
-// no sharing by an install or a charting program) or "Cannot read file ...".
-Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path);
-
 }  // namespace velmora

@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "config/location_file.h"
-#include "install/import_progress.h"
-#include "install/install_journal.h"
+#include "journal/journal_reader.h"
 #include "os/os.h"
+#include "undo/import_progress.h"
 
 namespace velmora {
 
@@ -72,7 +72,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
                    bool dry_run, int number = 0);
 
 // The installs, newest first, one line each (HistoryItemLine in
-// install/install_history.h): number, time, the button or command, records
+// journal/install_history.h): number, time, the button or command, records
 // added and record files, the days, source files, and taken back, failed,
 // changed nothing, damaged or not finished.
 std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/record_lookup.h"
+#include "readback/record_lookup.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "records/record_lookup.h"
+#include "readback/record_lookup.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,11 +6,13 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "config/folder_checks.h"
+#include "config/record_folders.h"
 #include "os/file_kinds.h"
+#include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 
@@ -18,10 +20,9 @@ namespace velmora {
 namespace {
 
 constexpr size_t kCodeLength = 6;
-constexpr std::u16string_view kUserFolderPrefix = u"signals_user_";
 
 bool IsCode(std::u16string_view text) {
-  return text.size() == kCodeLength && std::all_of(text.begin(), text.end(), IsAsciiDigit);
+  return text.size() == kCodeLength && AllAsciiDigits(text);
 }
 
 StockCode CodeWith(std::u16string_view code, const std::vector<std::u16string_view>& markets,
@@ -38,14 +39,9 @@ StockCode CodeWith(std::u16string_view code, const std::vector<std::u16string_vi
 }
 
 // The N of a folder named signals_user_N (any letter case), or empty.
-std::u16string UserFolderNumber(std::u16string name) {
+std::u16string UserFolderNumberFolded(std::u16string name) {
   FoldAsciiCase(name);
-  if (name.size() <= kUserFolderPrefix.size() ||
-      name.compare(0, kUserFolderPrefix.size(), kUserFolderPrefix) != 0) {
-    return {};
-  }
-  const std::u16string number = name.substr(kUserFolderPrefix.size());
-  return LeadingDigits(number) == number ? number : std::u16string();
+  return std::u16string(UserFolderNumber(name));
 }
 
 // The folders below `folder`, each with what to sort it by.
@@ -99,7 +95,7 @@ std::vector<Subfolder> Subfolders(Os& os, const std::u16string& folder,
 
 // The count and the latest day of a record file found.
 void ReadCountAndLastDay(Os& os, StockRecordFile& file) {
-  const Result<std::string> bytes = ReadRecordFileBytes(os, file.path);
+  const Result<std::string> bytes = ReadWholeFile(os, file.path);
   if (!bytes.ok()) {
     file.error = bytes.error;
     return;
@@ -136,11 +132,11 @@ void Probe(Os& os, StockProgram program, const std::u16string& folder_name,
 void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& code,
                   StockLookup& lookup) {
   // The folders an import makes: OrvaneDir + "\t0002\signals\signals_user_" + N.
-  const std::u16string signals = orvane_dir + u"\\t0002\\signals";
+  const std::u16string signals = OrvaneSignalsFolder(orvane_dir);
   std::vector<std::u16string> others;
   std::vector<Subfolder> folders;
   for (Subfolder& folder : Subfolders(os, signals, &others)) {
-    const std::u16string number = UserFolderNumber(folder.name);
+    const std::u16string number = UserFolderNumberFolded(folder.name);
     if (number.empty()) continue;
     // By the number's value: signals_user_2 before signals_user_10.
     folder.order = std::u16string(std::max<size_t>(number.size(), 16) - number.size(), u'0') + number;
@@ -150,7 +146,7 @@ void LookInOrvane(Os& os, const std::u16string& orvane_dir, const StockCode& cod
             [](const Subfolder& a, const Subfolder& b) { return a.order < b.order; });
   std::sort(others.begin(), others.end());
   for (const std::u16string& name : others) {
-    if (UserFolderNumber(name).empty()) continue;
+    if (UserFolderNumberFolded(name).empty()) continue;
     std::u16string path = signals + u"\\";
     path += name;
     PassOver(StockProgram::kOrvane, u"", path, WhyNoFolder(os, path), lookup);

@@ -7,15 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_texts.h"
+
 namespace velmora {
 
 // The buttons (and velmora-install's words for them), as the trader knows
 // them.
 inline constexpr char16_t kOneClickButtonName[] = u"一键安装";
-inline constexpr char16_t kDzhButtonName[] = u"大智慧";
-inline constexpr char16_t kOrvaneButtonName[] = u"Orvane";
+inline constexpr const auto& kDzhButtonName = kDzhName;
+inline constexpr const auto& kOrvaneButtonName = kOrvaneName;
 inline constexpr char16_t kCorrectName[] = u"改正";
 inline constexpr char16_t kUndoName[] = u"撤销";
+
+// The history with no entry yet, in the window and on the console.
+inline constexpr char16_t kNoInstallsYetText[] = u"还没有安装记录";
 
 // The states of an install.
 inline constexpr char16_t kTakenBackState[] = u"已撤销";
@@ -53,5 +58,12 @@ inline constexpr char16_t kDetailsNoneText[] = u"无";
 // "…\\1_600000.dat：新增 2 条记录，改正 1 个数值"
 std::u16string DetailsRecordFileLine(std::u16string_view path, bool created, uint64_t records,
                                      uint64_t corrected);
+
+// What one install of the history's list put in: "新增 4 条记录，改正 1 个数值
+// （2 个记录文件）", the values only when there are some; then its days and
+// its source files after these labels.
+std::u16string HistoryAmountText(uint64_t records, uint64_t values, uint64_t record_files);
+inline constexpr char16_t kHistoryDaysLabel[] = u"日期：";
+inline constexpr char16_t kHistorySourcesLabel[] = u"源文件：";
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "records/record_file_view.h"
+#include "readback/record_file_view.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "config/record_folders.h"
 #include "os/os.h"
 #include "os/os_texts.h"
 #include "records/day_records.h"
@@ -38,15 +39,6 @@ std::vector<std::u16string> FoldersAbove(std::u16string_view path, size_t how_ma
     end = begin;
   }
   return folders;
-}
-
-bool IsUserFolderName(std::u16string_view name) {
-  constexpr std::u16string_view kPrefix = u"signals_user_";
-  if (name.size() <= kPrefix.size() || name.substr(0, kPrefix.size()) != kPrefix) return false;
-  for (const char16_t c : name.substr(kPrefix.size())) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
 }
 
 // ---- the text on its way out ----------------------------------------------
@@ -926,9 +918,9 @@ std::u16string RecordSummaryPass::Notes(uint64_t size, std::string_view torn_tai
 
 RecordKeyKind KeyKindOfPlace(std::u16string_view path) {
   const std::vector<std::u16string> folders = FoldersAbove(path, 2);
-  if (!folders.empty() && IsUserFolderName(folders[0])) return RecordKeyKind::kOrvaneDate;
+  if (!folders.empty() && !UserFolderNumber(folders[0]).empty()) return RecordKeyKind::kOrvaneDate;
   for (const auto& folder : folders) {
-    if (folder == u"selfdata") return RecordKeyKind::kDzhSeconds;
+    if (folder == kDzhSelfDataFolder) return RecordKeyKind::kDzhSeconds;
   }
   return RecordKeyKind::kUnknown;
 }
@@ -965,20 +957,6 @@ ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes
                         [&](std::u16string_view text) { shown.notes += text; }};
   Listing(file, pass, reading, form, limits).Write(sinks);  // from memory: nothing fails
   return shown;
-}
-
-Result<std::string> ReadRecordFileBytes(Os& os, const std::u16string& path) {
-  auto opened = os.OpenForReading(path);
-  if (!opened.ok()) return Failed<std::string>(FileError(FileVerb::kOpen, path, opened.error));
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const Result<size_t> read = opened.value->Read(buffer, sizeof buffer);
-    if (!read.ok()) return Failed<std::string>(FileError(FileVerb::kRead, path, read.error));
-    if (read.value == 0) break;
-    bytes.append(buffer, read.value);
-  }
-  return Succeeded(std::move(bytes));
 }
 
 }  // namespace velmora

@@ -1,28 +1,24 @@
-#include "install/newest_install.h"
+#include "journal/newest_install.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/unicode.h"
-#include "install/install_history.h"
+#include "journal/install_history.h"
 #include "records/day_records.h"
 
 namespace velmora {
 
 NewestInstall ReadNewestInstall(Os& os, const std::u16string& location_path) {
   const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  const std::set<int> taken_back = TakenBack(entries);
   NewestInstall newest;
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (entry->is_undo() || !entry->changed_something() || taken_back.count(entry->number)) {
-      continue;
-    }
-    newest.number = entry->number;
-    newest.time = entry->time;
-    newest.command = entry->command;
-    newest.record_files = entry->record_files;
-    break;
-  }
+  const JournalEntry* entry = NewestInstallLeft(
+      entries, [](const JournalEntry& install) { return install.changed_something(); });
+  if (entry == nullptr) return newest;
+  newest.number = entry->number;
+  newest.time = entry->time;
+  newest.command = entry->command;
+  newest.record_files = entry->record_files;
   return newest;
 }
 

@@ -1,4 +1,4 @@
-#include "install/undo.h"
+#include "undo/undo.h"
 
 #include <algorithm>
 #include <map>
@@ -8,49 +8,25 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "install/install_history.h"
-#include "install/install_texts.h"
+#include "config/record_folders.h"
+#include "journal/install_history.h"
+#include "journal/journal_writer.h"
+#include "os/whole_file.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
+#include "undo/undo_texts.h"
 
 namespace velmora {
 namespace {
 
-std::u16string Number(uint64_t value) { return GroupedNumber(value); }
-
 // ---- where an entry may point ----------------------------------------------
-
-// A path as the system compares it: one kind of separator and, where the
-// system ignores letter case, ASCII letters in lower case.
-std::u16string Comparable(std::u16string_view path, bool fold_case) {
-  std::u16string text(path);
-  for (char16_t& c : text) {
-    if (c == u'/') c = u'\\';
-    if (fold_case) c = AsciiLower(c);
-  }
-  return text;
-}
-
-std::u16string ComparableFolder(std::u16string_view folder, bool fold_case) {
-  std::u16string text = Comparable(folder, fold_case);
-  while (text.size() > 1 && text.back() == u'\\') text.pop_back();
-  return text;
-}
 
 // One part of a path below a configured folder: a name Windows allows, not
 // "." or "..".
 bool IsPlainPart(std::u16string_view part) {
   return !part.empty() && part != u"." && part != u".." && IsSafeFileNamePart(part);
-}
-
-bool EndsWithFolded(std::u16string_view text, std::u16string_view ending) {
-  if (text.size() < ending.size()) return false;
-  for (size_t i = 0; i < ending.size(); ++i) {
-    if (AsciiLower(text[text.size() - ending.size() + i]) != ending[i]) return false;
-  }
-  return true;
 }
 
 // If `path` begins with `prefix` (both comparable), what follows it.
@@ -61,20 +37,10 @@ bool After(const std::u16string& path, const std::u16string& prefix, std::u16str
 }
 
 // The parts of `rest` between "\" (a leading one dropped).
-std::vector<std::u16string> Parts(std::u16string rest) {
-  std::vector<std::u16string> parts;
-  size_t start = rest.empty() || rest[0] != u'\\' ? 0 : 1;
-  for (;;) {
-    const size_t cut = rest.find(u'\\', start);
-    parts.push_back(rest.substr(start, cut == std::u16string::npos ? rest.npos : cut - start));
-    if (cut == std::u16string::npos) return parts;
-    start = cut + 1;
-  }
-}
-
-bool AllDigits(std::u16string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), IsAsciiDigit);
+std::vector<std::u16string> Parts(std::u16string_view rest) {
+  if (!rest.empty() && rest[0] == u'\\') rest.remove_prefix(1);
+  const std::vector<std::u16string_view> parts = SplitOn(rest, u'\\');
+  return {parts.begin(), parts.end()};
 }
 
 // Which paths an entry may name, worked out from its folders.
@@ -83,21 +49,21 @@ class Places {
   Places(const FolderSettings& folders, bool fold_case)
       : folders_(folders),
         fold_case_(fold_case),
-        orvane_signals_(Comparable(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
+        orvane_signals_(ComparablePath(OrvaneUserFolder(folders.OrvaneDir, u""), fold_case)),
         orvane_dir_(ComparableFolder(folders.OrvaneDir, fold_case)),
-        selfdata_(Comparable(DzhSelfDataFolder(folders.DzhDir), fold_case)),
+        selfdata_(ComparablePath(DzhSelfDataFolder(folders.DzhDir), fold_case)),
         dzh_dir_(ComparableFolder(folders.DzhDir, fold_case)),
-        source_(Comparable(SourcePath(folders.SourceDir, u""), fold_case)) {}
+        source_(ComparablePath(SourcePath(folders.SourceDir, u""), fold_case)) {}
 
   // A record file: a ".dat" in a signals_user_N folder of Orvane's, or in a
   // series folder below DZH's selfdata.
   bool IsRecordFile(std::u16string_view path) const {
-    const std::u16string text = Comparable(path, fold_case_);
+    const std::u16string text = ComparablePath(path, fold_case_);
     std::u16string rest;
     if (!EndsWithFolded(text, u".dat")) return false;
     if (After(text, orvane_signals_, rest)) {
       const std::vector<std::u16string> parts = Parts(rest);
-      return parts.size() == 2 && AllDigits(parts[0]) && IsPlainPart(parts[1]);
+      return parts.size() == 2 && AllAsciiDigits(parts[0]) && IsPlainPart(parts[1]);
     }
     if (After(text, selfdata_, rest)) {
       const std::vector<std::u16string> parts = Parts(rest);
@@ -108,12 +74,12 @@ class Places {
 
   // A text copy: "DZH_" + a name ending in ".txt", in the source folder.
   bool IsTextCopy(std::u16string_view path) const {
-    const std::u16string text = Comparable(path, fold_case_);
+    const std::u16string text = ComparablePath(path, fold_case_);
     std::u16string rest;
     if (!After(text, source_, rest)) return false;
     const std::vector<std::u16string> parts = Parts(rest);
     return parts.size() == 1 && IsPlainPart(parts[0]) &&
-           Comparable(parts[0].substr(0, 4), true) == u"dzh_" && EndsWithFolded(parts[0], u".txt");
+           HasTextCopyPrefixFolded(parts[0]) && EndsWithFolded(parts[0], u".txt");
   }
 
   // A folder an install makes: one on the way from a program's folder down
@@ -123,20 +89,17 @@ class Places {
     const std::u16string text = ComparableFolder(path, fold_case_);
     std::u16string rest;
     record_folder = false;
-    const std::u16string user_prefix = Comparable(u"signals_user_", fold_case_);
     if (After(text, orvane_dir_ + u"\\", rest)) {
-      return OnTheWayDown(rest, u"t0002", u"signals", record_folder, [&](const std::u16string& part) {
-        return part.compare(0, user_prefix.size(), user_prefix) == 0 &&
-               AllDigits(part.substr(user_prefix.size()));
-      });
+      return OnTheWayDown(rest, kOrvaneOwnFolder, kOrvaneSignalsFolder, record_folder,
+                          [](const std::u16string& part) { return !UserFolderNumber(part).empty(); });
     }
     if (After(text, dzh_dir_ + u"\\", rest)) {
-      return OnTheWayDown(rest, u"userdata", u"selfdata", record_folder, IsPlainPart);
+      return OnTheWayDown(rest, kDzhOwnFolder, kDzhSelfDataFolder, record_folder, IsPlainPart);
     }
     return false;
   }
 
-  std::u16string Key(std::u16string_view path) const { return Comparable(path, fold_case_); }
+  std::u16string Key(std::u16string_view path) const { return ComparablePath(path, fold_case_); }
 
   // True when `path` (one the rules above let through) reaches its place
   // through a link or junction: the real path of the deepest part of it
@@ -192,8 +155,8 @@ class Places {
   bool OnTheWayDown(const std::u16string& rest, std::u16string_view top, std::u16string_view middle,
                     bool& record_folder, IsRecordFolder is_record_folder) const {
     const std::vector<std::u16string> parts = Parts(rest);
-    if (parts.empty() || parts.size() > 3 || parts[0] != Comparable(top, fold_case_)) return false;
-    if (parts.size() >= 2 && parts[1] != Comparable(middle, fold_case_)) return false;
+    if (parts.empty() || parts.size() > 3 || parts[0] != ComparablePath(top, fold_case_)) return false;
+    if (parts.size() >= 2 && parts[1] != ComparablePath(middle, fold_case_)) return false;
     if (parts.size() == 3 && !is_record_folder(parts[2])) return false;
     record_folder = parts.size() == 3;
     return true;
@@ -231,31 +194,11 @@ struct FileUndo {
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
 
-// Everything `file` holds, from where it stands.
-template <typename File>
-Result<std::string> ReadAll(File& file) {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const Result<size_t> read = file.Read(buffer, sizeof(buffer));
-    if (!read.ok()) return {{}, read.error};
-    if (read.value == 0) break;
-    bytes.append(buffer, read.value);
-  }
-  return {std::move(bytes), {}};
-}
-
-// A record file is opened as an install opens it (no sharing), a text
-// copy for reading.
-Result<std::string> ReadWhole(Os& os, const std::u16string& path, bool record_file) {
-  if (record_file) {
-    auto opened = os.OpenRecordFile(path);
-    if (!opened.ok()) return {{}, opened.error};
-    return ReadAll(*opened.value);
-  }
-  auto opened = os.OpenForReading(path);
+// A record file whole, opened as an install opens it (no sharing).
+Result<std::string> ReadWholeRecordFile(Os& os, const std::u16string& path) {
+  auto opened = os.OpenRecordFile(path);
   if (!opened.ok()) return {{}, opened.error};
-  return ReadAll(*opened.value);
+  return ReadToEnd(*opened.value);
 }
 
 // Walks one file's plans back, newest first, against what the file holds
@@ -270,7 +213,7 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
     if (!created) undo.changed = kUndoFileGoneReason;
     return undo;
   }
-  const Result<std::string> read = ReadWhole(os, path, true);
+  const Result<std::string> read = ReadWholeRecordFile(os, path);
   if (!read.ok()) {
     undo.changed = UndoFileUnreadableReason(read.error);
     return undo;
@@ -364,7 +307,7 @@ FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
   undo.made_only = true;
   undo.exists = os.FileExists(path);
   if (!undo.exists) return undo;
-  const Result<std::string> read = ReadWhole(os, path, true);
+  const Result<std::string> read = ReadWholeRecordFile(os, path);
   if (!read.ok()) {
     undo.changed = UndoFileUnreadableReason(read.error);
     return undo;
@@ -422,18 +365,13 @@ Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number
   const auto something_to_undo = [&](const JournalEntry& entry) {
     return entry.changed_something() || HasLeftovers(os, entry);
   };
-  const std::set<int> taken = TakenBack(entries);
   Target target;
   if (number == 0) {
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (!entry->is_undo() && something_to_undo(*entry) && taken.count(entry->number) == 0) {
-        target.entry = &*entry;
-        return target;
-      }
-    }
-    target.message = kNothingToUndoText;
+    target.entry = NewestInstallLeft(entries, something_to_undo);
+    if (target.entry == nullptr) target.message = kNothingToUndoText;
     return target;
   }
+  const std::set<int> taken = TakenBack(entries);
   const JournalEntry* entry = FindEntry(entries, number);
   if (entry == nullptr || entry->is_undo()) {
     target.status = UndoStatus::kRefused;
@@ -701,7 +639,7 @@ void RemoveNewFolder(Os& os, const std::u16string& folder, bool record_folder) {
         continue;
       }
       const std::u16string path = SourcePath(folder, entry.name);
-      const Result<std::string> read = ReadWhole(os, path, true);
+      const Result<std::string> read = ReadWholeRecordFile(os, path);
       if (read.ok() && read.value.empty()) os.RemoveFile(path);
     }
   }
@@ -759,15 +697,17 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
     return result;
   }
   InstallJournal& journal = *started.value;
-  std::vector<std::vector<std::u16string>> notes{{u"撤销", EntryTitle(plan.entry)}};
+  std::vector<std::vector<std::u16string>> notes{
+      {journal_format::kUndoNoteLabel, EntryTitle(plan.entry)}};
   for (const auto& file : plan.files) {
     if (file.remove) {
-      notes.push_back({u"删除", file.path});
+      notes.push_back({journal_format::kRemoveNoteLabel, file.path});
     } else if (file.needs_change()) {
-      notes.push_back({u"恢复", NumberToUtf16(file.cut_to), file.path});
+      notes.push_back(
+          {journal_format::kRestoreNoteLabel, NumberToUtf16(file.cut_to), file.path});
     }
   }
-  for (const auto& copy : plan.copies) notes.push_back({u"删除副本", copy});
+  for (const auto& copy : plan.copies) notes.push_back({journal_format::kRemoveCopyNoteLabel, copy});
   const Error noted = journal.Note(notes);
   if (noted.failed()) {
     result.status = UndoStatus::kFailed;
@@ -873,13 +813,13 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
     result.message = UndoDryRunText(EntryTitle(plan.entry), WhatItTakesBack(plan));
     for (const auto& file : plan.files) {
       if (file.remove) {
-        result.message += u"\n  删除 " + PathForDisplay(file.path);
+        result.message += u"\n  " + UndoRemoveLine(file.path);
       } else if (file.needs_change()) {
-        result.message += u"\n  恢复为 " + Number(file.cut_to) + u" 字节 " + PathForDisplay(file.path);
+        result.message += u"\n  " + UndoRestoreLine(file.path, file.cut_to);
       }
     }
-    for (const auto& copy : plan.copies) result.message += u"\n  删除文本副本 " + PathForDisplay(copy);
-    for (const auto& staged : plan.staged) result.message += u"\n  删除文本副本 " + PathForDisplay(staged);
+    for (const auto& copy : plan.copies) result.message += u"\n  " + UndoRemoveCopyLine(copy);
+    for (const auto& staged : plan.staged) result.message += u"\n  " + UndoRemoveCopyLine(staged);
     for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
     if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;

@@ -1,29 +1,21 @@
-#include "records/record_rows.h"
+#include "readback/record_rows.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "os/whole_file.h"
+#include "readback/lookup_texts.h"
+#include "readback/record_file_view.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/lookup_texts.h"
-#include "records/record_file_view.h"
 
 namespace velmora {
 namespace {
 
 // The fields of a CSV row "3,20170807,2017-08-07,-3,duplicate of 1;earlier than 2".
-std::vector<std::u16string_view> SplitFields(std::u16string_view row) {
-  std::vector<std::u16string_view> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = row.find(u',', start);
-    fields.push_back(row.substr(start, comma == std::u16string_view::npos ? comma : comma - start));
-    if (comma == std::u16string_view::npos) return fields;
-    start = comma + 1;
-  }
-}
+std::vector<std::u16string_view> SplitFields(std::u16string_view row) { return SplitOn(row, u','); }
 
 uint64_t NumberOf(std::u16string_view digits) {
   uint64_t number = 0;
@@ -121,7 +113,7 @@ std::u16string RecordRowsText(const RecordRows& table,
 }
 
 Result<RecordRows> ReadRecordRows(Os& os, const std::u16string& path) {
-  Result<std::string> bytes = ReadRecordFileBytes(os, path);
+  Result<std::string> bytes = ReadWholeFile(os, path);
   if (!bytes.ok()) return Failed<RecordRows>(bytes.error);
   return Succeeded(RecordRowsOfBytes(path, bytes.value));
 }

@@ -1,4 +1,4 @@
-#include "install/install_history.h"
+#include "journal/install_history.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "install/history_texts.h"
+#include "journal/history_texts.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "source/source_names.h"
@@ -15,18 +15,11 @@
 namespace velmora {
 namespace {
 
-constexpr size_t kRecordBytes = 8;
-
-uint32_t KeyAt(const unsigned char* record) {
-  return static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
-         static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24;
-}
-
 // The days of the records `file` got from the install, as days since
 // 1970-01-01: all of them when the append is short, else the first and the
 // last, and `many` set. False when they are not (all) there any more.
 bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& days, bool& many) {
-  const uint64_t added = (file.new_size - file.old_size) / kRecordBytes * kRecordBytes;
+  const uint64_t added = (file.new_size - file.old_size) / kDayRecordSize * kDayRecordSize;
   auto opened = os.OpenForReading(file.path);
   if (!opened.ok()) return false;
   std::vector<unsigned char> bytes;
@@ -40,12 +33,12 @@ bool ReadAddedDays(Os& os, const JournaledRecordFile& file, std::set<int64_t>& d
   // evening's install are read whole, a backfill's only at its two ends.
   if (added <= kDigestBlockBytes) {
     if (!read_at(file.old_size, static_cast<size_t>(added))) return false;
-    for (size_t at = 0; at < bytes.size(); at += kRecordBytes) keys.push_back(KeyAt(&bytes[at]));
+    for (size_t at = 0; at < bytes.size(); at += kDayRecordSize) keys.push_back(GetFixed32(&bytes[at]));
   } else {
-    if (!read_at(file.old_size, kRecordBytes)) return false;
-    keys.push_back(KeyAt(bytes.data()));
-    if (!read_at(file.old_size + added - kRecordBytes, kRecordBytes)) return false;
-    keys.push_back(KeyAt(bytes.data()));
+    if (!read_at(file.old_size, kDayRecordSize)) return false;
+    keys.push_back(GetFixed32(bytes.data()));
+    if (!read_at(file.old_size + added - kDayRecordSize, kDayRecordSize)) return false;
+    keys.push_back(GetFixed32(bytes.data()));
     many = true;
   }
   for (const uint32_t key : keys) {
@@ -108,7 +101,7 @@ DaysAdded DaysOf(Os& os, const JournalEntry& entry, bool read_files) {
     days.clear();
     many = false;
     for (const JournaledRecordFile& file : entry.record_files) {
-      if (file.new_size < file.old_size + kRecordBytes) continue;
+      if (file.new_size < file.old_size + kDayRecordSize) continue;
       if (ReadAddedDays(os, file, days, many)) result.known = true;
     }
   }
@@ -138,7 +131,7 @@ std::vector<InstallState> StatesOf(const JournalEntry& entry, bool taken_back) {
 }
 
 uint64_t RecordsOf(const JournaledRecordFile& file) {
-  return file.new_size > file.old_size ? (file.new_size - file.old_size) / kRecordBytes : 0;
+  return file.new_size > file.old_size ? (file.new_size - file.old_size) / kDayRecordSize : 0;
 }
 
 uint64_t ChangedFiles(const JournalEntry& entry) {
@@ -161,6 +154,15 @@ std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
     if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
   }
   return taken;
+}
+
+const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
+                                      const std::function<bool(const JournalEntry&)>& counts) {
+  const std::set<int> taken = TakenBack(entries);
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (!entry->is_undo() && counts(*entry) && taken.count(entry->number) == 0) return &*entry;
+  }
+  return nullptr;
 }
 
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path) {
@@ -255,14 +257,12 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
   if (entry.is_undo()) {
     line += u"  " + UndoesInstallText(entry.undoes);
   } else {
-    line += u"  新增 " + GroupedNumber(entry.records_added) + u" 条记录";
-    if (entry.values_corrected > 0) {
-      line += u"，改正 " + GroupedNumber(entry.values_corrected) + u" 个数值";
+    line += u"  " +
+            HistoryAmountText(entry.records_added, entry.values_corrected, item.record_files);
+    if (!item.days.days.empty()) {
+      line += std::u16string(u"  ") + kHistoryDaysLabel + DaysText(item.days);
     }
-    line += u"（";
-    line += GroupedNumber(item.record_files) + u" 个记录文件）";
-    if (!item.days.days.empty()) line += u"  日期：" + DaysText(item.days);
-    line += u"  源文件：" + JoinedNames(entry.source_files);
+    line += std::u16string(u"  ") + kHistorySourcesLabel + JoinedNames(entry.source_files);
   }
   const std::u16string states = StatesText(item.states);
   if (!states.empty()) line += u"  " + states;

@@ -24,7 +24,7 @@
 #include "os/result.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
-#include "records/record_rows.h"
+#include "readback/record_rows.h"
 
 namespace velmora {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/record_lookup.h"
-#include "records/record_rows.h"
+#include "readback/record_lookup.h"
+#include "readback/record_rows.h"
 
 namespace velmora {
 
