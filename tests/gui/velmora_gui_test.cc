@@ -375,8 +375,11 @@ class VelmoraGuiTest : public WindowTest {
       return !IsWindowEnabled(process_->ControlWindow(button)) && IsWindowVisible(bar) &&
              (GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) == 0;
     };
-    while (!installing() && GetTickCount64() < deadline) Sleep(5);
-    ASSERT_TRUE(installing()) << "no install started";
+    // Seen once is enough: an install that waits for another one may show
+    // the look's moving bar again right after.
+    bool started = false;
+    while (!(started = installing()) && GetTickCount64() < deadline) Sleep(5);
+    ASSERT_TRUE(started) << "no install started";
   }
 
   // What the driver saw of the window while an install ran, sampled until
