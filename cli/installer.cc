@@ -16,11 +16,13 @@
 #include "config/config_texts.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
+#include "install/install_history.h"
 #include "install/install_journal.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/table_command.h"
 #include "install/undo.h"
+#include "install/undone_sources.h"
 #include "records/lookup_texts.h"
 #include "records/record_file_view.h"
 #include "records/record_lookup.h"
@@ -49,6 +51,7 @@ struct Invocation {
   std::u16string table_file;   // table's file
   bool replace = false;        // table --replace: an existing source file may be replaced
   bool dry_run = false;                     // undo, correct
+  bool move_sources = false;  // undo --move-sources: the files still waiting go to 已撤销
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
   bool verbose = false;        // list the waiting files by name
@@ -143,6 +146,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.dry_run = true;
       continue;
     }
+    if (arg == u"--move-sources") {
+      invocation.move_sources = true;
+      continue;
+    }
     if (arg == u"--replace") {
       invocation.replace = true;
       continue;
@@ -189,6 +196,9 @@ Parsed Parse(const std::vector<std::u16string>& args) {
   }
   if (invocation.command == Command::kTable && invocation.table_file.empty()) {
     return Failed(u"table 后面缺少表格文件（.csv 或 .txt）的路径");
+  }
+  if (invocation.move_sources && (invocation.command != Command::kUndo || invocation.dry_run)) {
+    return Failed(u"--move-sources 只能和 undo 一起用（不能同时用 --dry-run）");
   }
   if (invocation.replace && invocation.command != Command::kTable) {
     return Failed(u"--replace 只能和 table 一起用");
@@ -282,7 +292,8 @@ class Installer {
   int RunShowStock(const Invocation& invocation, const StockCode& code);
   Error ShowOneFile(const std::u16string& path, bool csv);
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
-  int RunUndoCommand(bool dry_run, int number);
+  int RunUndoCommand(bool dry_run, int number, bool move_sources);
+  bool ShowSourcesStillWaiting(int install_number, bool move_sources);
   int RunHistory();
   int RunTable(const Invocation& invocation);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
@@ -321,7 +332,8 @@ int Installer::Run(const Invocation& invocation) {
       console_, invocation.command == Command::kCheck ? u"正在检查" : u"正在安装",
       console_.IsTerminal(Stream::kErr));
   switch (invocation.command) {
-    case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
+    case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number,
+                                                    invocation.move_sources);
     case Command::kHistory: return RunHistory();
     case Command::kTable: return RunTable(invocation);
     default: break;
@@ -483,7 +495,12 @@ void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
   }
 }
 
-int Installer::RunUndoCommand(bool dry_run, int number) {
+int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
+  // An install taken back before: only its files still waiting are moved.
+  if (move_sources && number != 0 &&
+      TakenBack(ReadJournal(os_, JournalFolderFor(location_path_))).count(number) != 0) {
+    return ShowSourcesStillWaiting(number, true) ? kExitDone : kExitFailed;
+  }
   UndoRequest request;
   request.location_path = location_path_;
   request.folders = folders_;
@@ -494,6 +511,9 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
   ClearProgress();
   switch (result.status) {
     case UndoStatus::kUndone:
+      Out(result.message);
+      if (dry_run) return kExitDone;
+      return ShowSourcesStillWaiting(result.entry_number, move_sources) ? kExitDone : kExitFailed;
     case UndoStatus::kNothingToUndo:
       Out(result.message);
       return kExitDone;
@@ -503,6 +523,32 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
   }
   Err(result.message);
   return kExitFailed;
+}
+
+// After an undo: the install's source files still in the data folder,
+// which the next install would put back; moved aside when asked.
+bool Installer::ShowSourcesStillWaiting(int install_number, bool move_sources) {
+  JournalEntry entry;
+  for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
+    if (read.number == install_number) entry = std::move(read);
+  }
+  const std::vector<std::u16string> names = SourcesStillWaiting(os_, entry, folders_);
+  if (names.empty()) return true;
+  if (!move_sources) {
+    Out(StillWaitingText(names));
+    Out(u"把它们移到数据文件夹的“已撤销”文件夹里：velmora-install undo " +
+        NumberToUtf16(install_number) + u" --move-sources");
+    return true;
+  }
+  const UndoneSourcesMove move = MoveUndoneSources(os_, location_path_, folders_, install_number,
+                                                   names, LocalTimeText().substr(0, 10));
+  const std::u16string text = MovedSourcesText(move);
+  if (move.error.failed()) {
+    Err(text.substr(0, text.size() - 1));
+    return false;
+  }
+  Out(text.substr(0, text.size() - 1));
+  return true;
 }
 
 int Installer::RunHistory() {
@@ -568,7 +614,7 @@ std::u16string UsageText() {
          u"  velmora-install check [--location 文件] [--verbose]\n"
          u"  velmora-install show 记录文件.dat [--csv]\n"
          u"  velmora-install show 股票代码 [--csv] [--location 文件]\n"
-         u"  velmora-install undo [编号] [--dry-run] [--location 文件]\n"
+         u"  velmora-install undo [编号] [--dry-run | --move-sources] [--location 文件]\n"
          u"  velmora-install history [--location 文件]\n"
          u"  velmora-install correct orvane | dzh | all [--dry-run] [--location 文件]\n"
          u"  velmora-install table 表格文件 [--dry-run] [--replace] [--location 文件]\n"
@@ -590,6 +636,10 @@ std::u16string UsageText() {
          u"            --dry-run 只说明会做什么，不改动任何文件\n"
          u"  undo 编号 撤销 history 列出的那一次安装；较晚的安装又改动过同样的记录文件时，\n"
          u"            先撤销较晚的那一次\n"
+         u"  --move-sources\n"
+         u"            撤销后把这次安装仍在数据文件夹里的源文件（连同 DZH_ 副本）移到数据\n"
+         u"            文件夹的“已撤销”文件夹里，名字前加上日期，下次安装就不会再装入；\n"
+         u"            对已撤销的那一次（undo 编号 --move-sources）只移动文件\n"
          u"  history   列出安装记录，最新的在前\n"
          u"  correct   和安装一样，但已有日期的数值与源文件不同时，用源文件的数值改写；\n"
          u"            可以用 undo 撤销；--dry-run 只说明会做什么，不改动任何文件\n"
