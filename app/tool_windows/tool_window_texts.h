@@ -22,5 +22,8 @@ inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
 // For an install chosen in the history: "撤销第 3 次安装".
 inline constexpr char16_t kUndoChosenCaptionBefore[] = u"撤销第 ";
 inline constexpr char16_t kUndoChosenCaptionAfter[] = u" 次安装";
+// After an undo, when its source files still wait in the data folder.
+inline constexpr char16_t kMoveUndoneSourcesQuestion[] =
+    u"要把它们（连同 DZH_ 副本）移到数据文件夹里的“已撤销”文件夹，名字前加上今天的日期，以后不再安装吗？";
 
 }  // namespace velmora
