@@ -977,6 +977,30 @@ TEST_F(InstallerTest, UndoNamesTheSourcesStillWaitingAndMovesThemAsideOnRequest)
   EXPECT_EQ(tree.data.Snapshot(), expected);
 }
 
+// A bad line in a "DZH_" copy is told as its numbered file's: mend that
+// file, or, when it is gone, delete the copy left behind.
+TEST_F(InstallerTest, AFailingCopyNamesItsNumberedFileOrSaysTheCopyCanGo) {
+  struct Case {
+    const char* name;
+    bool numbered_file_there;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"numbered file there", true, "请改正“5abc.txt”里对应的那一行"},
+      {"numbered file gone", false, "数据文件夹里已经没有“5abc.txt”"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("DZH_5abc.txt", {"sh600000\t2017-08-07\tx"});
+    if (c.numbered_file_there) tree.Source("5abc.txt", {"1 600000 20170807 x"});
+    const ProgramRun run = Run(u"dzh", tree);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    EXPECT_EQ(Contains(run.err, "删除“DZH_5abc.txt”即可"), !c.numbered_file_there) << run.err;
+  }
+}
+
 // Every run that reads the location file begins its output with its local
 // time and its command, so that a scheduled task's log tells each run;
 // show, --help and --version print only what they always did.
