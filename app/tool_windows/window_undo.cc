@@ -57,7 +57,7 @@ void MoveWaitingSources(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequ
                         std::shared_ptr<const TakenBack> taken, std::u16string caption,
                         std::function<void()> after) {
   auto move = std::make_shared<UndoneSourcesMove>();
-  jobs.RunInBackground(
+  const bool started = jobs.RunInBackground(
       [move, taken, request, &os](ImportProgress&) {
         *move = MoveUndoneSources(os, request.location_path, request.folders,
                                   taken->result.entry_number, taken->waiting,
@@ -72,6 +72,10 @@ void MoveWaitingSources(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequ
         }
         if (after) after();
       });
+  if (!started) {
+    ShowWarningBox(IsWindow(owner) ? owner : nullptr, kMoveUndoneSourcesBusy, caption);
+    if (after) after();
+  }
 }
 
 void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
@@ -94,12 +98,15 @@ void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
           return;
         }
         // The result, the files that would bring the data back, and the
-        // offer to move them (否 the default).
-        if (after) after();
+        // offer to move them (否 the default). `after` waits for the answer:
+        // what it starts would keep the worker from the move.
         const std::u16string question = taken->result.message + u"\n\n" +
                                         StillWaitingText(taken->waiting) + u"\n\n" +
                                         kMoveUndoneSourcesQuestion;
-        if (!AskYesOrNo(box_owner, question, caption, QuestionIcon::kQuestion)) return;
+        if (!AskYesOrNo(box_owner, question, caption, QuestionIcon::kQuestion)) {
+          if (after) after();
+          return;
+        }
         MoveWaitingSources(owner, jobs, os, request, taken, caption, after);
       });
 }
