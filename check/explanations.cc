@@ -363,6 +363,13 @@ std::u16string CopySentence(const CommandResult& result) {
   if (!HasTextCopyPrefix(name)) return {};
   const std::u16string_view original = name.substr(kTextCopyPrefix.size());
   if (LeadingDigits(original).empty()) return {};
+  if (result.copy_source_gone) {
+    return Quoted(name) + u"是安装" + Quoted(std::u16string(original)) +
+           u"时写出的副本，但数据文件夹里已经没有" + Quoted(std::u16string(original)) +
+           u"，不会再有安装重写这个副本：数据还要的话，把改正后的" +
+           Quoted(std::u16string(original)) + u"放回数据文件夹；不要的话，删除" + Quoted(name) +
+           u"即可。";
+  }
   return Quoted(name) + u"是安装" + Quoted(original) + u"时写出的副本，每次安装都会重写：请改正" +
          Quoted(original) + u"里对应的那一行，不要改这个副本。";
 }

@@ -20,7 +20,10 @@
 #include "install/install_run.h"
 #include "install/install_texts.h"
 #include "install/table_command.h"
+#include "install/undone_sources.h"
 #include "journal/history_texts.h"
+#include "journal/install_history.h"
+#include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_file_view.h"
@@ -52,6 +55,7 @@ struct Invocation {
   std::u16string table_file;   // table's file
   bool replace = false;        // table --replace: an existing source file may be replaced
   bool dry_run = false;                     // undo, correct
+  bool move_sources = false;  // undo --move-sources: the files still waiting go to 已撤销
   std::optional<Command> correct_target{};  // correct: orvane, dzh or all
   bool csv = false;            // show --csv
   bool verbose = false;        // list the waiting files by name
@@ -145,6 +149,10 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.dry_run = true;
       continue;
     }
+    if (arg == u"--move-sources") {
+      invocation.move_sources = true;
+      continue;
+    }
     if (arg == u"--replace") {
       invocation.replace = true;
       continue;
@@ -191,6 +199,9 @@ Parsed Parse(const std::vector<std::u16string>& args) {
   }
   if (invocation.command == Command::kTable && invocation.table_file.empty()) {
     return Failed(kTableFileMissingText);
+  }
+  if (invocation.move_sources && (invocation.command != Command::kUndo || invocation.dry_run)) {
+    return Failed(u"--move-sources 只能和 undo 一起用（不能同时用 --dry-run）");
   }
   if (invocation.replace && invocation.command != Command::kTable) {
     return Failed(kReplaceMisplacedText);
@@ -283,7 +294,8 @@ class Installer {
   int RunShowStock(const Invocation& invocation, const StockCode& code);
   Error ShowOneFile(const std::u16string& path, bool csv);
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
-  int RunUndoCommand(bool dry_run, int number);
+  int RunUndoCommand(bool dry_run, int number, bool move_sources);
+  bool ShowSourcesStillWaiting(int install_number, bool move_sources);
   int RunHistory();
   int RunTable(const Invocation& invocation);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
@@ -322,7 +334,8 @@ int Installer::Run(const Invocation& invocation) {
       console_, invocation.command == Command::kCheck ? kCheckingText : kInstallingText,
       console_.IsTerminal(Stream::kErr));
   switch (invocation.command) {
-    case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number);
+    case Command::kUndo: return RunUndoCommand(invocation.dry_run, invocation.undo_number,
+                                                    invocation.move_sources);
     case Command::kHistory: return RunHistory();
     case Command::kTable: return RunTable(invocation);
     default: break;
@@ -484,7 +497,12 @@ void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
   }
 }
 
-int Installer::RunUndoCommand(bool dry_run, int number) {
+int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
+  // An install taken back before: only its files still waiting are moved.
+  if (move_sources && number != 0 &&
+      TakenBack(ReadJournal(os_, JournalFolderFor(location_path_))).count(number) != 0) {
+    return ShowSourcesStillWaiting(number, true) ? kExitDone : kExitFailed;
+  }
   UndoRequest request;
   request.location_path = location_path_;
   request.folders = folders_;
@@ -495,6 +513,9 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
   ClearProgress();
   switch (result.status) {
     case UndoStatus::kUndone:
+      Out(result.message);
+      if (dry_run) return kExitDone;
+      return ShowSourcesStillWaiting(result.entry_number, move_sources) ? kExitDone : kExitFailed;
     case UndoStatus::kNothingToUndo:
       Out(result.message);
       return kExitDone;
@@ -504,6 +525,32 @@ int Installer::RunUndoCommand(bool dry_run, int number) {
   }
   Err(result.message);
   return kExitFailed;
+}
+
+// After an undo: the install's source files still in the data folder,
+// which the next install would put back; moved aside when asked.
+bool Installer::ShowSourcesStillWaiting(int install_number, bool move_sources) {
+  JournalEntry entry;
+  for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
+    if (read.number == install_number) entry = std::move(read);
+  }
+  const std::vector<std::u16string> names = SourcesStillWaiting(os_, entry, folders_);
+  if (names.empty()) return true;
+  if (!move_sources) {
+    Out(StillWaitingText(names));
+    Out(u"把它们移到数据文件夹的“已撤销”文件夹里：velmora-install undo " +
+        NumberToUtf16(install_number) + u" --move-sources");
+    return true;
+  }
+  const UndoneSourcesMove move = MoveUndoneSources(os_, location_path_, folders_, install_number,
+                                                   names, LocalTimeText().substr(0, 10));
+  const std::u16string text = MovedSourcesText(move);
+  if (move.error.failed()) {
+    Err(text.substr(0, text.size() - 1));
+    return false;
+  }
+  Out(text.substr(0, text.size() - 1));
+  return true;
 }
 
 int Installer::RunHistory() {

@@ -479,6 +479,17 @@ CommandResult NamingLaterFiles(CommandResult failure, const std::vector<std::u16
   return failure;
 }
 
+// A failure in a "DZH_" copy of a numbered file: whether that file is
+// still there to mend (a copy left behind by a removed file is not
+// written again by any install).
+void MarkOrphanedCopy(CommandRun& run, const std::u16string& name, CommandResult& result) {
+  constexpr std::u16string_view kCopyPrefix = u"DZH_";
+  if (std::u16string_view(name).substr(0, kCopyPrefix.size()) != kCopyPrefix) return;
+  const std::u16string original = name.substr(kCopyPrefix.size());
+  if (LeadingDigits(original).empty()) return;
+  result.copy_source_gone = !run.os().FileExists(run.folders().SourceDir + original);
+}
+
 CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
   CommandResult settings =
       CheckSettings(run.folders(), run.os(), {kind.install_dir, FolderSetting::kSourceDir});
@@ -508,7 +519,10 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
       return NamingLaterFiles(NameFailure(std::move(refusal), files[i]), files, i);
     }
     CommandResult result = kind.install(run, files[i], i, files.size());
-    if (result.outcome == CommandOutcome::kFailed) return NamingLaterFiles(result, files, i);
+    if (result.outcome == CommandOutcome::kFailed) {
+      if (!kind.numbered) MarkOrphanedCopy(run, files[i], result);
+      return NamingLaterFiles(result, files, i);
+    }
     run.FileDone(i + 1, files.size());
   }
   return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};

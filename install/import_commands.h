@@ -63,6 +63,9 @@ struct CommandResult {
   // the DZH import after it) did not come to, as ShownName gives them, in
   // list order; the failing file itself is not among them.
   std::vector<std::u16string> not_installed = {};
+  // kFailed in a "DZH_" text copy of a numbered file: that file is no
+  // longer in SourceDir, so no install writes the copy again.
+  bool copy_source_gone = false;
 };
 
 // How many of `not_installed` a failure's explanation names.

@@ -50,6 +50,7 @@ std::u16string DetailsTitleText(int number, std::u16string_view time, std::u16st
 inline constexpr char16_t kDetailsSourceFilesHeading[] = u"源文件：";
 inline constexpr char16_t kDetailsWhatWentInHeading[] = u"安装了什么：";
 inline constexpr char16_t kDetailsFailureHeading[] = u"出错：";
+inline constexpr char16_t kDetailsMovedHeading[] = u"撤销后移出数据文件夹的源文件：";
 inline constexpr char16_t kDetailsCorrectedHeading[] = u"改正的数值（原值 → 新值）：";
 std::u16string DetailsRecordFilesHeading(uint64_t count);
 std::u16string DetailsMoreFilesText(uint64_t more);

@@ -170,8 +170,16 @@ std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& locati
   const std::set<int> taken = TakenBack(entries);
   std::vector<HistoryItem> items;
   items.reserve(entries.size());
+  std::vector<MovedSource> moves;
+  for (const JournalEntry& entry : entries) {
+    moves.insert(moves.end(), entry.moved_sources.begin(), entry.moved_sources.end());
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->command == kMoveUndoneCommand) continue;
     HistoryItem item;
+    for (const MovedSource& move : moves) {
+      if (move.install == entry->number) item.moved_sources.push_back(move);
+    }
     const bool taken_back = !entry->is_undo() && taken.count(entry->number) != 0;
     item.button = ButtonName(entry->command);
     item.states = StatesOf(*entry, taken_back);
@@ -263,6 +271,11 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
       line += std::u16string(u"  ") + kHistoryDaysLabel + DaysText(item.days);
     }
     line += std::u16string(u"  ") + kHistorySourcesLabel + JoinedNames(entry.source_files);
+    if (!item.moved_sources.empty()) {
+      std::vector<std::u16string> places;
+      for (const MovedSource& move : item.moved_sources) places.push_back(PathForDisplay(move.to));
+      line += u"  " + std::u16string(kDetailsMovedHeading) + JoinedNames(places);
+    }
   }
   const std::u16string states = StatesText(item.states);
   if (!states.empty()) line += u"  " + states;
@@ -278,6 +291,12 @@ std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
   if (entry.is_undo()) return text + UndoesInstallText(entry.undoes) + u"\n";
   text += std::u16string(kDetailsSourceFilesHeading) + JoinedNames(entry.source_files) + u"\n";
   if (entry.failed) text += std::u16string(kDetailsFailureHeading) + entry.failure + u"\n";
+  if (!item.moved_sources.empty()) {
+    text += std::u16string(kDetailsMovedHeading) + u"\n";
+    for (const MovedSource& move : item.moved_sources) {
+      text += u"  " + PathForDisplay(move.from) + u" → " + PathForDisplay(move.to) + u"\n";
+    }
+  }
 
   text += std::u16string(u"\n") + kDetailsWhatWentInHeading + u"\n";
   for (const std::u16string& line : entry.summary_lines) text += u"  " + line + u"\n";

@@ -41,6 +41,9 @@ struct HistoryItem {
   DaysAdded days;
   uint64_t record_files = 0;  // the record files it changed
   std::vector<InstallState> states;  // none: it went in and stays
+  // Taken back: its source files moved out of the data folder since
+  // (install/undone_sources.h), where each went.
+  std::vector<MovedSource> moved_sources;
 };
 
 // The numbers of the installs a finished undo has taken back.
@@ -53,7 +56,8 @@ const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
                                       const std::function<bool(const JournalEntry&)>& counts);
 
 // The installs (and undoes) of the journal beside `location_path`, newest
-// first. Reads the journal, and, only for an install not taken back whose
+// first, each with the moves of its source files after it was taken back
+// (the entries of those moves are not items of their own). Reads the journal, and, only for an install not taken back whose
 // entry does not name its days, the first and last records it added to
 // each record file.
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path);

@@ -123,6 +123,9 @@ class EntryParser {
         copy.length = kept ? 0 : ParseNumber(field(1));
         copy.not_placed = kept;
       }
+    } else if (label == kMovedSourceLabel && fields.size() >= 4) {
+      entry_.moved_sources.push_back(MovedSource{static_cast<int>(ParseNumber(field(1))),
+                                                 field(2), field(3)});
     } else if (label == kNewFolderLabel) {
       entry_.new_folders.push_back(field(1));
     } else if (label == kRecordFileLabel && fields.size() >= 6) {

@@ -65,6 +65,19 @@ struct JournaledDays {
   std::vector<JournaledDay> each;  // every day, when there are at most kDaysNamedOneByOne
 };
 
+// A source file of a taken-back install moved out of the data folder (an
+// entry of install/undone_sources.h): the install, where it was, where it
+// went.
+// Its line's label, written with InstallJournal::Note.
+inline constexpr char16_t kMovedSourceLabel[] = u"移走";
+// The command of the entry that holds those lines.
+inline constexpr char16_t kMoveUndoneCommand[] = u"move undone";
+struct MovedSource {
+  int install = 0;
+  std::u16string from;
+  std::u16string to;
+};
+
 // An entry read back.
 struct JournalEntry {
   int number = 0;
@@ -96,6 +109,7 @@ struct JournalEntry {
   std::u16string failure;  // the first failure's message, on one line
   bool finished = false;  // the last line is there
   bool unreadable = false;  // its file could not be read
+  std::vector<MovedSource> moved_sources;
   bool is_undo() const { return undoes != 0; }
   // The install appended to or overwrote a record file, or made a folder:
   // text copies alone, which every Orvane install writes again, are not a

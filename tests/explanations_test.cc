@@ -211,6 +211,15 @@ TEST(ExplainFailureTest, TellsWhereWhatWasInstalledAndWhatToDo) {
       Failed(u"DZH_5abc.txt", 2, FailedPart::kValue, u"sh600000\t2017-08-07\tx"), u'.',
       Audience::kConsole));
   EXPECT_NE(copy.find("请改正“5abc.txt”里对应的那一行"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("可以删除"), std::string::npos) << copy;
+  // A copy whose numbered file is gone: put the file back mended, or delete
+  // the copy.
+  CommandResult orphan = Failed(u"DZH_5abc.txt", 2, FailedPart::kValue, u"sh600000\t2017-08-07\tx");
+  orphan.copy_source_gone = true;
+  const std::string orphaned = Utf8(ExplainFailure(orphan, u'.', Audience::kWindow));
+  EXPECT_NE(orphaned.find("数据文件夹里已经没有“5abc.txt”"), std::string::npos) << orphaned;
+  EXPECT_NE(orphaned.find("删除“DZH_5abc.txt”即可"), std::string::npos) << orphaned;
+  EXPECT_EQ(orphaned.find("请改正“5abc.txt”里对应的那一行"), std::string::npos) << orphaned;
 }
 
 TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {

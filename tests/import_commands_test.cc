@@ -383,6 +383,35 @@ TEST_F(InstallTest, FailureNamesTheSourceFilesNotInstalled) {
   EXPECT_TRUE(OneClick()[0].not_installed.empty());
 }
 
+// A bad line in a "DZH_" copy is its numbered file's: the failure tells
+// whether that file is still there to mend, or the copy was left behind.
+TEST_F(InstallTest, AFailingCopyTellsWhetherItsNumberedFileIsThere) {
+  struct Case {
+    const char* name;
+    bool numbered_file_there;
+  };
+  const Case cases[] = {{"numbered file kept", true}, {"numbered file deleted", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source("DZH_5abc.txt", {"sh600000\t2017-08-07\tx"});
+    if (c.numbered_file_there) {
+      Source("5abc.txt", {"1 600000 20170807 x"});
+    } else {
+      folder_.Remove("src/5abc.txt");
+    }
+    const CommandResult result = Dzh();
+    ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
+    EXPECT_EQ(Utf8(result.source_file), "DZH_5abc.txt");
+    EXPECT_EQ(result.copy_source_gone, !c.numbered_file_there);
+  }
+  // A plain DZH source file is nobody's copy.
+  folder_.Remove("src/DZH_5abc.txt");
+  Source("flow.txt", {"sh600000\t2017-08-07\tx"});
+  const CommandResult plain = Dzh();
+  ASSERT_EQ(plain.outcome, CommandOutcome::kFailed);
+  EXPECT_FALSE(plain.copy_source_gone);
+}
+
 TEST_F(InstallTest, OneClickDoesNotRunDzhAfterAnOrvaneFailure) {
   Source("5abc.txt", {"1 600000 2017080X 1"});
   Source("plain.txt", {"sh600001 2017-08-09 3"});

@@ -22,5 +22,10 @@ inline constexpr char16_t kUndoCaption[] = u"撤销上次安装";
 // For an install chosen in the history: "撤销第 3 次安装".
 inline constexpr char16_t kUndoChosenCaptionBefore[] = u"撤销第 ";
 inline constexpr char16_t kUndoChosenCaptionAfter[] = u" 次安装";
+// After an undo, when its source files still wait in the data folder.
+inline constexpr char16_t kMoveUndoneSourcesQuestion[] =
+    u"要把它们（连同 DZH_ 副本）移到数据文件夹里的“已撤销”文件夹，名字前加上今天的日期，以后不再安装吗？";
+inline constexpr char16_t kMoveUndoneSourcesBusy[] =
+    u"另一个安装或任务正在进行，源文件没有移动，还在数据文件夹里：等它结束后，用 velmora-install undo 编号 --move-sources 移走，或自己把它们移到数据文件夹里的“已撤销”文件夹。";
 
 }  // namespace velmora

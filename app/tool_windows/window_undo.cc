@@ -3,10 +3,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
+#include "install/undone_sources.h"
+#include "journal/journal_reader.h"
 #include "undo/undo.h"
 
 namespace velmora {
@@ -34,17 +37,77 @@ void ShowUndoResult(HWND owner, const UndoResult& result, const std::u16string& 
   ShowWarningBox(owner, result.message, caption);
 }
 
+// How an undo ended, and the install's source files that still wait in
+// the data folder after it.
+struct TakenBack {
+  UndoResult result;
+  std::vector<std::u16string> waiting;
+};
+
+// The files an undone install left in the data folder, by name.
+std::vector<std::u16string> WaitingAfter(Os& os, const UndoRequest& request, int number) {
+  for (const JournalEntry& entry : ReadJournal(os, JournalFolderFor(request.location_path))) {
+    if (entry.number == number) return SourcesStillWaiting(os, entry, request.folders);
+  }
+  return {};
+}
+
+// On 是, the files go to 已撤销 on the worker; a box says where they went.
+void MoveWaitingSources(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequest& request,
+                        std::shared_ptr<const TakenBack> taken, std::u16string caption,
+                        std::function<void()> after) {
+  auto move = std::make_shared<UndoneSourcesMove>();
+  const bool started = jobs.RunInBackground(
+      [move, taken, request, &os](ImportProgress&) {
+        *move = MoveUndoneSources(os, request.location_path, request.folders,
+                                  taken->result.entry_number, taken->waiting,
+                                  LocalTimeText().substr(0, 10));
+      },
+      [owner, move, caption = std::move(caption), after = std::move(after)] {
+        const HWND box_owner = IsWindow(owner) ? owner : nullptr;
+        if (move->error.failed()) {
+          ShowWarningBox(box_owner, MovedSourcesText(*move), caption);
+        } else {
+          ShowInformationBox(box_owner, MovedSourcesText(*move), caption);
+        }
+        if (after) after();
+      });
+  if (!started) {
+    ShowWarningBox(IsWindow(owner) ? owner : nullptr, kMoveUndoneSourcesBusy, caption);
+    if (after) after();
+  }
+}
+
 void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
                  std::u16string caption, std::function<void()> after) {
-  auto result = std::make_shared<UndoResult>();
+  auto taken = std::make_shared<TakenBack>();
   jobs.RunInBackground(
-      [result, request, &os](ImportProgress& progress) mutable {
+      [taken, request, &os](ImportProgress& progress) mutable {
         request.progress = &progress;
-        *result = RunLockedUndo(request, os);
+        taken->result = RunLockedUndo(request, os);
+        if (taken->result.status == UndoStatus::kUndone) {
+          taken->waiting = WaitingAfter(os, request, taken->result.entry_number);
+        }
       },
-      [owner, result, caption = std::move(caption), after = std::move(after)] {
-        ShowUndoResult(IsWindow(owner) ? owner : nullptr, *result, caption);
-        if (after) after();
+      [owner, &jobs, &os, request, taken, caption = std::move(caption),
+       after = std::move(after)] {
+        const HWND box_owner = IsWindow(owner) ? owner : nullptr;
+        if (taken->waiting.empty()) {
+          ShowUndoResult(box_owner, taken->result, caption);
+          if (after) after();
+          return;
+        }
+        // The result, the files that would bring the data back, and the
+        // offer to move them (否 the default). `after` waits for the answer:
+        // what it starts would keep the worker from the move.
+        const std::u16string question = taken->result.message + u"\n\n" +
+                                        StillWaitingText(taken->waiting) + u"\n\n" +
+                                        kMoveUndoneSourcesQuestion;
+        if (!AskYesOrNo(box_owner, question, caption, QuestionIcon::kQuestion)) {
+          if (after) after();
+          return;
+        }
+        MoveWaitingSources(owner, jobs, os, request, taken, caption, after);
       });
 }
 

@@ -933,6 +933,75 @@ TEST_F(InstallerTest, UndoAndHistoryTakeBackWhatTheInstallSaid) {
   EXPECT_TRUE(Contains(Run(u"history", tree).out, "已撤销"));
 }
 
+// An undone backfill is not installed again: the undo names the source
+// file still waiting, --move-sources moves it aside, the history says where,
+// and the evening's next install adds nothing.
+TEST_F(InstallerTest, UndoNamesTheSourcesStillWaitingAndMovesThemAsideOnRequest) {
+  Tree tree;
+  tree.Source("3回补.txt", {"1 600000 20170807 1.25", "1 600000 20170808 1.5"});
+  ASSERT_EQ(Run(u"all", tree).exit_code, 0);
+
+  const ProgramRun undo = Run(u"undo", tree);
+  EXPECT_EQ(undo.exit_code, 0) << undo.err;
+  EXPECT_TRUE(Contains(undo.out, "这些源文件还在数据文件夹里，下次安装会把撤销的数据再次装入：3回补.txt。"))
+      << undo.out;
+  EXPECT_TRUE(Contains(undo.out, "velmora-install undo 1 --move-sources")) << undo.out;
+  const auto before = tree.data.Snapshot();
+  ASSERT_EQ(before.count("src/3回补.txt"), 1u);
+
+  const ProgramRun move = Run({u"undo", u"1", u"--move-sources", u"--location", tree.Location()});
+  EXPECT_EQ(move.exit_code, 0) << move.err;
+  EXPECT_TRUE(Contains(move.out, "已移出数据文件夹，不会再被安装")) << move.out;
+  auto after = tree.data.Snapshot();
+  std::string moved_to;
+  for (const auto& [path, bytes] : after) {
+    if (path.rfind("src/已撤销/", 0) == 0 && path.size() > 10 &&
+        path.find(" 3回补.txt") != std::string::npos) {
+      moved_to = path;
+    }
+  }
+  ASSERT_FALSE(moved_to.empty()) << move.out;
+  EXPECT_EQ(after.at(moved_to), before.at("src/3回补.txt"));
+  auto expected = before;
+  expected.erase("src/3回补.txt");
+  expected["src/已撤销/"] = "";
+  expected[moved_to] = before.at("src/3回补.txt");
+  EXPECT_EQ(after, expected);
+
+  const ProgramRun history = Run(u"history", tree);
+  EXPECT_TRUE(Contains(history.out, "撤销后移出数据文件夹的源文件：")) << history.out;
+  EXPECT_TRUE(Contains(history.out, moved_to.substr(std::string("src/已撤销/").size())))
+      << history.out;
+
+  const ProgramRun again = Run(u"all", tree);
+  EXPECT_FALSE(Contains(again.out, "新增 2 条记录")) << again.out;
+  EXPECT_EQ(tree.data.Snapshot(), expected);
+}
+
+// A bad line in a "DZH_" copy is told as its numbered file's: mend that
+// file, or, when it is gone, delete the copy left behind.
+TEST_F(InstallerTest, AFailingCopyNamesItsNumberedFileOrSaysTheCopyCanGo) {
+  struct Case {
+    const char* name;
+    bool numbered_file_there;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"numbered file there", true, "请改正“5abc.txt”里对应的那一行"},
+      {"numbered file gone", false, "数据文件夹里已经没有“5abc.txt”"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    tree.Source("DZH_5abc.txt", {"sh600000\t2017-08-07\tx"});
+    if (c.numbered_file_there) tree.Source("5abc.txt", {"1 600000 20170807 x"});
+    const ProgramRun run = Run(u"dzh", tree);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    EXPECT_EQ(Contains(run.err, "删除“DZH_5abc.txt”即可"), !c.numbered_file_there) << run.err;
+  }
+}
+
 // Every run that reads the location file begins its output with its local
 // time and its command, so that a scheduled task's log tells each run;
 // show, --help and --version print only what they always did.

@@ -318,6 +318,73 @@ TEST_F(HistoryWindowTest, ListsTheInstallsAndTakesBackAChosenOne) {
   ExpectCleanExit(*process_);
 }
 
+// An undone backfill is not installed again, in the window alone: after
+// the undo the box names the source file and its DZH_ copy still in the
+// data folder and offers to move them; on 是 they go to 数据\\已撤销\\ under
+// the day (the trees compared), and the history's details say where.
+TEST_F(HistoryWindowTest, AnUndoneInstallsSourceFilesAreMovedAsideOnYes) {
+  WriteSource(L"3回补.txt", "1 600000 20240205 1.5\r\n1 600000 20240206 2.5\r\n");
+  Start();
+  InstallOrvane();  // 1: writes DZH_3回补.txt
+  EXPECT_TRUE(process_->Click(kButton2Id));  // 2: the DZH import of the copy
+  std::optional<MessageBoxInfo> dzh_box = BoxPastTheLook(*process_, 30000);
+  ASSERT_TRUE(dzh_box) << "no box after the DZH install";
+  EXPECT_TRUE(process_->PressOk(*dzh_box));
+  WaitUntilIdle();
+  Tree before;
+  AddTree(Path(L"source"), L"source\\", before);
+  ASSERT_EQ(before.count(L"source\\DZH_3回补.txt"), 1u) << Describe(before);
+
+  HWND history = OpenHistory();
+  ASSERT_TRUE(history);
+  ListRows(history, 2);
+  ChooseRow(history, 0);
+  ASSERT_TRUE(PostMessageW(GetDlgItem(history, kHistoryUndoButtonId), BM_CLICK, 0, 0));
+  AnswerBox(L"撤销第 2 次安装", IDYES);
+  const std::string offer = Narrow(AnswerBox(L"撤销第 2 次安装", IDYES));
+  EXPECT_NE(offer.find("已撤销第 2 次安装"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("这些源文件还在数据文件夹里，下次安装会把撤销的数据再次装入："
+                       "DZH_3回补.txt、3回补.txt。"),
+            std::string::npos)
+      << offer;
+  EXPECT_NE(offer.find("以后不再安装吗？"), std::string::npos) << offer;
+  const std::string moved = Narrow(AnswerBox(L"撤销第 2 次安装"));
+  EXPECT_NE(moved.find("已移出数据文件夹，不会再被安装"), std::string::npos) << moved;
+
+  Tree after;
+  AddTree(Path(L"source"), L"source\\", after);
+  Tree expected = before;
+  expected[L"source\\已撤销\\"] = "";
+  for (const std::wstring name : {L"3回补.txt", L"DZH_3回补.txt"}) {
+    SCOPED_TRACE(Narrow(name));
+    std::wstring went;
+    for (const auto& [path, bytes] : after) {
+      if (path.rfind(L"source\\已撤销\\", 0) == 0 && path.size() > name.size() + 1 &&
+          path.compare(path.size() - name.size() - 1, std::wstring::npos, L" " + name) == 0) {
+        went = path;
+      }
+    }
+    ASSERT_FALSE(went.empty()) << Describe(after);
+    EXPECT_NE(moved.find(Narrow(went.substr(std::wstring(L"source\\已撤销\\").size()))),
+              std::string::npos)
+        << moved;
+    expected[went] = before.at(L"source\\" + name);
+    expected.erase(L"source\\" + name);
+  }
+  EXPECT_EQ(after, expected) << "now:\n" << Describe(after) << "expected:\n" << Describe(expected);
+
+  // The install taken back tells where its files went.
+  ListRows(history, 3);
+  ChooseRow(history, 1);
+  const std::string details = Narrow(Details(history));
+  EXPECT_NE(details.find("撤销后移出数据文件夹的源文件："), std::string::npos) << details;
+  EXPECT_NE(details.find("已撤销\\"), std::string::npos) << details;
+
+  PostMessageW(GetDlgItem(history, kHistoryListId), WM_KEYDOWN, VK_ESCAPE, 0);
+  for (int waited = 0; waited < 3000 && IsWindow(history); waited += 20) Sleep(20);
+  ExpectCleanExit(*process_);
+}
+
 // The window is used with the keyboard alone: Tab goes from the list to
 // the details and the buttons and round again, Enter presses the focused
 // button (复制 puts the list on the clipboard), Esc closes the window.
