@@ -1,6 +1,8 @@
 #include "readback/record_lookup.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/text_helpers.h"
@@ -8,6 +10,7 @@
 #include "config/folder_checks.h"
 #include "config/record_folders.h"
 #include "os/file_kinds.h"
+#include "os/os_texts.h"
 #include "os/whole_file.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_file_view.h"
@@ -93,20 +96,38 @@ std::vector<Subfolder> Subfolders(Os& os, const std::u16string& folder,
   return found;
 }
 
-// The count and the latest day of a record file found.
+// The count and the latest day of a record file found, read a piece at a
+// time, so that a file of any size is never held whole.
 void ReadCountAndLastDay(Os& os, StockRecordFile& file) {
-  const Result<std::string> bytes = ReadWholeFile(os, file.path);
-  if (!bytes.ok()) {
-    file.error = bytes.error;
+  auto opened = os.OpenForReading(file.path);
+  if (!opened.ok()) {
+    file.error = FileError(FileVerb::kOpen, file.path, opened.error);
     return;
   }
-  file.records = bytes.value.size() / kDayRecordSize;
   const RecordKeyKind kind = KeyKindOfPlace(file.path);
   std::optional<uint32_t> latest;
-  for (const uint32_t key : RecordKeys(bytes.value)) {
-    // Both encodings grow with the day, so the highest key is the latest day.
-    if (DateOfKey(key, kind) && (!latest || key > *latest)) latest = key;
+  uint64_t bytes_read = 0;
+  unsigned char buffer[1 << 16];
+  size_t held = 0;  // the bytes of a record not yet whole, at the buffer's start
+  for (;;) {
+    const Result<size_t> read = opened.value->Read(buffer + held, sizeof buffer - held);
+    if (!read.ok()) {
+      file.error = FileError(FileVerb::kRead, file.path, read.error);
+      return;
+    }
+    if (read.value == 0) break;
+    bytes_read += read.value;
+    const size_t have = held + read.value;
+    const size_t whole = have / kDayRecordSize * kDayRecordSize;
+    for (size_t at = 0; at < whole; at += kDayRecordSize) {
+      const uint32_t key = DecodeDayRecord(buffer + at).key;
+      // Both encodings grow with the day, so the highest key is the latest day.
+      if (DateOfKey(key, kind) && (!latest || key > *latest)) latest = key;
+    }
+    held = have - whole;
+    std::memmove(buffer, buffer + whole, held);
   }
+  file.records = bytes_read / kDayRecordSize;
   if (latest) file.last_day = DateOfKey(*latest, kind);
 }
 

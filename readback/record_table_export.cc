@@ -29,41 +29,77 @@ std::u16string_view Stem(std::u16string_view path) {
   return name;
 }
 
+void AppendHeadings(TableForm form, std::u16string& text) {
+  std::u16string line;
+  for (const char16_t* heading : kRecordColumnHeadings) {
+    if (!line.empty()) line += form == TableForm::kCsv ? u',' : u'\t';
+    if (form == TableForm::kCsv) AppendField(heading, line);
+    else line += heading;
+  }
+  text += line + (form == TableForm::kCsv ? u"\r\n" : u"\n");
+}
+
+void AppendRow(TableForm form, const RecordRow& row, const RecordMark& mark, std::u16string& text) {
+  if (form == TableForm::kCsv) {
+    text += NumberToUtf16(row.number);
+    for (const std::u16string& field :
+         {row.key_text, row.value_text, RecordNoteText(row.same_day_as, row.earlier),
+          mark(row.number)}) {
+      text += u',';
+      AppendField(field, text);
+    }
+    text += u"\r\n";
+    return;
+  }
+  text += NumberToUtf16(row.number) + u'\t' + row.key_text + u'\t' + row.value_text + u'\t' +
+          RecordNoteText(row.same_day_as, row.earlier) + u'\t' + mark(row.number) + u'\n';
+}
+
+// Rows read at once, and the text handed on at about this many units.
+constexpr size_t kStretchRows = 8192;
+constexpr size_t kPieceUnits = size_t{1} << 16;
+
 }  // namespace
 
 std::string RecordTableCsvBytes(const RecordRows& table, const RecordMark& mark) {
   std::u16string text;
-  std::u16string line;
-  for (const char16_t* heading : kRecordColumnHeadings) {
-    if (!line.empty()) line += u',';
-    AppendField(heading, line);
-  }
-  text += line + u"\r\n";
-  for (const RecordRow& row : table.rows) {
-    line = NumberToUtf16(row.number);
-    for (const std::u16string& field :
-         {row.key_text, row.value_text, RecordNoteText(row.same_day_as, row.earlier),
-          mark(row.number)}) {
-      line += u',';
-      AppendField(field, line);
-    }
-    text += line + u"\r\n";
-  }
-  return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+  AppendHeadings(TableForm::kCsv, text);
+  for (const RecordRow& row : table.rows) AppendRow(TableForm::kCsv, row, mark, text);
+  return kCsvByteOrderMark + Utf16ToUtf8(text);
 }
 
 std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark) {
   std::u16string text;
-  for (const char16_t* heading : kRecordColumnHeadings) {
-    if (!text.empty()) text += u'\t';
-    text += heading;
-  }
-  text += u'\n';
-  for (const RecordRow& row : table.rows) {
-    text += NumberToUtf16(row.number) + u'\t' + row.key_text + u'\t' + row.value_text + u'\t' +
-            RecordNoteText(row.same_day_as, row.earlier) + u'\t' + mark(row.number) + u'\n';
-  }
+  AppendHeadings(TableForm::kText, text);
+  for (const RecordRow& row : table.rows) AppendRow(TableForm::kText, row, mark, text);
   return text;
+}
+
+Error WriteRecordTable(Os& os, std::shared_ptr<const RecordFileSurvey> survey, TableForm form,
+                       const RecordMark& mark,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control) {
+  const uint64_t records = survey->records;
+  RecordPages pages(os, std::move(survey));
+  std::u16string text;
+  text.reserve(kPieceUnits + 1024);
+  AppendHeadings(form, text);
+  for (uint64_t first = 1; first <= records; first += kStretchRows) {
+    if (control.cancel != nullptr && control.cancel->load()) return Error{0, kPassCancelledText};
+    const Result<std::vector<RecordRow>> rows = pages.Rows(first, kStretchRows);
+    if (!rows.ok()) return rows.error;
+    for (const RecordRow& row : rows.value) {
+      AppendRow(form, row, mark, text);
+      if (text.size() >= kPieceUnits) {
+        sink(text);
+        text.clear();
+      }
+    }
+    if (control.progress) control.progress(first - 1 + rows.value.size());
+  }
+  if (!text.empty()) sink(text);
+  if (control.progress) control.progress(records);
+  return {};
 }
 
 std::u16string StockCsvFileName(const StockRecordFile& file) {

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
+#include "os/result.h"
 #include "readback/record_lookup.h"
+#include "readback/record_pages.h"
 #include "readback/record_rows.h"
 
 namespace velmora {
@@ -31,6 +35,23 @@ std::string RecordTableCsvBytes(const RecordRows& table, const RecordMark& mark)
 // The same table as text for the clipboard: tab-separated, a line ("\n")
 // per record after the headings, as RecordRowsText but with `mark`'s cell.
 std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark);
+
+// The CSV's first bytes, before the UTF-8 of its text.
+inline constexpr char kCsvByteOrderMark[] = "\xEF\xBB\xBF";
+
+enum class TableForm {
+  kCsv,   // RecordTableCsvBytes' lines, as UTF-16: the file is kCsvByteOrderMark, then their UTF-8
+  kText,  // RecordTableText's
+};
+
+// The same table of a surveyed file of any size, read once more a stretch
+// at a time and handed to `sink` in pieces of whole lines, never held
+// whole. Fails as RecordPages::Rows does (kRecordFileChangedText), or with
+// kPassCancelledText; `control`'s progress counts the records written.
+Error WriteRecordTable(Os& os, std::shared_ptr<const RecordFileSurvey> survey, TableForm form,
+                       const RecordMark& mark,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control = {});
 
 // The file name proposed for the CSV of `file`: the stock as the charting
 // programs prefix it, then the indicator (the signals_user_N folder or the

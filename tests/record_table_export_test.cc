@@ -3,22 +3,30 @@
 // not as a skipped line, while the install passes it over as before.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/calendar.h"
+#include "base/unicode.h"
 #include "check/check_texts.h"
 #include "install/install_texts.h"
 #include "readback/lookup_texts.h"
+#include "readback/record_pages.h"
 #include "readback/record_rows.h"
 #include "readback/record_table_export.h"
+#include "records/day_records.h"
 #include "records/install_summary.h"
 #include "records/summary_texts.h"
 #include "source/line_layouts.h"
+#include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 
 namespace velmora {
 namespace {
 
+using testing::FakeOs;
 using testing::Records;
 using testing::Utf8;
 
@@ -61,6 +69,92 @@ TEST(RecordTableExportTest, FieldsWithACommaOrQuoteAreQuoted) {
   const std::string csv =
       RecordTableCsvBytes(table, [](uint64_t) -> std::u16string { return u"a,\"b\""; });
   EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "1,2017-08-08,1,,\"a,\"\"b\"\"\"\r\n");
+}
+
+// Written a stretch at a time from a surveyed file, the CSV and the
+// clipboard's text are byte for byte what the whole table gives, on files
+// that end inside or at a stretch, repeat and go back in their days, hold
+// keys that are no day and a torn tail; a file changed since the survey is
+// refused, and a cancelled pass stops.
+TEST(RecordTableExportTest, WrittenInPiecesAsTheWholeTable) {
+  struct Case {
+    const char* name;
+    const char16_t* path;
+    size_t records;
+    uint32_t (*key)(size_t i);
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"empty", u"D:\\O\\t0002\\signals\\signals_user_5\\1_600000.dat", 0,
+       [](size_t) { return 0u; }, ""},
+      {"Orvane days, repeated and going back", u"D:\\O\\t0002\\signals\\signals_user_5\\1_600000.dat",
+       20000, [](size_t i) {
+         const CivilDate d = CivilFromDays(DaysFromCivil(1990, 1, 1) + static_cast<int64_t>(
+                                                                          i % 7 == 3 ? i / 3 : i / 2));
+         return static_cast<uint32_t>(d.year * 10000 + d.month * 100 + d.day);
+       }, "\x01\x02"},
+      {"DZH seconds, a whole number of stretches", u"D:\\DZH\\userdata\\selfdata\\DZH_5abc\\sh600000.dat",
+       2 * 8192, [](size_t i) { return static_cast<uint32_t>(1502064000u + (i % 5000) * 86400u); },
+       ""},
+      {"keys that are no day", u"D:\\O\\t0002\\signals\\signals_user_5\\0_000001.dat", 9000,
+       [](size_t i) { return static_cast<uint32_t>(i * 2654435761u); }, "\x05"},
+  };
+  const RecordMark mark = [](uint64_t number) -> std::u16string {
+    return number % 7 == 0 ? kCorrectedMark : number % 3 == 0 ? kNewestInstallMark : u"";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    for (size_t i = 0; i < c.records; ++i) {
+      AppendEncodedDayRecord(DayRecord{c.key(i), static_cast<float>(i % 1000) / 8 - 60}, bytes);
+    }
+    bytes += c.tail;
+    const RecordRows table = RecordRowsOfBytes(c.path, bytes);
+    FakeOs os;
+    os.AddFile(c.path, bytes);
+    Result<RecordFileSurvey> survey = SurveyRecordFile(os, c.path);
+    ASSERT_TRUE(survey.ok());
+    const auto shared = std::make_shared<const RecordFileSurvey>(std::move(survey.value));
+    for (const TableForm form : {TableForm::kCsv, TableForm::kText}) {
+      std::u16string text;
+      size_t pieces = 0;
+      uint64_t done = 0;
+      PassControl control;
+      control.progress = [&](uint64_t records) { done = records; };
+      const Error error = WriteRecordTable(
+          os, shared, form, mark,
+          [&](std::u16string_view piece) {
+            ++pieces;
+            text += piece;
+          },
+          control);
+      ASSERT_FALSE(error.failed()) << Utf8(error.message);
+      EXPECT_EQ(done, table.rows.size());
+      if (form == TableForm::kCsv) {
+        EXPECT_EQ(kCsvByteOrderMark + Utf16ToUtf8(text), RecordTableCsvBytes(table, mark));
+      } else {
+        EXPECT_EQ(Utf8(text), Utf8(RecordTableText(table, mark)));
+      }
+      if (c.records > 8192) {
+        EXPECT_GT(pieces, 1u);
+      }
+    }
+    if (c.records == 0) continue;
+    // Cancelled, then changed under it.
+    std::atomic<bool> cancel{true};
+    PassControl cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(Utf8(WriteRecordTable(os, shared, TableForm::kCsv, mark,
+                                    [](std::u16string_view) {}, cancelled)
+                       .message),
+              Utf8(kPassCancelledText));
+    std::string changed = bytes;
+    changed[0] = static_cast<char>(changed[0] ^ 1);
+    os.AddFile(c.path, changed);
+    const std::string refused = Utf8(
+        WriteRecordTable(os, shared, TableForm::kText, mark, [](std::u16string_view) {}).message);
+    EXPECT_NE(refused.find(Utf8(kRecordFileChangedText)), std::string::npos) << refused;
+  }
 }
 
 TEST(RecordTableExportTest, NameIsTheStockAndTheIndicator) {

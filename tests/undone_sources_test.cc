@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "install/install_history.h"
+#include "journal/install_history.h"
 #include "install/install_run.h"
-#include "install/undo.h"
+#include "undo/undo.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/tree_checks.h"
 

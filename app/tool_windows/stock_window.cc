@@ -38,6 +38,11 @@ constexpr int kFrameAllowance = 48;
 constexpr int kColumnPadding = 18;
 constexpr COLORREF kInstalledBackground = RGB(255, 242, 180);
 constexpr COLORREF kMarkedText = RGB(200, 0, 0);
+// Rows read at once on a miss, and the most a cache hint keeps.
+constexpr size_t kMissRows = 100;
+constexpr size_t kMostCachedRows = 4096;
+// Posted when a read of the rows failed: the file is surveyed again.
+constexpr UINT kSurveyAgainMessage = WM_APP + 40;
 
 // Before any file is shown, each records column is made for these.
 constexpr const char16_t* kRecordColumnSamples[] = {u"99,999", u"2017-08-07", u"-12345.678",
@@ -73,6 +78,23 @@ std::vector<std::u16string> FileCells(const StockRecordFile& file) {
           : file.last_day ? DateText(*file.last_day)
                           : std::u16string(),
           file.path};
+}
+
+// The 最近安装 cell of record `number`: 新装, 改正 or nothing.
+std::u16string MarkFor(const InstalledRecords& installed, uint64_t number) {
+  if (installed.Corrected(number)) return kCorrectedMark;
+  return installed.Has(number) ? kNewestInstallMark : u"";
+}
+
+// The progress of a pass over `total` records, on the job's progress.
+PassControl PassOn(ImportProgress& progress, uint64_t total,
+                   const std::shared_ptr<std::atomic<bool>>& cancel) {
+  PassControl control;
+  control.progress = [&progress, total](uint64_t done) {
+    progress.OnProgress(static_cast<size_t>(done), static_cast<size_t>(total), done);
+  };
+  control.cancel = cancel.get();
+  return control;
 }
 
 }  // namespace
@@ -243,8 +265,22 @@ void StockWindow::OnCommand(int id, int code) {
 }
 
 LRESULT StockWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kSurveyAgainMessage) {
+    survey_again_ = false;
+    const int index = shown_file_;
+    if (index >= 0) SurveyFile(index);
+    return 0;
+  }
   if (message == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHDR*>(lparam);
+    if (header->hwndFrom == records_ && header->code == LVN_ODCACHEHINT) {
+      const auto* hint = reinterpret_cast<NMLVCACHEHINT*>(lparam);
+      if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom) {
+        CacheRows(static_cast<size_t>(hint->iFrom),
+                  std::min(kMostCachedRows, static_cast<size_t>(hint->iTo - hint->iFrom) + 1));
+      }
+      return 0;
+    }
     if (header->hwndFrom == records_ && header->code == LVN_GETDISPINFOW) {
       FillRecordCell(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
       return 0;
@@ -267,10 +303,12 @@ LRESULT StockWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void StockWindow::OnClosing() {
-  // A job still running hands in nothing.
+  // A job still running hands in nothing, and a long pass ends.
   ++generation_;
+  cancel_->store(true);
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
   lookup_ = {};
-  table_ = {};
+  DropTable();
   shown_file_ = -1;
 }
 
@@ -325,7 +363,7 @@ void StockWindow::FindStock() {
   SetStatus(kLookingUpText);
   lookup_ = {};
   shown_file_ = -1;
-  table_ = {};
+  DropTable();
   ListView_DeleteAllItems(files_);
   ShowRecords();
 }
@@ -360,25 +398,54 @@ void StockWindow::ChooseFile(int index) {
   if (index < 0 || static_cast<size_t>(index) >= lookup_.files.size() || index == shown_file_) {
     return;
   }
+  SurveyFile(index);
+}
+
+void StockWindow::DropTable() {
+  survey_ = nullptr;
+  pages_ = nullptr;
+  cache_.clear();
+  cache_first_ = 0;
+}
+
+void StockWindow::SurveyFile(int index) {
   if (jobs_.Busy()) {
     SetText(summary_, kStockBusyText);
     return;
   }
-  const std::u16string path = lookup_.files[static_cast<size_t>(index)].path;
-  auto read = std::make_shared<Result<RecordRows>>();
+  const StockRecordFile& file = lookup_.files[static_cast<size_t>(index)];
+  const std::u16string path = file.path;
+  const uint64_t total = file.records;
+  InstalledRecords installed = InstalledRecordsOf(newest_, path, os_.PathsIgnoreLetterCase());
+  struct Surveyed {
+    Error error;
+    std::shared_ptr<const RecordFileSurvey> survey;
+  };
+  auto surveyed = std::make_shared<Surveyed>();
   const uint64_t generation = ++generation_;
   const bool started = jobs_.RunInBackground(
-      [read, &os = os_, path](ImportProgress&) { *read = ReadRecordRows(os, path); },
-      [this, read, generation, path] {
-        if (!IsOpen() || generation != generation_) return;
-        if (!read->ok()) {
-          table_ = {};
-          ShowRecords();
-          SetText(summary_, read->error.message);
+      [surveyed, &os = os_, path, total, marked = installed,
+       cancel = cancel_](ImportProgress& progress) {
+        SurveyOptions options;
+        options.marked = [marked](uint64_t number) { return marked.Has(number); };
+        Result<RecordFileSurvey> result =
+            SurveyRecordFile(os, path, options, PassOn(progress, total, cancel));
+        if (!result.ok()) {
+          surveyed->error = result.error;
           return;
         }
-        table_ = std::move(read->value);
-        installed_ = InstalledRecordsOf(newest_, path, os_.PathsIgnoreLetterCase());
+        surveyed->survey = std::make_shared<const RecordFileSurvey>(std::move(result.value));
+      },
+      [this, surveyed, generation] {
+        if (!IsOpen() || generation != generation_) return;
+        if (!surveyed->survey) {
+          DropTable();
+          ShowRecords();
+          SetText(summary_, surveyed->error.message);
+          return;
+        }
+        survey_ = surveyed->survey;
+        pages_ = std::make_unique<RecordPages>(os_, survey_);
         ShowRecords();
       });
   if (!started) {
@@ -386,19 +453,53 @@ void StockWindow::ChooseFile(int index) {
     return;
   }
   shown_file_ = index;
-  table_ = {};
-  installed_ = {};
+  DropTable();
+  installed_ = std::move(installed);
   ShowRecords();
   SetText(summary_, kReadingFileText);
 }
 
+bool StockWindow::CacheRows(size_t first, size_t count) {
+  if (!pages_) return false;
+  if (first >= cache_first_ && first + count <= cache_first_ + cache_.size()) return true;
+  Result<std::vector<RecordRow>> rows = pages_->Rows(first + 1, count);
+  if (!rows.ok()) {
+    cache_.clear();
+    // Shown, and the file surveyed again once this message is done with.
+    SetStatus(files_status_ + u"\n" + rows.error.message);
+    if (!survey_again_) {
+      survey_again_ = true;
+      PostMessageW(window(), kSurveyAgainMessage, 0, 0);
+    }
+    pages_ = nullptr;
+    return false;
+  }
+  cache_first_ = first;
+  cache_ = std::move(rows.value);
+  return true;
+}
+
+const RecordRow* StockWindow::RowAt(size_t index) {
+  if (!survey_ || index >= survey_->records) return nullptr;
+  if (index < cache_first_ || index >= cache_first_ + cache_.size()) {
+    if (!CacheRows(index >= kMissRows / 2 ? index - kMissRows / 2 : 0, kMissRows)) return nullptr;
+  }
+  if (index < cache_first_ || index >= cache_first_ + cache_.size()) return nullptr;
+  return &cache_[index - cache_first_];
+}
+
 void StockWindow::ShowRecords() {
-  ListView_SetItemCountEx(records_, static_cast<int>(table_.rows.size()), 0);
+  const uint64_t records = survey_ ? survey_->records : 0;
+  ListView_SetItemCountEx(records_, static_cast<int>(records), 0);
   InvalidateRect(records_, nullptr, TRUE);
-  // The longest text of each column, for the layout to measure.
+  // The newest rows, at the end of the file, are what the trader looks for:
+  // read first, and the columns measured on them.
+  const size_t rows_in_view = static_cast<size_t>(std::max(1, ListView_GetCountPerPage(records_)));
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(records, rows_in_view + 1));
+  if (tail != 0) CacheRows(static_cast<size_t>(records) - tail, tail);
   for (std::u16string& widest : record_widest_) widest.clear();
-  if (!table_.rows.empty()) record_widest_[0] = GroupedNumber(table_.rows.back().number);
-  for (const RecordRow& row : table_.rows) {
+  if (records != 0) record_widest_[0] = GroupedNumber(records);
+  for (const RecordRow& row : cache_) {
     const std::u16string note = row.same_day_as != 0 || row.earlier
                                     ? RecordNoteText(row.same_day_as, row.earlier)
                                     : std::u16string();
@@ -411,20 +512,14 @@ void StockWindow::ShowRecords() {
     record_widest_[4] = kNewestInstallMark;
   }
   LayOutAgain();
-  std::vector<ChartPoint> points;
-  points.reserve(table_.rows.size());
-  for (const RecordRow& row : table_.rows) {
-    if (!row.date) continue;
-    points.push_back(ChartPoint{DaysFromCivil(row.date->year, row.date->month, row.date->day),
-                                row.value, Installed(row.number)});
+  if (survey_) {
+    chart_.SetSeries(survey_->chart, newest_.number != 0 ? MarkedLegend(newest_, installed_) : u"");
+  } else {
+    chart_.Clear();
   }
-  chart_.SetPoints(std::move(points), newest_.number != 0 ? MarkedLegend(newest_, installed_) : u"");
-  // The newest rows, at the end of the file, are what the trader looks for.
-  if (!table_.rows.empty()) {
-    ListView_EnsureVisible(records_, static_cast<int>(table_.rows.size()) - 1, FALSE);
-  }
-  const bool any = !table_.rows.empty() || !table_.kind_line.empty();
-  std::u16string summary = table_.kind_line + u"\n" + table_.summary;
+  if (records != 0) ListView_EnsureVisible(records_, static_cast<int>(records) - 1, FALSE);
+  const bool any = survey_ && (records != 0 || !survey_->kind_line.empty());
+  std::u16string summary = any ? survey_->kind_line + u"\n" + survey_->summary : u"";
   while (!summary.empty() && summary.back() == u'\n') summary.pop_back();
   SetText(summary_, any ? WithCrLf(summary) : u"");
   EnableWindow(copy_, any ? TRUE : FALSE);
@@ -433,17 +528,13 @@ void StockWindow::ShowRecords() {
 
 bool StockWindow::Installed(uint64_t number) const { return installed_.Has(number); }
 
-std::u16string StockWindow::MarkOf(uint64_t number) const {
-  if (installed_.Corrected(number)) return kCorrectedMark;
-  return Installed(number) ? kNewestInstallMark : u"";
-}
+std::u16string StockWindow::MarkOf(uint64_t number) const { return MarkFor(installed_, number); }
 
-void StockWindow::FillRecordCell(NMLVDISPINFOW& info) const {
-  if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0 ||
-      static_cast<size_t>(info.item.iItem) >= table_.rows.size()) {
-    return;
-  }
-  const RecordRow& row = table_.rows[static_cast<size_t>(info.item.iItem)];
+void StockWindow::FillRecordCell(NMLVDISPINFOW& info) {
+  if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0) return;
+  const RecordRow* found = RowAt(static_cast<size_t>(info.item.iItem));
+  if (found == nullptr) return;
+  const RecordRow& row = *found;
   std::u16string text;
   switch (info.item.iSubItem) {
     case 0: text = GroupedNumber(row.number); break;
@@ -477,59 +568,118 @@ LRESULT StockWindow::DrawFileRow(NMLVCUSTOMDRAW& draw) const {
 
 // The newest install's records on a light yellow ground, the repeated and
 // out-of-order days in red, as the listing marks them.
-LRESULT StockWindow::DrawRecordRow(NMLVCUSTOMDRAW& draw) const {
+LRESULT StockWindow::DrawRecordRow(NMLVCUSTOMDRAW& draw) {
   if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
   if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
-  const size_t index = static_cast<size_t>(draw.nmcd.dwItemSpec);
-  if (index >= table_.rows.size()) return CDRF_DODEFAULT;
-  const RecordRow& row = table_.rows[index];
-  if (Installed(row.number)) draw.clrTextBk = kInstalledBackground;
-  if (row.same_day_as != 0 || row.earlier) draw.clrText = kMarkedText;
+  const RecordRow* row = RowAt(static_cast<size_t>(draw.nmcd.dwItemSpec));
+  if (row == nullptr) return CDRF_DODEFAULT;
+  if (Installed(row->number)) draw.clrTextBk = kInstalledBackground;
+  if (row->same_day_as != 0 || row->earlier) draw.clrText = kMarkedText;
   return CDRF_NEWFONT;
 }
 
+// The table as text, written on the worker a stretch at a time, then put
+// on the clipboard.
 void StockWindow::CopyTable() {
-  const std::u16string text =
-      WithCrLf(RecordTableText(table_, [this](uint64_t number) { return MarkOf(number); }));
-  if (!CopyTextToClipboard(window(), text)) {
-    ShowWarningBox(window(), kClipboardBusyText, kStockWindowCaption);
+  if (!survey_) return;
+  if (jobs_.Busy()) {
+    SetStatus(files_status_ + u"\n" + kStockBusyText);
+    return;
   }
+  struct Copied {
+    Error error;
+    std::u16string text;
+  };
+  auto copied = std::make_shared<Copied>();
+  const uint64_t generation = generation_;
+  const bool started = jobs_.RunInBackground(
+      [copied, &os = os_, survey = survey_, installed = installed_,
+       cancel = cancel_](ImportProgress& progress) {
+        copied->error = WriteRecordTable(
+            os, survey, TableForm::kText,
+            [&installed](uint64_t number) { return MarkFor(installed, number); },
+            [&copied](std::u16string_view piece) { copied->text += piece; },
+            PassOn(progress, survey->records, cancel));
+        if (!copied->error.failed()) copied->text = WithCrLf(copied->text);
+      },
+      [this, copied, generation] {
+        if (!IsOpen() || generation != generation_) return;
+        if (copied->error.failed()) {
+          SetStatus(files_status_ + u"\n" + copied->error.message);
+          return;
+        }
+        if (!CopyTextToClipboard(window(), copied->text)) {
+          ShowWarningBox(window(), kClipboardBusyText, kStockWindowCaption);
+        }
+      });
+  if (!started) SetStatus(files_status_ + u"\n" + kStockBusyText);
 }
 
 // The table as it shows, in a CSV a spreadsheet opens right on a Chinese
 // system (record_table_export.h), named after the stock and the indicator,
-// in the user's documents folder unless the user picks another.
+// in the user's documents folder unless the user picks another; written on
+// the worker a stretch at a time.
 void StockWindow::SaveCsv() {
-  if (shown_file_ < 0 || static_cast<size_t>(shown_file_) >= lookup_.files.size()) return;
+  if (!survey_ || shown_file_ < 0 || static_cast<size_t>(shown_file_) >= lookup_.files.size()) {
+    return;
+  }
+  if (jobs_.Busy()) {
+    SetStatus(files_status_ + u"\n" + kStockBusyText);
+    return;
+  }
   const StockRecordFile& file = lookup_.files[static_cast<size_t>(shown_file_)];
   const std::optional<std::u16string> path =
       AskCsvSavePath(window(), StockCsvFileName(file), DocumentsFolder());
   if (!path) return;
-  // Written beside it first and put in its place whole, so that a full
-  // disk leaves no half-written file, nor a file it replaces emptied.
-  const std::string bytes =
-      RecordTableCsvBytes(table_, [this](uint64_t number) { return MarkOf(number); });
-  const std::u16string part = *path + u".part";
-  Error error;
-  {
-    Result<std::unique_ptr<WritableFile>> created = os_.CreateTextFile(part);
-    if (!created.ok()) {
-      error = created.error;
-    } else {
-      error = created.value->Write(bytes.data(), bytes.size());
-      const Error closed = created.value->Close();
-      if (!error.failed()) error = closed;
-    }
-  }
-  if (!error.failed()) error = os_.ReplaceFile(part, *path);
-  if (error.failed()) os_.RemoveFile(part);
-  if (error.failed()) {
-    const std::u16string text = kSaveCsvFailedText + *path + u"\n" + error.message;
-    ShowWarningBox(window(), text, kStockWindowCaption);
-    return;
-  }
-  // Below what the lookup found, which stays in view.
-  SetStatus(files_status_ + u"\n" + kSaveCsvSavedText + *path);
+  auto saved = std::make_shared<Error>();
+  const uint64_t generation = generation_;
+  const bool started = jobs_.RunInBackground(
+      [saved, &os = os_, survey = survey_, installed = installed_, path = *path,
+       cancel = cancel_](ImportProgress& progress) {
+        // Written beside it first and put in its place whole, so that a
+        // full disk leaves no half-written file, nor a file it replaces
+        // emptied.
+        const std::u16string part = path + u".part";
+        Error error;
+        {
+          Result<std::unique_ptr<WritableFile>> created = os.CreateTextFile(part);
+          if (!created.ok()) {
+            error = created.error;
+          } else {
+            WritableFile& out = *created.value;
+            error = out.Write(kCsvByteOrderMark, sizeof kCsvByteOrderMark - 1);
+            Error written;
+            if (!error.failed()) {
+              error = WriteRecordTable(
+                  os, survey, TableForm::kCsv,
+                  [&installed](uint64_t number) { return MarkFor(installed, number); },
+                  [&out, &written](std::u16string_view piece) {
+                    if (written.failed()) return;
+                    const std::string bytes = Utf16ToUtf8(piece);
+                    written = out.Write(bytes.data(), bytes.size());
+                  },
+                  PassOn(progress, survey->records, cancel));
+            }
+            if (!error.failed()) error = written;
+            const Error closed = out.Close();
+            if (!error.failed()) error = closed;
+          }
+        }
+        if (!error.failed()) error = os.ReplaceFile(part, path);
+        if (error.failed()) os.RemoveFile(part);
+        *saved = error;
+      },
+      [this, saved, generation, path = *path] {
+        if (!IsOpen() || generation != generation_) return;
+        if (saved->failed()) {
+          const std::u16string text = kSaveCsvFailedText + path + u"\n" + saved->message;
+          ShowWarningBox(window(), text, kStockWindowCaption);
+          return;
+        }
+        // Below what the lookup found, which stays in view.
+        SetStatus(files_status_ + u"\n" + kSaveCsvSavedText + path);
+      });
+  if (!started) SetStatus(files_status_ + u"\n" + kStockBusyText);
 }
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "os/os.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_lookup.h"
+#include "readback/record_pages.h"
 #include "readback/record_rows.h"
 
 namespace velmora {
@@ -56,15 +58,24 @@ class StockWindow : public ToolWindow {
   void FindStock();
   void ShowFiles();
   void ChooseFile(int index);
+  // Surveys the chosen file on the worker; its rows are read on demand.
+  void SurveyFile(int index);
   void ShowRecords();
-  void FillRecordCell(NMLVDISPINFOW& item) const;
-  LRESULT DrawRecordRow(NMLVCUSTOMDRAW& draw) const;
+  // The rows from `first` (from 0), kept as the table's small cache.
+  bool CacheRows(size_t first, size_t count);
+  // Row `index` from the cache, read into it when it is not there; null
+  // when it cannot be read, the error shown and the file surveyed again.
+  const RecordRow* RowAt(size_t index);
+  void FillRecordCell(NMLVDISPINFOW& item);
+  LRESULT DrawRecordRow(NMLVCUSTOMDRAW& draw);
   bool Installed(uint64_t number) const;
   // The 最近安装 cell: 新装, 改正 or nothing.
   std::u16string MarkOf(uint64_t number) const;
   LRESULT DrawFileRow(NMLVCUSTOMDRAW& draw) const;
   void CopyTable();
   void SaveCsv();
+  // Forgets the chosen file's rows and survey.
+  void DropTable();
   void SetStatus(const std::u16string& text);
   int TextWidth(HWND control, const std::u16string& text) const;
 
@@ -91,10 +102,16 @@ class StockWindow : public ToolWindow {
   std::u16string files_status_;  // what the lookup found, as the status line says it
   StockLookup lookup_;
   NewestInstall newest_;
-  // The chosen file and its rows.
+  // The chosen file: its survey, its rows read on demand, the rows in view.
   int shown_file_ = -1;
-  RecordRows table_;
+  std::shared_ptr<const RecordFileSurvey> survey_;
+  std::unique_ptr<RecordPages> pages_;
+  size_t cache_first_ = 0;
+  std::vector<RecordRow> cache_;
+  bool survey_again_ = false;  // a read failed: the file is surveyed again
   InstalledRecords installed_;
+  // Set when the window closes: a survey or a write still running ends.
+  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
   // The longest text of each records column.
   std::u16string record_widest_[std::size(kRecordColumnHeadings)];
   // Each job counts up: a job's result that comes after the window was

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,89 @@ void DrawTextAt(HDC dc, const std::u16string& text, int x, int y) {
   TextOutW(dc, x, y, WideText(text), static_cast<int>(text.size()));
 }
 
+// What the plot draws, from the points or from a survey's columns: the
+// line's corners in order, and the marked spots, each a day or a column's
+// days and its values, with the runs of adjacent spots the band joins.
+struct Spot {
+  int64_t day_from = 0;
+  int64_t day_to = 0;
+  float low = 0.0f;
+  float high = 0.0f;
+  bool follows = false;  // right after the spot before it
+};
+struct Corner {
+  int64_t day = 0;
+  float value = 0.0f;
+};
+struct Shape {
+  std::vector<Corner> line;
+  std::vector<Spot> marked;
+  uint64_t marked_count = 0;
+  float least = 0.0f;
+  float most = 0.0f;
+  int64_t first_day = 0;
+  int64_t last_day = 0;
+};
+
+Shape ShapeOfPoints(const std::vector<ChartPoint>& points) {
+  Shape shape;
+  shape.line.reserve(points.size());
+  bool previous_marked = false;
+  for (const ChartPoint& point : points) {
+    shape.line.push_back(Corner{point.day, point.value});
+    if (point.marked) {
+      shape.marked.push_back(Spot{point.day, point.day, point.value, point.value, previous_marked});
+      ++shape.marked_count;
+    }
+    previous_marked = point.marked;
+  }
+  if (!points.empty()) {
+    shape.least = shape.most = points.front().value;
+    for (const ChartPoint& point : points) {
+      shape.least = std::min(shape.least, point.value);
+      shape.most = std::max(shape.most, point.value);
+    }
+    shape.first_day = points.front().day;
+    shape.last_day = points.back().day;
+  }
+  return shape;
+}
+
+Shape ShapeOfSeries(const ChartSeries& series) {
+  Shape shape;
+  bool any = false;
+  bool previous_marked = false;
+  for (const ChartColumn& column : series.columns) {
+    if (column.points == 0) {
+      previous_marked = false;
+      continue;
+    }
+    // In at its first point, up and down between its least and most, on
+    // from its last.
+    shape.line.push_back(Corner{column.first_day, column.first_value});
+    shape.line.push_back(Corner{column.first_day, column.least});
+    shape.line.push_back(Corner{column.first_day, column.most});
+    shape.line.push_back(Corner{column.last_day, column.last_value});
+    if (!any) {
+      shape.least = column.least;
+      shape.most = column.most;
+      shape.first_day = column.first_day;
+      any = true;
+    }
+    shape.least = std::min(shape.least, column.least);
+    shape.most = std::max(shape.most, column.most);
+    shape.first_day = std::min(shape.first_day, column.first_day);
+    shape.last_day = std::max(shape.last_day, column.last_day);
+    if (column.marked != 0) {
+      shape.marked.push_back(Spot{column.first_day, column.last_day, column.marked_least,
+                                  column.marked_most, previous_marked});
+      shape.marked_count += column.marked;
+    }
+    previous_marked = column.marked != 0;
+  }
+  return shape;
+}
+
 }  // namespace
 
 // Destroyed here, while this class's handlers still exist.
@@ -85,7 +169,15 @@ HWND ValueChart::Create(HWND parent, int id, DWORD ex_style) {
                              id);
 }
 
+void ValueChart::SetSeries(ChartSeries series, std::u16string marked_legend) {
+  points_.clear();
+  series_ = std::move(series);
+  marked_legend_ = std::move(marked_legend);
+  if (window()) InvalidateRect(window(), nullptr, TRUE);
+}
+
 void ValueChart::SetPoints(std::vector<ChartPoint> points, std::u16string marked_legend) {
+  series_ = {};
   points.erase(std::remove_if(points.begin(), points.end(),
                               [](const ChartPoint& point) { return !std::isfinite(point.value); }),
                points.end());
@@ -144,7 +236,8 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   const int line_height = metrics.tmHeight;
-  if (points_.empty()) {
+  const Shape shape = series_.columns.empty() ? ShapeOfPoints(points_) : ShapeOfSeries(series_);
+  if (shape.line.empty()) {
     const std::u16string text = kChartNothingText;
     const SIZE size = TextSize(dc, text);
     DrawTextAt(dc, text, (area.right - size.cx) / 2, (area.bottom - size.cy) / 2);
@@ -152,14 +245,8 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
 
   // The value axis: round steps from below the least value to above the most.
-  float least = points_.front().value;
-  float most = least;
-  for (const ChartPoint& point : points_) {
-    least = std::min(least, point.value);
-    most = std::max(most, point.value);
-  }
-  double low = least;
-  double high = most;
+  double low = shape.least;
+  double high = shape.most;
   if (high - low < 1e-12) {
     const double room = std::max(1.0, std::abs(high) * 0.1);
     low -= room;
@@ -183,9 +270,7 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   const int legend_y = area.top + scaled(kPad);
   const std::u16string value_legend = kChartValueLegend;
   const int value_legend_x = legend_left + scaled(kLegendLine) + scaled(4);
-  const bool any_marked =
-      std::any_of(points_.begin(), points_.end(), [](const ChartPoint& p) { return p.marked; });
-  const bool show_marked = any_marked && !marked_legend_.empty();
+  const bool show_marked = shape.marked_count != 0 && !marked_legend_.empty();
   POINT mark_dot{value_legend_x + TextSize(dc, value_legend).cx + scaled(3 * kPad),
                  legend_y + line_height / 2};
   RECT marked_text{mark_dot.x + 2 * radius + scaled(4), legend_y, area.right - scaled(kPad),
@@ -210,8 +295,8 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
     return plot.bottom - static_cast<int>(std::lround((value - low) / (high - low) *
                                                       (plot.bottom - plot.top)));
   };
-  const int64_t first_day = points_.front().day;
-  const int64_t last_day = std::max(points_.back().day, first_day + 1);
+  const int64_t first_day = shape.first_day;
+  const int64_t last_day = std::max(shape.last_day, first_day + 1);
   const auto x_of = [&](int64_t day) {
     return plot.left + static_cast<int>(std::llround(static_cast<double>(day - first_day) /
                                                      static_cast<double>(last_day - first_day) *
@@ -239,7 +324,7 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
     LineTo(dc, plot.right, plot.bottom);
     const int fitting = std::max(1, static_cast<int>((plot.right - plot.left) /
                                                      (date_width + scaled(3 * kPad))));
-    for (const int64_t day : DateLabelDays(first_day, points_.back().day, fitting)) {
+    for (const int64_t day : DateLabelDays(first_day, shape.last_day, fitting)) {
       const int x = x_of(day);
       MoveToEx(dc, x, plot.bottom, nullptr);
       LineTo(dc, x, plot.bottom + scaled(4));
@@ -249,26 +334,25 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
 
   std::vector<POINT> line;
-  line.reserve(points_.size());
-  for (const ChartPoint& point : points_) line.push_back(POINT{x_of(point.day), y_of(point.value)});
+  line.reserve(shape.line.size());
+  for (const Corner& corner : shape.line) {
+    line.push_back(POINT{x_of(corner.day), y_of(corner.value)});
+  }
   GdiObject line_pen(CreatePen(PS_SOLID, std::max(1, scaled(1)), kLine));
   GdiObject mark_brush(CreateSolidBrush(kMark));
   GdiObject mark_pen(CreatePen(PS_SOLID, 1, kMark));
   GdiObject band_brush(CreateSolidBrush(kBand));
-  const size_t marked = static_cast<size_t>(
-      std::count_if(points_.begin(), points_.end(), [](const ChartPoint& p) { return p.marked; }));
-  const MarkStyle style = MarkStyleFor(marked, plot.right - plot.left, 2 * radius + 1);
+  const size_t marked_count = static_cast<size_t>(
+      std::min<uint64_t>(shape.marked_count, std::numeric_limits<size_t>::max()));
+  const MarkStyle style = MarkStyleFor(marked_count, plot.right - plot.left, 2 * radius + 1);
   if (style == MarkStyle::kBand) {
     // Behind the line: one band over each run of marked days.
-    for (size_t i = 0; i < points_.size();) {
-      if (!points_[i].marked) {
-        ++i;
-        continue;
-      }
+    for (size_t i = 0; i < shape.marked.size();) {
       size_t end = i;
-      while (end + 1 < points_.size() && points_[end + 1].marked) ++end;
-      RECT band{std::max<LONG>(plot.left + 1, line[i].x - radius), plot.top,
-                std::min<LONG>(plot.right, line[end].x + radius + 1), plot.bottom};
+      while (end + 1 < shape.marked.size() && shape.marked[end + 1].follows) ++end;
+      RECT band{std::max<LONG>(plot.left + 1, x_of(shape.marked[i].day_from) - radius), plot.top,
+                std::min<LONG>(plot.right, x_of(shape.marked[end].day_to) + radius + 1),
+                plot.bottom};
       FillRect(dc, &band, static_cast<HBRUSH>(band_brush.object));
       i = end + 1;
     }
@@ -284,10 +368,14 @@ void ValueChart::Paint(HDC dc, const RECT& area) const {
   }
   ScopedSelect select_pen(dc, mark_pen.object);
   ScopedSelect select_brush(dc, mark_brush.object);
-  for (size_t i = 0; i < points_.size() && style == MarkStyle::kDots; ++i) {
-    if (!points_[i].marked) continue;
-    Ellipse(dc, line[i].x - radius, line[i].y - radius, line[i].x + radius + 1,
-            line[i].y + radius + 1);
+  for (size_t i = 0; i < shape.marked.size() && style == MarkStyle::kDots; ++i) {
+    const Spot& spot = shape.marked[i];
+    const int x = x_of(spot.day_from);
+    for (const float value : {spot.low, spot.high}) {
+      const int y = y_of(value);
+      Ellipse(dc, x - radius, y - radius, x + radius + 1, y + radius + 1);
+      if (spot.high == spot.low) break;
+    }
   }
 
   const int middle = legend_y + line_height / 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/win32/window_base.h"
+#include "readback/record_pages.h"
 
 namespace velmora {
 
@@ -33,6 +34,10 @@ class ValueChart : public WindowBase {
   // The points in any order (they are drawn by day; values that are no
   // number are left out), and the legend's line for the marked days.
   void SetPoints(std::vector<ChartPoint> points, std::u16string marked_legend);
+  // A file's chart as its survey reduced it to columns (record_pages.h),
+  // drawn column by column: from a column's first point, a line up and
+  // down between its least and most, then on from its last point.
+  void SetSeries(ChartSeries series, std::u16string marked_legend);
   void Clear() { SetPoints({}, {}); }
 
  private:
@@ -43,6 +48,7 @@ class ValueChart : public WindowBase {
 
   HFONT font_ = nullptr;  // the parent's (WM_SETFONT), which it keeps
   std::vector<ChartPoint> points_;  // sorted by day
+  ChartSeries series_;              // drawn instead, while it has columns
   std::u16string marked_legend_;
 };
 

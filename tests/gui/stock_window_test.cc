@@ -7,11 +7,14 @@
 // screenshots.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +144,37 @@ std::wstring ExpectedTable(const std::wstring& csv, const std::vector<int>& mark
     text += fields[0] + L"\t" + fields[2] + L"\t" + fields[3] + L"\t" + note + L"\t" +
             (installed ? L"新装" : L"") + L"\r\n";
   }
+  return text;
+}
+
+// The text of a cell of the list `list` in another process, as the list
+// gives it (LVM_GETITEMTEXT through memory of that process).
+std::wstring ListCellText(HWND list, int item, int column) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(list, &id);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+  if (!process) return L"<cannot open the window's process>";
+  constexpr size_t kChars = 256;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t),
+                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  std::wstring text = L"<no memory in the window's process>";
+  if (remote) {
+    LVITEMW cell{};
+    cell.iSubItem = column;
+    cell.cchTextMax = static_cast<int>(kChars);
+    cell.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
+    std::wstring read(kChars, L'\0');
+    DWORD_PTR length = 0;
+    if (WriteProcessMemory(process, remote, &cell, sizeof cell, nullptr) &&
+        SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                            reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &length) &&
+        ReadProcessMemory(process, cell.pszText, read.data(), kChars * sizeof(wchar_t), nullptr)) {
+      read.resize(wcsnlen(read.c_str(), kChars));
+      text = read;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
   return text;
 }
 
@@ -343,6 +377,93 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
   while (process_->OwnWindow(kStockCaption) && GetTickCount64() < deadline) Sleep(50);
   EXPECT_FALSE(process_->OwnWindow(kStockCaption));
   EXPECT_TRUE(process_->MainWindow());
+  ExpectCleanExit(*process_);
+}
+
+// A file of a million records (8 MB) opens while the window answers within
+// 200 ms throughout: the rows come, the table ends at the newest record,
+// and its summary is show's.
+TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
+  constexpr uint32_t kRecords = 1000000;
+  std::string bytes;
+  bytes.reserve(size_t{kRecords} * 8);
+  // A record a day from 1900-01-01 on, the last one repeating the day of
+  // the one before it.
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    const int day = static_cast<int>(std::min(i, kRecords - 2));
+    SYSTEMTIME date{};
+    FILETIME time{};
+    SYSTEMTIME first{1900, 1, 0, 1, 0, 0, 0, 0};
+    SystemTimeToFileTime(&first, &time);
+    ULARGE_INTEGER at{};
+    at.LowPart = time.dwLowDateTime;
+    at.HighPart = time.dwHighDateTime;
+    at.QuadPart += static_cast<ULONGLONG>(day) * 864000000000ULL;
+    time.dwLowDateTime = at.LowPart;
+    time.dwHighDateTime = at.HighPart;
+    FileTimeToSystemTime(&time, &date);
+    bytes += Record(static_cast<uint32_t>(date.wYear * 10000 + date.wMonth * 100 + date.wDay),
+                    static_cast<float>(i % 977) / 4);
+  }
+  ASSERT_TRUE(MakeFolders(Path(L"Orvane\\t0002\\signals\\signals_user_5")));
+  ASSERT_TRUE(WriteBytes(OrvaneFile(), bytes));
+  const ConsoleRun show = Installer(L"show --csv \"" + OrvaneFile() + L"\"");
+  ASSERT_EQ(show.exit_code, 0u) << Narrow(show.err);
+  std::wstring notes = show.err;
+  while (!notes.empty() && (notes.back() == L'\n' || notes.back() == L'\r')) notes.pop_back();
+
+  HWND window = OpenStockWindow();
+  ASSERT_TRUE(window);
+  HWND code = GetDlgItem(window, kStockCodeEditId);
+  HWND summary = GetDlgItem(window, kStockSummaryId);
+  HWND records = GetDlgItem(window, kStockRecordsId);
+  AnswerWatch watch(window);
+  const ULONGLONG start = GetTickCount64();
+  SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"600000"), SMTO_NORMAL, 5000,
+                      nullptr);
+  PostMessageW(code, WM_KEYDOWN, VK_RETURN, 0);
+  std::wstring last_number;
+  DWORD_PTR count = 0;
+  for (const ULONGLONG until = GetTickCount64() + 60000; GetTickCount64() < until; Sleep(20)) {
+    SendMessageTimeoutW(records, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
+    if (count == kRecords) {
+      last_number = ListCellText(records, static_cast<int>(kRecords) - 1, 0);
+      break;
+    }
+  }
+  const ULONGLONG first_rows = GetTickCount64() - start;
+  EXPECT_EQ(count, kRecords);
+  EXPECT_EQ(Narrow(last_number), "1,000,000");
+  EXPECT_EQ(Narrow(ListCellText(records, static_cast<int>(kRecords) - 1, 1)), "4637-11-26");
+  EXPECT_EQ(Narrow(ListCellText(records, static_cast<int>(kRecords) - 1, 3)), "与第 999999 条日期重复");
+  DWORD_PTR top = 0;
+  DWORD_PTR per_page = 0;
+  SendMessageTimeoutW(records, LVM_GETTOPINDEX, 0, 0, SMTO_NORMAL, 5000, &top);
+  SendMessageTimeoutW(records, LVM_GETCOUNTPERPAGE, 0, 0, SMTO_NORMAL, 5000, &per_page);
+  EXPECT_GE(top + per_page, count) << "the newest record is not in view";
+  EXPECT_EQ(Narrow(WaitForText(summary, notes)), Narrow(notes));
+  // Scrolled to the first rows, they come too.
+  PostMessageW(records, WM_KEYDOWN, VK_HOME, 0);
+  Sleep(300);
+  EXPECT_EQ(Narrow(ListCellText(records, 0, 1)), "1900-01-01");
+  const std::vector<AnswerWatch::Ping> pings = watch.Stop();
+  DWORD slowest = 0;
+  int unanswered = 0;
+  std::string slow;
+  for (const AnswerWatch::Ping& ping : pings) {
+    slowest = std::max(slowest, ping.answered_in_ms);
+    if (!ping.answered) ++unanswered;
+    if (ping.answered_in_ms > 50) {
+      slow += std::to_string(ping.answered_in_ms) + " ms at +" +
+              std::to_string(static_cast<long long>(ping.at - start)) + " ms; ";
+    }
+  }
+  std::printf("a million records: rows after %llu ms, %zu pings, slowest answer %lu ms\n",
+              static_cast<unsigned long long>(first_rows), pings.size(),
+              static_cast<unsigned long>(slowest));
+  EXPECT_GE(pings.size(), 5u);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_LE(slowest, 200u) << slow;
   ExpectCleanExit(*process_);
 }
 
