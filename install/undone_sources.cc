@@ -26,7 +26,9 @@ std::u16string FreePath(Os& os, const std::u16string& folder, const std::u16stri
   const std::u16string extension = dot == std::u16string::npos ? u"" : wanted.substr(dot);
   std::u16string path = folder + wanted;
   for (int n = 2; os.FileExists(path) || os.FolderExists(path); ++n) {
-    path = folder + stem + u" (" + NumberToUtf16(n) + u")" + extension;
+    path = folder + stem;
+    path += u" (" + NumberToUtf16(n) + u")";
+    path += extension;
   }
   return path;
 }
@@ -80,7 +82,9 @@ UndoneSourcesMove MoveUndoneSources(Os& os, const std::u16string& location_path,
   }
   for (const std::u16string& name : names) {
     const std::u16string from = folders.SourceDir + name;
-    const std::u16string to = FreePath(os, folder, day + u" " + name);
+    std::u16string wanted = day + u" ";
+    wanted += name;
+    const std::u16string to = FreePath(os, folder, wanted);
     if (Error moved = os.ReplaceFile(from, to); moved.failed()) {
       move.error = moved;
       break;

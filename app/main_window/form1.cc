@@ -884,10 +884,12 @@ void TForm1::OfferCorrection(const CommandResult& result) {
 bool TForm1::RunInBackground(std::function<void(ImportProgress& progress)> work,
                              std::function<void()> done) {
   if (Busy() || closing_) return false;
+  // The moving bar first: a job is never shown, even for an instant, as
+  // an install's bar.
+  ShowJobProgress(true);
   StartWork(1, [work = std::move(work)](ImportProgress& progress,
                                            const WorkerThread::OutcomeSink&) { work(progress); });
   job_done_ = std::move(done);
-  ShowJobProgress(true);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "install/undone_sources.h"
 #include "journal/journal_reader.h"
+#include "journal/journal_writer.h"
 #include "undo/undo.h"
 
 namespace velmora {
