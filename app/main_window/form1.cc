@@ -24,6 +24,7 @@
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "check/install_look_texts.h"
+#include "check/table_findings.h"
 #include "config/config_texts.h"
 #include "install/install_lock.h"
 #include "install/install_run.h"
@@ -141,6 +142,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
       os_(os),
       // The text copies an undo removed are no longer waiting.
       history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
+      // A source file written from a table waits for the install.
+      table_window_(instance, os, *this, [this] { ShowWaitingFiles(); }),
       check_window_(instance, os, *this),
       correct_window_(instance, os, *this) {}
 
@@ -184,7 +187,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
           (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId ||
-          (wparam & 0xFFF0) == kCorrectMenuId ||
+          (wparam & 0xFFF0) == kCorrectMenuId || (wparam & 0xFFF0) == kTableMenuId ||
           (wparam & 0xFFF0) == kOpenDataFolderMenuId ||
           (wparam & 0xFFF0) == kOpenLocationFileMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
@@ -281,6 +284,7 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(kStockMenuText));
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
   AppendMenuW(menu, MF_STRING, kCorrectMenuId, WideText(kCorrectMenuText));
+  AppendMenuW(menu, MF_STRING, kTableMenuId, WideText(kTableMenuText));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kOpenDataFolderMenuId, WideText(kOpenDataFolderMenuText));
   AppendMenuW(menu, MF_STRING, kOpenLocationFileMenuId, WideText(kOpenLocationFileMenuText));
@@ -667,6 +671,7 @@ namespace {
 // What the look on the worker leaves for the window thread.
 struct FailingLinesLook {
   FailingLines lines;
+  std::vector<std::u16string> tables;  // the waiting tables, as the check tells them
   std::u16string failure;  // what stopped the look; nothing is installed then
 };
 
@@ -678,6 +683,9 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     try {
       look->lines = LookForFailingLines(request.folders, request.conversions, os,
                                         request.command, request.left_out, &progress);
+      std::set<std::u16string> failed;
+      for (const CheckProblem& problem : look->lines.first) failed.insert(problem.source_file);
+      look->tables = TableFindingLines(request.folders, request.conversions, os, failed);
     } catch (const std::exception& error) {
       look->failure = MessageOfException(error);
     }
@@ -687,6 +695,7 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
       ShowStandardErrorBox(window(), look->failure);
       return;
     }
+    if (!ConfirmWaitingTables(look->tables, request)) return;
     if (look->lines.count > 0) {
       asking_ = true;
       const bool yes = AskYesOrNo(window(), FailingLinesQuestion(look->lines), kLookCaption,
@@ -702,6 +711,26 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     RunInstall(request, commands);
   };
   RunInBackground(std::move(work), std::move(done));
+}
+
+bool TForm1::ConfirmWaitingTables(const std::vector<std::u16string>& tables,
+                                  const InstallRequest& request) {
+  if (tables.empty()) return true;
+  std::u16string question = kTablesWaitingHeading;
+  for (const std::u16string& line : tables) question += u"\n" + line;
+  question += u"\n\n";
+  question += kTablesWaitingQuestion;
+  asking_ = true;
+  const bool open = AskYesOrNoDefaultYes(window(), question, kLookCaption, QuestionIcon::kQuestion);
+  asking_ = false;
+  if (!window() || closing_) return false;
+  if (!open) return true;
+  table_window_.Show(window(), request.folders, request.conversions);
+  return false;
+}
+
+void TForm1::ShowTableWindow(std::vector<std::u16string> dropped) {
+  table_window_.Show(window(), folders_, CurrentConversions(), std::move(dropped));
 }
 
 void TForm1::RunInstall(InstallRequest request, int commands) {
@@ -915,7 +944,7 @@ void TForm1::ShowJobProgress(bool job) {
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
-                                kCorrectMenuId, kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
+                                kCorrectMenuId, kTableMenuId, kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
   }
@@ -996,6 +1025,10 @@ void TForm1::OnSystemCommand(WPARAM item) {
     check_window_.Show(window(), folders_, CurrentConversions());
     return;
   }
+  if (item == kTableMenuId) {
+    ShowTableWindow();
+    return;
+  }
   if (item == kCorrectMenuId) {
     correct_window_.Show(window(), folders_, CurrentConversions(), location_path_);
     return;
@@ -1054,6 +1087,18 @@ void TForm1::OpenLocationFile() {
   }
 }
 
+namespace {
+
+// The rule of the drop: a name ending in ".csv" (any letter case) is a
+// table. A .txt file is copied as a source file; when it reads as a table,
+// the look before the install offers 整理表格 for it.
+bool IsDroppedTable(std::u16string name) {
+  FoldAsciiCase(name);
+  return name.size() > 4 && name.compare(name.size() - 4, 4, u".csv") == 0;
+}
+
+}  // namespace
+
 void TForm1::OnDropFiles(HDROP drop) {
   std::vector<std::u16string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -1071,6 +1116,16 @@ void TForm1::OnDropFiles(HDROP drop) {
     return;
   }
   RereadLocationIfChanged();
+  // A dropped .csv is a table: 整理表格 looks at it where it lies and
+  // writes its source file into the data folder; the rest are copied.
+  std::vector<std::u16string> tables;
+  std::vector<std::u16string> others;
+  for (std::u16string& path : paths) {
+    (IsDroppedTable(path) ? tables : others).push_back(std::move(path));
+  }
+  if (!tables.empty()) ShowTableWindow(tables);
+  if (others.empty()) return;
+  paths = std::move(others);
   std::vector<DroppedFile> planned =
       PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
   std::vector<DroppedFile> copied;

@@ -200,7 +200,9 @@ class CorrectLookTest : public ::testing::Test {
   void ExpectQuestion(const MessageBoxInfo& box, HWND main, const wchar_t* caption,
                       BoxIcon icon) {
     EXPECT_EQ(Narrow(box.caption), Narrow(caption));
-    if (icon != BoxIcon::kNone) EXPECT_EQ(BoxIconName(box.icon), BoxIconName(icon));
+    if (icon != BoxIcon::kNone) {
+      EXPECT_EQ(BoxIconName(box.icon), BoxIconName(icon));
+    }
     EXPECT_EQ(box.owner, main);
     EXPECT_EQ(DefaultButton(box.box), IDNO) << "否 is not the default";
   }
