@@ -1123,8 +1123,6 @@ void TForm1::OnDropFiles(HDROP drop) {
   for (std::u16string& path : paths) {
     (IsDroppedTable(path) ? tables : others).push_back(std::move(path));
   }
-  if (!tables.empty()) ShowTableWindow(tables);
-  if (others.empty()) return;
   paths = std::move(others);
   std::vector<DroppedFile> planned =
       PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
@@ -1148,22 +1146,27 @@ void TForm1::OnDropFiles(HDROP drop) {
     }
     copied.push_back(std::move(file));
   }
-  CopyDroppedFiles(std::move(copied), std::move(not_copied));
+  CopyDroppedFiles(std::move(copied), std::move(not_copied), std::move(tables));
 }
 
 void TForm1::CopyDroppedFiles(std::vector<DroppedFile> files,
-                              std::vector<std::u16string> not_copied) {
+                              std::vector<std::u16string> not_copied,
+                              std::vector<std::u16string> tables) {
   struct Copies {
     std::vector<DroppedFile> files;
     std::vector<std::u16string> not_copied;
   };
   auto copies = std::make_shared<Copies>(Copies{std::move(files), std::move(not_copied)});
-  const auto tell = [this, copies] {
+  // The tables' window opens once the copies are done: its look runs on
+  // the same worker.
+  const auto tell = [this, copies, tables = std::move(tables)] {
     ShowWaitingFiles();
-    if (copies->not_copied.empty()) return;
-    std::u16string text = kDropNotCopiedHeading;
-    for (const std::u16string& line : copies->not_copied) text += u"\n" + line;
-    ShowWarningBox(window(), text, kDropCaption);
+    if (!copies->not_copied.empty()) {
+      std::u16string text = kDropNotCopiedHeading;
+      for (const std::u16string& line : copies->not_copied) text += u"\n" + line;
+      ShowWarningBox(window(), text, kDropCaption);
+    }
+    if (!tables.empty() && window()) ShowTableWindow(tables);
   };
   if (copies->files.empty()) {
     tell();

@@ -147,9 +147,11 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // Files dropped on the window: the .txt files whose names the imports
   // take are copied into the data folder on the worker (asking before one
   // replaces a file there), then the lower memo lists them; a box names
-  // what was not copied and why.
+  // what was not copied and why. A dropped .csv is a table: after the
+  // copies, the 整理表格 window opens on `tables`.
   void OnDropFiles(HDROP drop);
-  void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied);
+  void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied,
+                        std::vector<std::u16string> tables);
 
   // The look before an install (check/folder_findings.h). Asks about each
   // setting of the command's programs that lacks its program's own folder;
