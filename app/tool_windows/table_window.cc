@@ -20,7 +20,7 @@ namespace {
 
 constexpr SIZE kInitialClient{720, 480};
 constexpr SIZE kMinimumClient{400, 260};
-constexpr int kListHeight = 96;
+constexpr int kListHeight = 72;
 
 bool EndsWithCsvName(std::u16string name) {
   FoldAsciiCase(name);
@@ -89,9 +89,11 @@ bool TableWindow::OnCreate() {
   list_ = AddControl(kTableListId, WC_LISTBOXW, u"",
                      WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                      WS_EX_CLIENTEDGE);
+  // Read-only but selectable; long lines (the paths) wrap, so nothing is
+  // cut off at the right.
   look_ = AddControl(kTableLookId, WC_EDITW, u"",
-                     WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                         ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL,
+                     WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                         ES_NOHIDESEL,
                      WS_EX_CLIENTEDGE);
   tidy_button_ = AddButton(kTidyButtonId, kTidyButtonText, true);
   close_button_ = AddButton(kTableCloseButtonId, kCloseButtonText);
