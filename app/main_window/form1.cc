@@ -683,9 +683,10 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     try {
       look->lines = LookForFailingLines(request.folders, request.conversions, os,
                                         request.command, request.left_out, &progress);
-      std::set<std::u16string> failed;
-      for (const CheckProblem& problem : look->lines.first) failed.insert(problem.source_file);
-      look->tables = TableFindingLines(request.folders, request.conversions, os, failed);
+      // The .csv tables 整理 can write: the install passes them by without
+      // a word. A .txt table stops the install, and the question about the
+      // failing lines tells it (its 否 opens 检查源文件, which names it).
+      look->tables = TableFindingLines(request.folders, request.conversions, os, {}, true);
     } catch (const std::exception& error) {
       look->failure = MessageOfException(error);
     }
