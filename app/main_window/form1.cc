@@ -945,7 +945,8 @@ void TForm1::ShowJobProgress(bool job) {
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
-                                kCorrectMenuId, kTableMenuId, kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
+                                kCorrectMenuId, kTableMenuId, kOpenDataFolderMenuId,
+                                kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
   }
