@@ -36,7 +36,8 @@ std::u16string FindingLine(const std::u16string& name, const TableResult& result
 
 std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
                                               const ConversionSettings& conversions, Os& os,
-                                              const std::set<std::u16string>& failed_source_files) {
+                                              const std::set<std::u16string>& failed_source_files,
+                                              bool only_tidyable) {
   std::vector<std::u16string> lines;
   if (folders.SourceDir.empty()) return lines;
   for (const DirEntry& entry : os.ListFolder(folders.SourceDir)) {
@@ -53,6 +54,7 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
     // A .txt file the install stops in that is no table either: its
     // problems are told already.
     if (!csv && (!result.looked || result.look.refusal != TableRefusal::kNone)) continue;
+    if (only_tidyable && result.status != TableStatus::kLooked) continue;
     lines.push_back(FindingLine(entry.name, result));
   }
   return lines;

@@ -17,8 +17,10 @@ namespace velmora {
 // One line per table, in the folder's order. `failed_source_files`: the
 // .txt files (as listed) the check found problems in; only those can be
 // tables, since every other .txt file is a source file as it is.
+// With `only_tidyable`, only the tables 整理 can write are told.
 std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
                                               const ConversionSettings& conversions, Os& os,
-                                              const std::set<std::u16string>& failed_source_files);
+                                              const std::set<std::u16string>& failed_source_files,
+                                              bool only_tidyable = false);
 
 }  // namespace velmora

@@ -5,10 +5,13 @@
 // that already fits the source layout is left to the install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/calendar.h"
+#include "check/table_findings.h"
 #include "install/table_command.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
@@ -213,6 +216,39 @@ TEST_F(TableCommandTest, TableOutsideTheDataFolderStaysWhereItIs) {
   EXPECT_TRUE(folder_.Exists("desk/z.csv"));
   EXPECT_EQ(folder_.ReadFile("src/z.txt"), "sh600000\t2024-01-05\t1\r\n");
   EXPECT_FALSE(folder_.Exists(kMoved));
+}
+
+// The tables the check tells, and those the look before an install asks
+// about: only the ones 整理 can write; a .txt only when the check found it
+// failing. Reads only.
+TEST_F(TableCommandTest, TableFindingsTellEachTableOrOnlyTheTidyableOnes) {
+  folder_.WriteFile("src/a.csv", std::string(kGbkHeader) + "600000,2024/1/5,1\r\n");
+  folder_.WriteFile("src/b.csv", "1,2,3,4\r\n5,6,7,8\r\n");
+  folder_.WriteFile("src/c.txt", "sh600000\t2024/1/5\t2\r\n");
+  const auto before = folder_.Snapshot();
+  struct Case {
+    bool c_failed;
+    bool only_tidyable;
+    std::vector<std::u16string> starts;  // each line's start, in the folder's order
+  };
+  const std::vector<Case> cases = {
+      {false, false, {u"表格 \"a.csv\"：整理后写出", u"表格 \"b.csv\" 整理不了："}},
+      {true, false,
+       {u"表格 \"a.csv\"：整理后写出", u"表格 \"b.csv\" 整理不了：", u"表格 \"c.txt\"：整理后写出"}},
+      {false, true, {u"表格 \"a.csv\"：整理后写出"}},
+  };
+  for (const Case& c : cases) {
+    std::set<std::u16string> failed;
+    if (c.c_failed) failed.insert(u"c.txt");
+    std::vector<std::u16string> lines =
+        TableFindingLines(folders_, conversions_, *os_, failed, c.only_tidyable);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), c.starts.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(c.starts[i], 0), 0u) << i;
+    }
+  }
+  EXPECT_EQ(folder_.Snapshot(), before);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "check/install_look_texts.h"
+#include "check/table_findings.h"
 #include "config/config_texts.h"
 #include "install/install_lock.h"
 #include "install/install_run.h"
@@ -142,6 +143,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
       os_(os),
       // The text copies an undo removed are no longer waiting.
       history_window_(instance, *this, os, [this] { ShowWaitingFiles(); }),
+      // A source file written from a table waits for the install.
+      table_window_(instance, os, *this, [this] { ShowWaitingFiles(); }),
       check_window_(instance, os, *this),
       correct_window_(instance, os, *this) {}
 
@@ -185,7 +188,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
           (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId ||
-          (wparam & 0xFFF0) == kCorrectMenuId ||
+          (wparam & 0xFFF0) == kCorrectMenuId || (wparam & 0xFFF0) == kTableMenuId ||
           (wparam & 0xFFF0) == kOpenDataFolderMenuId ||
           (wparam & 0xFFF0) == kOpenLocationFileMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
@@ -282,6 +285,7 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kStockMenuId, WideText(kStockMenuText));
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
   AppendMenuW(menu, MF_STRING, kCorrectMenuId, WideText(kCorrectMenuText));
+  AppendMenuW(menu, MF_STRING, kTableMenuId, WideText(kTableMenuText));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kOpenDataFolderMenuId, WideText(kOpenDataFolderMenuText));
   AppendMenuW(menu, MF_STRING, kOpenLocationFileMenuId, WideText(kOpenLocationFileMenuText));
@@ -668,6 +672,7 @@ namespace {
 // What the look on the worker leaves for the window thread.
 struct FailingLinesLook {
   FailingLines lines;
+  std::vector<std::u16string> tables;  // the waiting tables, as the check tells them
   std::u16string failure;  // what stopped the look; nothing is installed then
 };
 
@@ -679,6 +684,10 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     try {
       look->lines = LookForFailingLines(request.folders, request.conversions, os,
                                         request.command, request.left_out, &progress);
+      // The .csv tables 整理 can write: the install passes them by without
+      // a word. A .txt table stops the install, and the question about the
+      // failing lines tells it (its 否 opens 检查源文件, which names it).
+      look->tables = TableFindingLines(request.folders, request.conversions, os, {}, true);
     } catch (const std::exception& error) {
       look->failure = MessageOfException(error);
     }
@@ -688,6 +697,7 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
       ShowStandardErrorBox(window(), look->failure);
       return;
     }
+    if (!ConfirmWaitingTables(look->tables, request)) return;
     if (look->lines.count > 0) {
       asking_ = true;
       const bool yes = AskYesOrNo(window(), FailingLinesQuestion(look->lines), kLookCaption,
@@ -703,6 +713,26 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     RunInstall(request, commands);
   };
   RunInBackground(std::move(work), std::move(done));
+}
+
+bool TForm1::ConfirmWaitingTables(const std::vector<std::u16string>& tables,
+                                  const InstallRequest& request) {
+  if (tables.empty()) return true;
+  std::u16string question = kTablesWaitingHeading;
+  for (const std::u16string& line : tables) question += u"\n" + line;
+  question += u"\n\n";
+  question += kTablesWaitingQuestion;
+  asking_ = true;
+  const bool open = AskYesOrNoDefaultYes(window(), question, kLookCaption, QuestionIcon::kQuestion);
+  asking_ = false;
+  if (!window() || closing_) return false;
+  if (!open) return true;
+  table_window_.Show(window(), request.folders, request.conversions);
+  return false;
+}
+
+void TForm1::ShowTableWindow(std::vector<std::u16string> dropped) {
+  table_window_.Show(window(), folders_, CurrentConversions(), std::move(dropped));
 }
 
 void TForm1::RunInstall(InstallRequest request, int commands) {
@@ -918,7 +948,8 @@ void TForm1::ShowJobProgress(bool job) {
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
-                                kCorrectMenuId, kOpenDataFolderMenuId, kOpenLocationFileMenuId}) {
+                                kCorrectMenuId, kTableMenuId, kOpenDataFolderMenuId,
+                                kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
   }
@@ -999,6 +1030,10 @@ void TForm1::OnSystemCommand(WPARAM item) {
     check_window_.Show(window(), folders_, CurrentConversions());
     return;
   }
+  if (item == kTableMenuId) {
+    ShowTableWindow();
+    return;
+  }
   if (item == kCorrectMenuId) {
     correct_window_.Show(window(), folders_, CurrentConversions(), location_path_);
     return;
@@ -1057,6 +1092,18 @@ void TForm1::OpenLocationFile() {
   }
 }
 
+namespace {
+
+// The rule of the drop: a name ending in ".csv" (any letter case) is a
+// table. A .txt file is copied as a source file; when it reads as a table,
+// the look before the install offers 整理表格 for it.
+bool IsDroppedTable(std::u16string name) {
+  FoldAsciiCase(name);
+  return name.size() > 4 && name.compare(name.size() - 4, 4, u".csv") == 0;
+}
+
+}  // namespace
+
 void TForm1::OnDropFiles(HDROP drop) {
   std::vector<std::u16string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -1074,6 +1121,14 @@ void TForm1::OnDropFiles(HDROP drop) {
     return;
   }
   RereadLocationIfChanged();
+  // A dropped .csv is a table: 整理表格 looks at it where it lies and
+  // writes its source file into the data folder; the rest are copied.
+  std::vector<std::u16string> tables;
+  std::vector<std::u16string> others;
+  for (std::u16string& path : paths) {
+    (IsDroppedTable(path) ? tables : others).push_back(std::move(path));
+  }
+  paths = std::move(others);
   std::vector<DroppedFile> planned =
       PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
   std::vector<DroppedFile> copied;
@@ -1096,22 +1151,27 @@ void TForm1::OnDropFiles(HDROP drop) {
     }
     copied.push_back(std::move(file));
   }
-  CopyDroppedFiles(std::move(copied), std::move(not_copied));
+  CopyDroppedFiles(std::move(copied), std::move(not_copied), std::move(tables));
 }
 
 void TForm1::CopyDroppedFiles(std::vector<DroppedFile> files,
-                              std::vector<std::u16string> not_copied) {
+                              std::vector<std::u16string> not_copied,
+                              std::vector<std::u16string> tables) {
   struct Copies {
     std::vector<DroppedFile> files;
     std::vector<std::u16string> not_copied;
   };
   auto copies = std::make_shared<Copies>(Copies{std::move(files), std::move(not_copied)});
-  const auto tell = [this, copies] {
+  // The tables' window opens once the copies are done: its look runs on
+  // the same worker.
+  const auto tell = [this, copies, tables = std::move(tables)] {
     ShowWaitingFiles();
-    if (copies->not_copied.empty()) return;
-    std::u16string text = kDropNotCopiedHeading;
-    for (const std::u16string& line : copies->not_copied) text += u"\n" + line;
-    ShowWarningBox(window(), text, kDropCaption);
+    if (!copies->not_copied.empty()) {
+      std::u16string text = kDropNotCopiedHeading;
+      for (const std::u16string& line : copies->not_copied) text += u"\n" + line;
+      ShowWarningBox(window(), text, kDropCaption);
+    }
+    if (!tables.empty() && window()) ShowTableWindow(tables);
   };
   if (copies->files.empty()) {
     tell();

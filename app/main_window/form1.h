@@ -26,6 +26,7 @@
 #include "app/jobs/worker_thread.h"
 #include "app/main_window/background_picture.h"
 #include "app/tool_windows/check_window.h"
+#include "app/tool_windows/table_window.h"
 #include "app/tool_windows/correct_window.h"
 #include "app/tool_windows/history_window.h"
 #include "app/tool_windows/stock_window.h"
@@ -125,6 +126,13 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   ConversionSettings CurrentConversions() const;
   void ShowLocationLines(const LocationFile& location);
   void ShowWaitingFiles();
+  // The 整理表格 window on the waiting tables and on `dropped`.
+  void ShowTableWindow(std::vector<std::u16string> dropped = {});
+  // The look before an install, when tables wait: asks whether to open
+  // 整理表格 (是, the default) instead of installing; true when the install
+  // goes on.
+  bool ConfirmWaitingTables(const std::vector<std::u16string>& tables,
+                            const InstallRequest& request);
 
   // The location file read again when it changed since it was last read
   // (before each button's work, when the window is activated, before a
@@ -139,9 +147,11 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // Files dropped on the window: the .txt files whose names the imports
   // take are copied into the data folder on the worker (asking before one
   // replaces a file there), then the lower memo lists them; a box names
-  // what was not copied and why.
+  // what was not copied and why. A dropped .csv is a table: after the
+  // copies, the 整理表格 window opens on `tables`.
   void OnDropFiles(HDROP drop);
-  void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied);
+  void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied,
+                        std::vector<std::u16string> tables);
 
   // The look before an install (check/folder_findings.h). Asks about each
   // setting of the command's programs that lacks its program's own folder;
@@ -219,6 +229,7 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   std::unique_ptr<StockWindow> stock_window_;  // made when first opened
   bool closing_ = false;         // the user closed the window during an install
   bool session_ending_ = false;  // Windows is logging off or shutting down
+  TableWindow table_window_;  // the system menu's 整理表格…, a dropped table, the look
   CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
   CorrectWindow correct_window_;  // the system menu's 改正数值…
   InstallRequest install_request_;  // the last install's, for its correction

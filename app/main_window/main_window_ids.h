@@ -32,5 +32,7 @@ inline constexpr unsigned kOpenDataFolderMenuId = 0x0150;
 inline constexpr unsigned kOpenLocationFileMenuId = 0x0160;
 // Look at what `correct` would change and correct it (改正数值…).
 inline constexpr unsigned kCorrectMenuId = 0x0180;
+// Look at the waiting tables and turn one into a source file (整理表格…).
+inline constexpr unsigned kTableMenuId = 0x0190;
 
 }  // namespace velmora

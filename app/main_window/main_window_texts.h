@@ -41,6 +41,14 @@ inline constexpr char16_t kHistoryMenuText[] = u"安装记录(&H)…";
 inline constexpr char16_t kStockMenuText[] = u"查看股票(&G)…";
 inline constexpr char16_t kCheckMenuText[] = u"检查源文件(&J)…";
 inline constexpr char16_t kCorrectMenuText[] = u"改正数值(&Z)…";
+inline constexpr char16_t kTableMenuText[] = u"整理表格(&B)…";
+// The look before an install, when tables wait in the data folder: 是
+// opens 整理表格 (and writes nothing), 否 installs the other files.
+inline constexpr char16_t kTablesWaitingHeading[] =
+    u"数据文件夹里有等待整理的表格，安装不会读取它们：";
+inline constexpr char16_t kTablesWaitingQuestion[] =
+    u"选“是”打开“整理表格”窗口，先看一看再整理成源文件（这一步什么也不写）；\n"
+    u"选“否”不管这些表格，照常安装其他源文件。";
 inline constexpr char16_t kOpenDataFolderMenuText[] = u"打开数据文件夹(&D)";
 inline constexpr char16_t kOpenLocationFileMenuText[] = u"打开位置文件(&L)";
 // When the shell cannot open them; the path follows.

@@ -161,6 +161,12 @@ bool AskYesOrNo(HWND owner, std::u16string_view question, std::u16string_view ca
   return ShowMessageBox(owner, question, caption, MB_YESNO | icon_type | MB_DEFBUTTON2) == IDYES;
 }
 
+bool AskYesOrNoDefaultYes(HWND owner, std::u16string_view question,
+                          std::u16string_view caption, QuestionIcon icon) {
+  const UINT icon_type = icon == QuestionIcon::kWarning ? MB_ICONWARNING : MB_ICONQUESTION;
+  return ShowMessageBox(owner, question, caption, MB_YESNO | icon_type | MB_DEFBUTTON1) == IDYES;
+}
+
 void ShowStandardErrorBox(std::u16string_view message, std::u16string_view explanation) {
   ShowStandardErrorBox(GetActiveWindow(), message, explanation);
 }

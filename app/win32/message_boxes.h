@@ -29,6 +29,9 @@ enum class QuestionIcon { kQuestion, kWarning };
 // when the user chose 是.
 bool AskYesOrNo(HWND owner, std::u16string_view question, std::u16string_view caption,
                 QuestionIcon icon);
+// The same box with 是 the default: for a question whose 是 writes nothing.
+bool AskYesOrNoDefaultYes(HWND owner, std::u16string_view question,
+                          std::u16string_view caption, QuestionIcon icon);
 
 // The standard error box: error icon, OK, owned by the thread's active
 // window, captioned with ApplicationTitle(), the text from ErrorBoxText()

@@ -258,8 +258,9 @@ class WindowItemsTest : public ::testing::Test {
 };
 
 // Four files dropped: the .txt files whose names the imports take are
-// copied (the one of the same name after 是), a .csv and a text copy's name
-// are named in one box; nothing else changes; 否 keeps the file there.
+// copied (the one of the same name after 是), a text copy's name is named
+// in a box, the .csv opens 整理表格; nothing else changes; 否 keeps the
+// file there.
 TEST_F(WindowItemsTest, DroppedFilesAreCopiedIntoTheDataFolderAfterTheNameChecks) {
   ASSERT_TRUE(WriteBytes(Path(L"source\\5abc.txt"), "1 600000 20170801 1\r\n"));
   ASSERT_TRUE(MakeFolders(Path(L"desk")));
@@ -280,11 +281,15 @@ TEST_F(WindowItemsTest, DroppedFilesAreCopiedIntoTheDataFolderAfterTheNameChecks
   EXPECT_EQ(question, "数据文件夹里已有“5abc.txt”。\n用拖入的文件替换它吗？");
   const std::string refused = Narrow(AnswerBox(kDropCaption));
   EXPECT_EQ(refused.rfind("以下文件没有放入数据文件夹：", 0), 0u) << refused;
-  EXPECT_NE(refused.find("“notes.csv”没有复制：只能放入 .txt 文件"), std::string::npos) << refused;
+  // A .csv is a table: not copied, and not refused either; 整理表格 opens on it.
+  EXPECT_EQ(refused.find("notes.csv"), std::string::npos) << refused;
   EXPECT_NE(refused.find("“DZH_5abc.txt”没有复制：这是安装时生成的文本副本的名字"),
             std::string::npos)
       << refused;
   EXPECT_EQ(refused.find("资金流向"), std::string::npos) << refused;
+  HWND tables = process_->WaitForOwnWindow(L"整理表格");
+  EXPECT_TRUE(tables) << "整理表格 did not open on notes.csv";
+  if (tables) PostMessageW(tables, WM_CLOSE, 0, 0);
   // Listed in the lower memo, as the folder has them.
   const std::wstring listed = WaitForMemo(kMemo2Id, L"资金流向.txt");
   EXPECT_NE(listed.find(L"5abc.txt\r\n"), std::wstring::npos) << Narrow(listed);
