@@ -60,4 +60,18 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
   return lines;
 }
 
+std::vector<std::u16string> WaitingTableLines(const FolderSettings& folders,
+                                              const ConversionSettings& conversions, Os& os) {
+  if (folders.SourceDir.empty()) return {};
+  // Every .txt file may be a table here: TidyTable refuses, and the lines
+  // then pass by, each one that fits the source layout.
+  std::set<std::u16string> text_files;
+  for (const DirEntry& entry : os.ListFolder(folders.SourceDir)) {
+    if (!entry.is_directory && HasTableExtension(entry.name) && !EndsWithCsv(entry.name)) {
+      text_files.insert(entry.name);
+    }
+  }
+  return TableFindingLines(folders, conversions, os, text_files, true);
+}
+
 }  // namespace velmora

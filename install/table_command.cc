@@ -128,6 +128,24 @@ bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view na
   return any && !reader.error().failed();
 }
 
+bool TextFileIsTable(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                     const std::u16string& path) {
+  if (!EndsWithFolded(path, u".txt")) return false;
+  TableRequest request;
+  request.folders = folders;
+  request.conversions = conversions;
+  request.table_path = path;
+  request.dry_run = true;
+  request.replace_source = true;
+  const TableResult result = TidyTable(request, os);
+  return result.looked && result.look.refusal == TableRefusal::kNone;
+}
+
+bool IsTableFile(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                 const std::u16string& path) {
+  return EndsWithFolded(path, u".csv") || TextFileIsTable(os, folders, conversions, path);
+}
+
 TableResult TidyTable(const TableRequest& request, Os& os) {
   TableResult result;
   result.table_path = TablePathOf(os, request);

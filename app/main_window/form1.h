@@ -150,6 +150,8 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // what was not copied and why. A dropped .csv is a table: after the
   // copies, the 整理表格 window opens on `tables`.
   void OnDropFiles(HDROP drop);
+  // The dropped files sorted: `paths` are copied, `tables` open 整理表格.
+  void PlaceDroppedFiles(std::vector<std::u16string> paths, std::vector<std::u16string> tables);
   void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied,
                         std::vector<std::u16string> tables);
 
