@@ -44,6 +44,10 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
     if (entry.is_directory) continue;
     const bool csv = EndsWithCsv(entry.name);
     if (!csv && failed_source_files.count(entry.name) == 0) continue;
+    if (!csv && !TextFileIsTable(os, folders, conversions,
+                                 SourcePath(folders.SourceDir, entry.name))) {
+      continue;
+    }
     TableRequest request;
     request.folders = folders;
     request.conversions = conversions;

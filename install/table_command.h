@@ -57,9 +57,11 @@ bool HasTableExtension(std::u16string_view name);
 bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view name,
                       const ConversionSettings& conversions);
 
-// The rule of which .txt file is a table, as the check and the drop use
-// it: it does not fit the source layout, and 整理 reads it as a table (a
-// dry run that looks at it without a refusal). Reads only.
+// The rule of which .txt file is a table, as the check, the look before
+// installing and the drop use it: no line the gate passes reads in the
+// source layout its name picks (a source file with a mistyped line is no
+// table), and 整理 reads it as a table (a dry run that looks at it without
+// a refusal). Reads only.
 bool TextFileIsTable(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
                      const std::u16string& path);
 

@@ -270,6 +270,8 @@ TEST_F(TableCommandTest, ATextFileIsATableOnlyWhenItIsNoSourceFileAndReadsAsATab
       {"d.txt", "sh600000\t2024-01-05\t1\r\n", false},
       {"5e.txt", "1 600000 20170801 1.02\r\n", false},
       {"n.txt", "no table at all\r\n", false},
+      // A source file with one mistyped date: the check names its line.
+      {"f.txt", "sh600000\t2017-08-07\t3.5\r\nsh600000\t2017/x8/07\t4\r\n", false},
   };
   for (const Case& c : cases) folder_.WriteFile(std::string("src/") + c.name, c.bytes);
   const auto before = folder_.Snapshot();

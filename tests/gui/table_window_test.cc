@@ -378,9 +378,12 @@ TEST_F(TableWindowTest, DroppedTextTableOpensTheWindowInsteadOfBeingCopied) {
   ASSERT_TRUE(main);
   const Tree before = CaseTree();
   ASSERT_TRUE(DropFiles({case_.Path(L"desk\\资金流向.txt")}));
-  HWND window = WaitForTableWindow(main, L"源文件 \"资金流向.txt\"");
+  HWND window = WaitForTableWindow(main, L"源文件 \"");
   ASSERT_TRUE(window);
-  EXPECT_TRUE(Contains(LookText(window), L"表格留在原处")) << Narrow(LookText(window));
+  for (const wchar_t* part : {L"desk\\资金流向.txt\"", L"制表符分隔", L"表格留在原处"}) {
+    EXPECT_TRUE(Contains(LookText(window), part)) << Narrow(part) << " not in the look:\n"
+                                                  << Narrow(LookText(window));
+  }
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_TRUE(CaseTree() == before) << TreeDifference(before, CaseTree());
   PostMessageW(window, WM_CLOSE, 0, 0);
