@@ -1120,8 +1120,13 @@ void TForm1::OnDropFiles(HDROP drop) {
   auto work = [sorted, paths = std::move(paths), folders = folders_,
                conversions = CurrentConversions(), &os = os_](ImportProgress&) {
     for (const std::u16string& path : paths) {
-      (IsTableFile(os, folders, conversions, path) ? sorted->tables : sorted->others)
-          .push_back(path);
+      bool table = false;
+      try {
+        table = IsTableFile(os, folders, conversions, path);
+      } catch (const std::exception&) {
+        table = false;  // unreadable here: the copy tells what is wrong
+      }
+      (table ? sorted->tables : sorted->others).push_back(path);
     }
   };
   auto done = [this, sorted] {
@@ -1133,7 +1138,6 @@ void TForm1::OnDropFiles(HDROP drop) {
 
 void TForm1::PlaceDroppedFiles(std::vector<std::u16string> paths,
                                std::vector<std::u16string> tables) {
-
   std::vector<DroppedFile> planned =
       PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
   std::vector<DroppedFile> copied;
