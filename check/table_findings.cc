@@ -44,6 +44,10 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
     if (entry.is_directory) continue;
     const bool csv = EndsWithCsv(entry.name);
     if (!csv && failed_source_files.count(entry.name) == 0) continue;
+    if (!csv && !TextFileIsTable(os, folders, conversions,
+                                 SourcePath(folders.SourceDir, entry.name))) {
+      continue;
+    }
     TableRequest request;
     request.folders = folders;
     request.conversions = conversions;
@@ -58,6 +62,20 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
     lines.push_back(FindingLine(entry.name, result));
   }
   return lines;
+}
+
+std::vector<std::u16string> WaitingTableLines(const FolderSettings& folders,
+                                              const ConversionSettings& conversions, Os& os) {
+  if (folders.SourceDir.empty()) return {};
+  // Every .txt file may be a table here: TidyTable refuses, and the lines
+  // then pass by, each one that fits the source layout.
+  std::set<std::u16string> text_files;
+  for (const DirEntry& entry : os.ListFolder(folders.SourceDir)) {
+    if (!entry.is_directory && HasTableExtension(entry.name) && !EndsWithCsv(entry.name)) {
+      text_files.insert(entry.name);
+    }
+  }
+  return TableFindingLines(folders, conversions, os, text_files, true);
 }
 
 }  // namespace velmora

@@ -23,4 +23,10 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
                                               const std::set<std::u16string>& failed_source_files,
                                               bool only_tidyable = false);
 
+// The tables 整理 can write waiting in the data folder, as the look before
+// installing asks about them: each .csv table, and each .txt file the
+// rule of install/table_command.h (TextFileIsTable) takes as a table.
+std::vector<std::u16string> WaitingTableLines(const FolderSettings& folders,
+                                              const ConversionSettings& conversions, Os& os);
+
 }  // namespace velmora

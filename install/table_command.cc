@@ -105,14 +105,26 @@ bool HasTableExtension(std::u16string_view name) {
   return EndsWithFolded(name, u".csv") || EndsWithFolded(name, u".txt");
 }
 
-bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view name,
-                      const ConversionSettings& conversions) {
+namespace {
+
+// How the lines the gate passes read in the layout the name picks.
+struct LayoutFit {
+  bool any_fits = false;   // some line reads without a failure
+  bool all_fit = true;     // every line does
+  bool read_whole = false; // the file was read to its end
+};
+
+LayoutFit FitOfSourceLayout(Os& os, const std::u16string& path, std::u16string_view name,
+                            const ConversionSettings& conversions) {
+  LayoutFit fit;
   TextReader reader(os, path);
-  if (!reader.is_open()) return false;
+  if (!reader.is_open()) {
+    fit.all_fit = false;
+    return fit;
+  }
   const bool orvane = !LeadingDigits(name).empty();
   std::u16string line;
   LinePlan plan;
-  bool any = false;
   while (reader.NextLine(line)) {
     if (!PassesLineGate(line)) continue;
     if (orvane) {
@@ -121,11 +133,43 @@ bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view na
       PlanDzhLine(line, conversions, plan);
     }
     if (!plan.key.ok() || !plan.value.ok() || plan.market_refused || plan.code_refused) {
-      return false;
+      fit.all_fit = false;
+    } else {
+      fit.any_fits = true;
     }
-    any = true;
   }
-  return any && !reader.error().failed();
+  fit.read_whole = !reader.error().failed();
+  return fit;
+}
+
+}  // namespace
+
+bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view name,
+                      const ConversionSettings& conversions) {
+  const LayoutFit fit = FitOfSourceLayout(os, path, name, conversions);
+  return fit.any_fits && fit.all_fit && fit.read_whole;
+}
+
+bool TextFileIsTable(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                     const std::u16string& path) {
+  if (!EndsWithFolded(path, u".txt")) return false;
+  // A source file with a mistyped line is still a source file: the check
+  // names its line. Only a file none of whose lines reads is a table.
+  const std::u16string_view name = std::u16string_view(path).substr(NameStart(path));
+  if (FitOfSourceLayout(os, path, name, conversions).any_fits) return false;
+  TableRequest request;
+  request.folders = folders;
+  request.conversions = conversions;
+  request.table_path = path;
+  request.dry_run = true;
+  request.replace_source = true;
+  const TableResult result = TidyTable(request, os);
+  return result.looked && result.look.refusal == TableRefusal::kNone;
+}
+
+bool IsTableFile(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                 const std::u16string& path) {
+  return EndsWithFolded(path, u".csv") || TextFileIsTable(os, folders, conversions, path);
 }
 
 TableResult TidyTable(const TableRequest& request, Os& os) {

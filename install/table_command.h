@@ -57,6 +57,19 @@ bool HasTableExtension(std::u16string_view name);
 bool FitsSourceLayout(Os& os, const std::u16string& path, std::u16string_view name,
                       const ConversionSettings& conversions);
 
+// The rule of which .txt file is a table, as the check, the look before
+// installing and the drop use it: no line the gate passes reads in the
+// source layout its name picks (a source file with a mistyped line is no
+// table), and 整理 reads it as a table (a dry run that looks at it without
+// a refusal). Reads only.
+bool TextFileIsTable(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                     const std::u16string& path);
+
+// True for a file 整理表格 takes rather than a source file: a .csv file,
+// or a .txt file TextFileIsTable takes as a table. Reads only.
+bool IsTableFile(Os& os, const FolderSettings& folders, const ConversionSettings& conversions,
+                 const std::u16string& path);
+
 // Looks at the table and, unless it is a dry run, writes its source file
 // through a staged name, moves the table into 表格 (under a free name:
 // "x (2).csv" when "x.csv" is there), and removes it from its place. A

@@ -251,5 +251,44 @@ TEST_F(TableCommandTest, TableFindingsTellEachTableOrOnlyTheTidyableOnes) {
   EXPECT_EQ(folder_.Snapshot(), before);
 }
 
+// Which file is a table, as the drop and the look before an install ask:
+// every .csv; a .txt only when it does not fit the source layout and reads
+// as a table. A source file is never one. Reads only.
+TEST_F(TableCommandTest, ATextFileIsATableOnlyWhenItIsNoSourceFileAndReadsAsATable) {
+  const std::string utf16_table("\xFF\xFE" "s\0h\0" "6\0" "0\0" "0\0" "0\0" "0\0" "0\0"
+                                "\t\0" "2\0" "0\0" "2\0" "4\0" "/\0" "1\0" "/\0" "5\0"
+                                "\t\0" "2\0" "\r\0\n\0", 44);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool table;
+  };
+  const std::vector<Case> cases = {
+      {"a.csv", "1,2,3,4\r\n5,6,7,8\r\n", true},
+      {"c.txt", "sh600000\t2024/1/5\t2\r\n", true},
+      {"u.txt", utf16_table, true},
+      {"d.txt", "sh600000\t2024-01-05\t1\r\n", false},
+      {"5e.txt", "1 600000 20170801 1.02\r\n", false},
+      {"n.txt", "no table at all\r\n", false},
+      // A source file with one mistyped date: the check names its line.
+      {"f.txt", "sh600000\t2017-08-07\t3.5\r\nsh600000\t2017/x8/07\t4\r\n", false},
+  };
+  for (const Case& c : cases) folder_.WriteFile(std::string("src/") + c.name, c.bytes);
+  const auto before = folder_.Snapshot();
+  std::vector<std::u16string> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = folders_.SourceDir + u"/" + Utf8ToUtf16(c.name);
+    EXPECT_EQ(IsTableFile(*os_, folders_, conversions_, path), c.table);
+  }
+  std::vector<std::u16string> lines = WaitingTableLines(folders_, conversions_, *os_);
+  std::sort(lines.begin(), lines.end());
+  const std::vector<std::u16string> starts = {u"表格 \"c.txt\"：整理后写出",
+                                              u"表格 \"u.txt\"：整理后写出"};
+  ASSERT_EQ(lines.size(), starts.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u) << i;
+  EXPECT_EQ(folder_.Snapshot(), before);
+}
+
 }  // namespace
 }  // namespace velmora

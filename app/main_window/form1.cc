@@ -29,6 +29,7 @@
 #include "install/install_lock.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
+#include "install/table_command.h"
 #include "records/install_summary.h"
 #include "records/summary_texts.h"
 #include "source/source_files.h"
@@ -684,10 +685,9 @@ void TForm1::LookForFailingLinesThenInstall(InstallRequest request, int commands
     try {
       look->lines = LookForFailingLines(request.folders, request.conversions, os,
                                         request.command, request.left_out, &progress);
-      // The .csv tables 整理 can write: the install passes them by without
-      // a word. A .txt table stops the install, and the question about the
-      // failing lines tells it (its 否 opens 检查源文件, which names it).
-      look->tables = TableFindingLines(request.folders, request.conversions, os, {}, true);
+      // The tables 整理 can write, .csv and .txt: asked about before the
+      // failing lines, which a .txt table would otherwise be among.
+      look->tables = WaitingTableLines(request.folders, request.conversions, os);
     } catch (const std::exception& error) {
       look->failure = MessageOfException(error);
     }
@@ -1092,18 +1092,6 @@ void TForm1::OpenLocationFile() {
   }
 }
 
-namespace {
-
-// The rule of the drop: a name ending in ".csv" (any letter case) is a
-// table. A .txt file is copied as a source file; when it reads as a table,
-// the look before the install offers 整理表格 for it.
-bool IsDroppedTable(std::u16string name) {
-  FoldAsciiCase(name);
-  return name.size() > 4 && name.compare(name.size() - 4, 4, u".csv") == 0;
-}
-
-}  // namespace
-
 void TForm1::OnDropFiles(HDROP drop) {
   std::vector<std::u16string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -1121,14 +1109,35 @@ void TForm1::OnDropFiles(HDROP drop) {
     return;
   }
   RereadLocationIfChanged();
-  // A dropped .csv is a table: 整理表格 looks at it where it lies and
-  // writes its source file into the data folder; the rest are copied.
-  std::vector<std::u16string> tables;
-  std::vector<std::u16string> others;
-  for (std::u16string& path : paths) {
-    (IsDroppedTable(path) ? tables : others).push_back(std::move(path));
-  }
-  paths = std::move(others);
+  // Which dropped file is a table is the engine's rule, read on the worker:
+  // 整理表格 looks at a table where it lies and writes its source file into
+  // the data folder; the rest are copied.
+  struct Sorted {
+    std::vector<std::u16string> tables;
+    std::vector<std::u16string> others;
+  };
+  auto sorted = std::make_shared<Sorted>();
+  auto work = [sorted, paths = std::move(paths), folders = folders_,
+               conversions = CurrentConversions(), &os = os_](ImportProgress&) {
+    for (const std::u16string& path : paths) {
+      bool table = false;
+      try {
+        table = IsTableFile(os, folders, conversions, path);
+      } catch (const std::exception&) {
+        table = false;  // unreadable here: the copy tells what is wrong
+      }
+      (table ? sorted->tables : sorted->others).push_back(path);
+    }
+  };
+  auto done = [this, sorted] {
+    if (!window() || closing_) return;
+    PlaceDroppedFiles(std::move(sorted->others), std::move(sorted->tables));
+  };
+  RunInBackground(std::move(work), std::move(done));
+}
+
+void TForm1::PlaceDroppedFiles(std::vector<std::u16string> paths,
+                               std::vector<std::u16string> tables) {
   std::vector<DroppedFile> planned =
       PlanDroppedFiles(paths, folders_.SourceDir, os_.PathsIgnoreLetterCase());
   std::vector<DroppedFile> copied;

@@ -147,9 +147,12 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   // Files dropped on the window: the .txt files whose names the imports
   // take are copied into the data folder on the worker (asking before one
   // replaces a file there), then the lower memo lists them; a box names
-  // what was not copied and why. A dropped .csv is a table: after the
-  // copies, the 整理表格 window opens on `tables`.
+  // what was not copied and why. A dropped table (a .csv, or a .txt the
+  // engine takes as one) is not copied: after the copies, the 整理表格
+  // window opens on `tables`.
   void OnDropFiles(HDROP drop);
+  // The dropped files sorted: `paths` are copied, `tables` open 整理表格.
+  void PlaceDroppedFiles(std::vector<std::u16string> paths, std::vector<std::u16string> tables);
   void CopyDroppedFiles(std::vector<DroppedFile> files, std::vector<std::u16string> not_copied,
                         std::vector<std::u16string> tables);
 

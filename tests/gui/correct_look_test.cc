@@ -206,6 +206,17 @@ class CorrectLookTest : public ::testing::Test {
     EXPECT_EQ(box.owner, main);
     EXPECT_EQ(DefaultButton(box.box), IDNO) << "否 is not the default";
   }
+  // A file of one line like "sh600000<Tab>2024/2/5<Tab>2.5" fits no source
+  // layout and reads as a table: the look asks about it first, and 否 goes
+  // on to the failing lines.
+  void AnswerTableQuestionWithNo(const wchar_t* table) {
+    std::optional<MessageBoxInfo> box = NextBox("the look's question about the table");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(Narrow(box->caption), Narrow(kLookCaption));
+    EXPECT_TRUE(Contains(box->text, std::wstring(L"表格 \"") + table + L"\""))
+        << Narrow(box->text);
+    ASSERT_TRUE(process_->PressButton(*box, IDNO));
+  }
   std::wstring OrvaneRecord(int stock) const {
     return case_.OrvaneRecordFile(L"5", L"1_" + std::to_wstring(600000 + stock) + L".dat");
   }
@@ -239,6 +250,7 @@ TEST_F(CorrectLookTest, FailingLinesAreAskedAboutBeforeAnythingIsWritten) {
     ASSERT_TRUE(main);
     const Tree before = CaseTree();
     ASSERT_TRUE(process_->Click(kButton3Id));
+    AnswerTableQuestionWithNo(L"资金.txt");
     std::optional<MessageBoxInfo> box = NextBox("the look's question");
     ASSERT_TRUE(box);
     ExpectQuestion(*box, main, kLookCaption, BoxIcon::kWarning);
@@ -451,6 +463,7 @@ TEST_F(CorrectLookTest, QuestionsAtTwoHundredPercent) {
   HWND main = StartVelmora();
   ASSERT_TRUE(main);
   ASSERT_TRUE(process_->Click(kButton3Id));
+  AnswerTableQuestionWithNo(L"资金.txt");
   std::optional<MessageBoxInfo> look = NextBox("the look's question");
   ASSERT_TRUE(look);
   ExpectQuestion(*look, main, kLookCaption, BoxIcon::kNone);

@@ -367,6 +367,63 @@ TEST_F(TableWindowTest, DroppedTableOpensTheWindowAndReplacingIsAskedFirst) {
   ExpectCleanExit(*process_);
 }
 
+// A tab-separated .txt in the legacy code page that the engine takes as a
+// table, dropped from elsewhere: 整理表格 opens on it where it lies and
+// nothing is copied into the data folder.
+TEST_F(TableWindowTest, DroppedTextTableOpensTheWindowInsteadOfBeingCopied) {
+  ASSERT_TRUE(MakeFolders(case_.Path(L"desk")));
+  const std::string table = AnsiBytes(L"代码\t日期\t数值\r\nsh600000\t2024/1/5\t2.5\r\n");
+  ASSERT_TRUE(WriteBytes(case_.Path(L"desk\\资金流向.txt"), table));
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  const Tree before = CaseTree();
+  ASSERT_TRUE(DropFiles({case_.Path(L"desk\\资金流向.txt")}));
+  HWND window = WaitForTableWindow(main, L"源文件 \"");
+  ASSERT_TRUE(window);
+  for (const wchar_t* part : {L"desk\\资金流向.txt\"", L"制表符分隔", L"表格留在原处"}) {
+    EXPECT_TRUE(Contains(LookText(window), part)) << Narrow(part) << " not in the look:\n"
+                                                  << Narrow(LookText(window));
+  }
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(CaseTree() == before) << TreeDifference(before, CaseTree());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ExpectNoFurtherBox();
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(CaseTree() == before) << TreeDifference(before, CaseTree());
+  ExpectCleanExit(*process_);
+}
+
+// A UTF-16 .txt table waiting in the data folder: the look before
+// installing asks about it as about a .csv table; 是 opens 整理表格 and
+// writes nothing.
+TEST_F(TableWindowTest, WaitingUtf16TextTableIsAskedAboutAtTheLook) {
+  const std::wstring text = L"\xFEFF代码\t日期\t数值\r\nsh600000\t2024/1/5\t2.5\r\n";
+  const std::string table(reinterpret_cast<const char*>(text.data()),
+                          text.size() * sizeof(wchar_t));
+  ASSERT_TRUE(WriteBytes(case_.SourceDir() + L"资金流向.txt", table));
+  HWND main = StartVelmora();
+  ASSERT_TRUE(main);
+  const Tree before = CaseTree();
+  ASSERT_TRUE(process_->Click(kButton3Id));
+  std::optional<MessageBoxInfo> look = NextBox("the look's question about the table");
+  ASSERT_TRUE(look);
+  EXPECT_EQ(Narrow(look->caption), Narrow(kLookCaption));
+  for (const wchar_t* part : {L"数据文件夹里有等待整理的表格", L"表格 \"资金流向.txt\"",
+                              L"选“是”打开“整理表格”窗口"}) {
+    EXPECT_TRUE(Contains(look->text, part)) << Narrow(part) << " not in " << Narrow(look->text);
+  }
+  ASSERT_TRUE(process_->PressButton(*look, IDYES));
+  HWND window = WaitForTableWindow(main, L"源文件 \"");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(CaseTree() == before) << TreeDifference(before, CaseTree());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ExpectNoFurtherBox();
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(CaseTree() == before) << TreeDifference(before, CaseTree());
+  ExpectCleanExit(*process_);
+}
+
 // From the system menu at 200 %: the window as a trader with a large
 // screen sees it, its look whole.
 TEST_F(TableWindowTest, SystemMenuOpensTheWindowAtTwoHundredPercent) {

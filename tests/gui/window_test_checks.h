@@ -23,10 +23,17 @@ inline void ExpectCleanExit(VelmoraProcess& process) {
 // in against their names. A test of what the install itself does answers
 // 是, as a user who installs all the same: this waits for the next box after
 // a click and, when it is that question, answers 是 and gives the box after
-// it.
+// it. A question about waiting tables before it is answered 否 (install
+// without tidying them).
 inline std::optional<MessageBoxInfo> BoxPastTheLook(VelmoraProcess& process,
                                                     DWORD timeout_ms = 10000) {
   std::optional<MessageBoxInfo> box = process.WaitForMessageBox(timeout_ms);
+  // A waiting table is asked about first: 否 goes on to the install.
+  if (box && box->caption == L"安装前检查" &&
+      box->text.rfind(L"数据文件夹里有等待整理的表格", 0) == 0) {
+    EXPECT_TRUE(process.PressButton(*box, IDNO));
+    box = process.WaitForMessageBox(timeout_ms);
+  }
   if (box && box->caption == L"安装前检查" && GetDlgItem(box->box, IDYES) != nullptr) {
     EXPECT_TRUE(process.PressButton(*box, IDYES));
     box = process.WaitForMessageBox(timeout_ms);
