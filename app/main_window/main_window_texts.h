@@ -45,7 +45,7 @@ inline constexpr char16_t kTableMenuText[] = u"整理表格(&B)…";
 // The look before an install, when tables wait in the data folder: 是
 // opens 整理表格 (and writes nothing), 否 installs the other files.
 inline constexpr char16_t kTablesWaitingHeading[] =
-    u"数据文件夹里有等待整理的表格，安装不会读取它们：";
+    u"数据文件夹里有等待整理的表格，安装不会把它们当作源文件装入（.csv 不会被读取，.txt 表格会让安装在第一行停下）：";
 inline constexpr char16_t kTablesWaitingQuestion[] =
     u"选“是”打开“整理表格”窗口，先看一看再整理成源文件（这一步什么也不写）；\n"
     u"选“否”不管这些表格，照常安装其他源文件。";
