@@ -152,9 +152,11 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
        }},
       {"both kinds, no place", u"copy.dat", 60,
        [](size_t i, std::mt19937& r) { return r() % 2 == 0 ? OrvaneDay(i % 11) : DzhDay(i % 7); }},
-      {"late keys past several merges", u"x.dat", 24 * kPage,
+      // Three in four keys late: past one merge of the waiting keys (the
+      // index's own test goes through several).
+      {"late keys past a merge", u"x.dat", 12 * kPage,
        [](size_t i, std::mt19937& r) {
-         return r() % 2 == 0 ? static_cast<uint32_t>(r() % 150000) : static_cast<uint32_t>(i);
+         return r() % 4 != 0 ? static_cast<uint32_t>(r() % 150000) : static_cast<uint32_t>(i);
        }},
       {"empty", kUserFile, 0, [](size_t, std::mt19937&) { return 0u; }},
   };
@@ -180,7 +182,9 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
       const RecordRows table = RecordRowsOfBytes(c.path, bytes);
       FakeOs os;
       os.AddFile(c.path, bytes);
-      os.SetMaxReadSize(seed == 1 ? 3 : 1000);
+      // Reads of 3 bytes split records across reads; over a file of many
+      // pages 1,000 bytes do the same and keep the test quick under Wine.
+      os.SetMaxReadSize(seed == 1 && c.records <= 4 * kPage ? 3 : 1000);
       constexpr size_t kColumns = 8;
       SurveyOptions options;
       options.chart_columns = kColumns;
@@ -206,15 +210,16 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
         for (size_t i = 0; i < rows.value.size(); ++i) {
           const RecordRow& got = rows.value[i];
           const RecordRow& want = table.rows[first + i];
-          SCOPED_TRACE("record " + std::to_string(want.number));
+          // Compared without a trace or a text made per row: allocating
+          // for each of many rows is slow under a checking heap.
           ASSERT_EQ(got.number, want.number);
-          EXPECT_EQ(got.key, want.key);
-          EXPECT_EQ(FloatBits(got.value), FloatBits(want.value));
-          EXPECT_EQ(got.date, want.date);
-          EXPECT_EQ(Utf8(got.key_text), Utf8(want.key_text));
-          EXPECT_EQ(Utf8(got.value_text), Utf8(want.value_text));
-          EXPECT_EQ(got.same_day_as, want.same_day_as);
-          EXPECT_EQ(got.earlier, want.earlier);
+          EXPECT_EQ(got.key, want.key) << "record " << want.number;
+          EXPECT_EQ(FloatBits(got.value), FloatBits(want.value)) << "record " << want.number;
+          EXPECT_EQ(got.date, want.date) << "record " << want.number;
+          EXPECT_TRUE(got.key_text == want.key_text) << "record " << want.number;
+          EXPECT_TRUE(got.value_text == want.value_text) << "record " << want.number;
+          EXPECT_EQ(got.same_day_as, want.same_day_as) << "record " << want.number;
+          EXPECT_EQ(got.earlier, want.earlier) << "record " << want.number;
         }
       }
       // One row alone, far from the last one read: its marks need the
