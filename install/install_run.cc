@@ -101,4 +101,17 @@ UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
   return RunUndo(os, request.location_path, request.folders, request.dry_run, request.number);
 }
 
+RemoveSeriesResult RunLockedRemoveSeries(const RemoveSeriesRequest& request, Os& os) {
+  const Result<InstallLock> lock =
+      TakeInstallLock(request.folders, os, request.progress, request.wait_limit,
+                      JournalFolderFor(request.location_path));
+  if (!lock.ok()) {
+    RemoveSeriesResult refused;
+    refused.status = RemoveSeriesStatus::kFailed;
+    refused.message = lock.error.message;
+    return refused;
+  }
+  return RemoveSeries(os, request.location_path, request.folders, request.folder, request.dry_run);
+}
+
 }  // namespace velmora

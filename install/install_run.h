@@ -14,6 +14,7 @@
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "install/install_lock.h"
+#include "install/remove_series.h"
 #include "os/os.h"
 #include "source/conversions.h"
 #include "undo/undo.h"
@@ -68,5 +69,18 @@ struct UndoRequest {
 // (telling `progress`), and when the lock cannot be had it fails with the
 // lock's message, having changed nothing.
 UndoResult RunLockedUndo(const UndoRequest& request, Os& os);
+
+struct RemoveSeriesRequest {
+  std::u16string location_path;  // the journal lies beside it
+  FolderSettings folders;
+  std::u16string folder;  // a record folder's name or path (LookAtSeries)
+  bool dry_run = false;
+  ImportProgress* progress = nullptr;
+  // How long it waits while an install holds the lock.
+  std::chrono::milliseconds wait_limit = kInstallWaitLimit;
+};
+
+// RemoveSeries under the install lock, as RunLockedUndo runs undo.
+RemoveSeriesResult RunLockedRemoveSeries(const RemoveSeriesRequest& request, Os& os);
 
 }  // namespace velmora

@@ -42,4 +42,12 @@ std::u16string HistoryAmountText(uint64_t records, uint64_t values, uint64_t rec
   return text + u"（" + GroupedNumber(record_files) + u" 个记录文件）";
 }
 
+std::u16string RemovedSeriesText(std::u16string_view folders, uint64_t record_files) {
+  return u"删除 " + std::u16string(folders) + u"（" + NumberToUtf16(record_files) + u" 个记录文件）";
+}
+
+std::u16string RemovedByText(int removal) {
+  return u"第 " + NumberToUtf16(removal) + u" 次记录删除";
+}
+
 }  // namespace velmora

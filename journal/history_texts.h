@@ -18,6 +18,7 @@ inline constexpr const auto& kDzhButtonName = kDzhName;
 inline constexpr const auto& kOrvaneButtonName = kOrvaneName;
 inline constexpr char16_t kCorrectName[] = u"改正";
 inline constexpr char16_t kUndoName[] = u"撤销";
+inline constexpr char16_t kRemoveSeriesName[] = u"删除系列";
 
 // The history with no entry yet, in the window and on the console.
 inline constexpr char16_t kNoInstallsYetText[] = u"还没有安装记录";
@@ -51,6 +52,12 @@ inline constexpr char16_t kDetailsSourceFilesHeading[] = u"源文件：";
 inline constexpr char16_t kDetailsWhatWentInHeading[] = u"安装了什么：";
 inline constexpr char16_t kDetailsFailureHeading[] = u"出错：";
 inline constexpr char16_t kDetailsMovedHeading[] = u"撤销后移出数据文件夹的源文件：";
+// The record folders a later removal took away with files of this install.
+inline constexpr char16_t kDetailsRemovedSeriesHeading[] = u"后来删除的系列（其中的记录文件已不在）：";
+// A removal's own item: "删除 …\sh600000（2 个记录文件）"
+std::u16string RemovedSeriesText(std::u16string_view folders, uint64_t record_files);
+// "第 7 次记录删除"
+std::u16string RemovedByText(int removal);
 inline constexpr char16_t kDetailsCorrectedHeading[] = u"改正的数值（原值 → 新值）：";
 std::u16string DetailsRecordFilesHeading(uint64_t count);
 std::u16string DetailsMoreFilesText(uint64_t more);

@@ -1,6 +1,7 @@
 #include "journal/install_history.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "journal/history_texts.h"
+#include "journal/removed_series.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "source/source_names.h"
@@ -119,7 +121,7 @@ std::vector<InstallState> StatesOf(const JournalEntry& entry, bool taken_back) {
   std::vector<InstallState> states;
   if (taken_back) states.push_back(InstallState::kTakenBack);
   if (entry.failed) states.push_back(InstallState::kFailed);
-  if (!entry.is_undo() && !entry.changed_something() && !entry.damaged) {
+  if (!entry.is_undo() && !entry.is_removal() && !entry.changed_something() && !entry.damaged) {
     states.push_back(InstallState::kChangedNothing);
   }
   if (entry.damaged) {
@@ -144,6 +146,13 @@ std::u16string JoinedNames(const std::vector<std::u16string>& names) {
   std::u16string text;
   for (size_t i = 0; i < names.size(); ++i) text += (i > 0 ? u"、" : u"") + ShownName(names[i]);
   return names.empty() ? std::u16string(kDetailsNoneText) : text;
+}
+
+// What a removal's entry removed: its folders and how many record files.
+std::u16string RemovalText(const JournalEntry& entry) {
+  std::vector<std::u16string> folders;
+  for (const std::u16string& folder : entry.removed_folders) folders.push_back(PathForDisplay(folder));
+  return RemovedSeriesText(JoinedNames(folders), entry.removed_files.size());
 }
 
 }  // namespace
@@ -174,11 +183,27 @@ std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& locati
   for (const JournalEntry& entry : entries) {
     moves.insert(moves.end(), entry.moved_sources.begin(), entry.moved_sources.end());
   }
+  // Worked out before the entries are moved into the items.
+  std::map<int, std::vector<std::pair<int, std::u16string>>> removed_series;
+  if (std::any_of(entries.begin(), entries.end(),
+                  [](const JournalEntry& entry) { return entry.is_removal(); })) {
+    for (const JournalEntry& entry : entries) {
+      if (entry.is_undo() || entry.is_removal()) continue;
+      for (const JournalEntry* removal : RemovalsOf(entries, entry, os.PathsIgnoreLetterCase())) {
+        for (const std::u16string& folder : removal->removed_folders) {
+          removed_series[entry.number].emplace_back(removal->number, folder);
+        }
+      }
+    }
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (entry->command == kMoveUndoneCommand) continue;
     HistoryItem item;
     for (const MovedSource& move : moves) {
       if (move.install == entry->number) item.moved_sources.push_back(move);
+    }
+    if (const auto removed = removed_series.find(entry->number); removed != removed_series.end()) {
+      item.removed_series = removed->second;
     }
     const bool taken_back = !entry->is_undo() && taken.count(entry->number) != 0;
     item.button = ButtonName(entry->command);
@@ -197,6 +222,7 @@ std::u16string ButtonName(std::u16string_view command) {
   if (command == u"dzh") return kDzhButtonName;
   if (command == u"orvane") return kOrvaneButtonName;
   if (command == u"undo") return kUndoName;
+  if (command == kRemoveSeriesCommand) return kRemoveSeriesName;
   if (command.substr(0, 8) == u"correct ") return kCorrectName;
   return std::u16string(command);
 }
@@ -233,6 +259,12 @@ std::vector<std::u16string> HistoryItemFields(const HistoryItem& item) {
     state = UndoesInstallText(entry.undoes) + (state.empty() ? u"" : u"，" + state);
     return {NumberToUtf16(entry.number), entry.time, item.button, u"", u"", u"", state};
   }
+  if (entry.is_removal()) {
+    std::u16string removed = RemovalText(entry);
+    if (!state.empty()) removed += u"，" + state;
+    return {NumberToUtf16(entry.number), entry.time, item.button, u"", u"",
+            GroupedNumber(entry.removed_files.size()), removed};
+  }
   return {NumberToUtf16(entry.number),
           entry.time,
           item.button,
@@ -264,6 +296,8 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
       NumberToUtf16(entry.number) + u"  " + entry.time + u"  " + item.button;
   if (entry.is_undo()) {
     line += u"  " + UndoesInstallText(entry.undoes);
+  } else if (entry.is_removal()) {
+    line += u"  " + RemovalText(entry);
   } else {
     line += u"  " +
             HistoryAmountText(entry.records_added, entry.values_corrected, item.record_files);
@@ -275,6 +309,11 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
       std::vector<std::u16string> places;
       for (const MovedSource& move : item.moved_sources) places.push_back(PathForDisplay(move.to));
       line += u"  " + std::u16string(kDetailsMovedHeading) + JoinedNames(places);
+    }
+    if (!item.removed_series.empty()) {
+      std::vector<std::u16string> places;
+      for (const auto& [removal, folder] : item.removed_series) places.push_back(PathForDisplay(folder));
+      line += u"  " + std::u16string(kDetailsRemovedSeriesHeading) + JoinedNames(places);
     }
   }
   const std::u16string states = StatesText(item.states);
@@ -289,12 +328,25 @@ std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {
   if (!states.empty()) text += u"  " + states;
   text += u"\n";
   if (entry.is_undo()) return text + UndoesInstallText(entry.undoes) + u"\n";
+  if (entry.is_removal()) {
+    text += RemovalText(entry) + u"\n";
+    for (const RemovedRecordFile& file : entry.removed_files) {
+      text += u"  " + PathForDisplay(file.path) + u"\n";
+    }
+    return text;
+  }
   text += std::u16string(kDetailsSourceFilesHeading) + JoinedNames(entry.source_files) + u"\n";
   if (entry.failed) text += std::u16string(kDetailsFailureHeading) + entry.failure + u"\n";
   if (!item.moved_sources.empty()) {
     text += std::u16string(kDetailsMovedHeading) + u"\n";
     for (const MovedSource& move : item.moved_sources) {
       text += u"  " + PathForDisplay(move.from) + u" → " + PathForDisplay(move.to) + u"\n";
+    }
+  }
+  if (!item.removed_series.empty()) {
+    text += std::u16string(kDetailsRemovedSeriesHeading) + u"\n";
+    for (const auto& [removal, folder] : item.removed_series) {
+      text += u"  " + PathForDisplay(folder) + u"（" + RemovedByText(removal) + u"）\n";
     }
   }
 

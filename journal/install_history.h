@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/calendar.h"
@@ -44,6 +45,10 @@ struct HistoryItem {
   // Taken back: its source files moved out of the data folder since
   // (install/undone_sources.h), where each went.
   std::vector<MovedSource> moved_sources;
+  // Record folders a later series removal took away with record files of
+  // this install (journal/removed_series.h): the removal's number and the
+  // folder.
+  std::vector<std::pair<int, std::u16string>> removed_series;
 };
 
 // The numbers of the installs a finished undo has taken back.

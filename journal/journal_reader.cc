@@ -126,6 +126,10 @@ class EntryParser {
     } else if (label == kMovedSourceLabel && fields.size() >= 4) {
       entry_.moved_sources.push_back(MovedSource{static_cast<int>(ParseNumber(field(1))),
                                                  field(2), field(3)});
+    } else if (label == kRemovedRecordFileLabel && entry_.is_removal() && fields.size() >= 4) {
+      entry_.removed_files.push_back(RemovedRecordFile{field(3), ParseNumber(field(1)), field(2)});
+    } else if (label == kRemovedFolderLabel && entry_.is_removal()) {
+      entry_.removed_folders.push_back(field(1));
     } else if (label == kNewFolderLabel) {
       entry_.new_folders.push_back(field(1));
     } else if (label == kRecordFileLabel && fields.size() >= 6) {

@@ -78,6 +78,20 @@ struct MovedSource {
   std::u16string to;
 };
 
+// A record folder that installs made, removed whole with the record files
+// in it (an entry of install/remove_series.h): one line per file, with its
+// length and the SHA-256 of its bytes, then the folder, all written before
+// anything is removed.
+inline constexpr char16_t kRemovedRecordFileLabel[] = u"删除记录文件";
+inline constexpr char16_t kRemovedFolderLabel[] = u"删除文件夹";
+// The command of the entry that holds those lines.
+inline constexpr char16_t kRemoveSeriesCommand[] = u"remove series";
+struct RemovedRecordFile {
+  std::u16string path;
+  uint64_t length = 0;
+  std::u16string sha256;  // lower-case hexadecimal
+};
+
 // An entry read back.
 struct JournalEntry {
   int number = 0;
@@ -110,7 +124,11 @@ struct JournalEntry {
   bool finished = false;  // the last line is there
   bool unreadable = false;  // its file could not be read
   std::vector<MovedSource> moved_sources;
+  // A series removal's entry: the files and the folder it removes.
+  std::vector<RemovedRecordFile> removed_files;
+  std::vector<std::u16string> removed_folders;
   bool is_undo() const { return undoes != 0; }
+  bool is_removal() const { return command == kRemoveSeriesCommand; }
   // The install appended to or overwrote a record file, or made a folder:
   // text copies alone, which every Orvane install writes again, are not a
   // change to take back.

@@ -11,6 +11,7 @@
 #include "config/record_folders.h"
 #include "journal/install_history.h"
 #include "journal/journal_writer.h"
+#include "journal/removed_series.h"
 #include "os/whole_file.h"
 #include "records/day_records.h"
 #include "source/line_layouts.h"
@@ -522,8 +523,10 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry ent
               const FolderSettings& folders) {
   Plan plan;
   plan.entry = std::move(entry_read);
-  const JournalEntry& entry = plan.entry;
   const bool fold_case = os.PathsIgnoreLetterCase();
+  // What a series removal took away since counts as taken back.
+  DropRemovedSeries(os, entries, plan.entry, fold_case);
+  const JournalEntry& entry = plan.entry;
   const Places places(entry.folders, fold_case);
   // Where the entry may point, before anything is looked at.
   if (std::vector<std::u16string> lines = FolderDifferences(entry, folders, fold_case);
@@ -774,6 +777,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
   UndoPreview preview;
   std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  DropRemovedSeries(os, entries, os.PathsIgnoreLetterCase());
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) return preview;
   const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), target.entry->folders);
@@ -792,6 +796,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
                    bool dry_run, int number) {
   UndoResult result;
   std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  DropRemovedSeries(os, entries, os.PathsIgnoreLetterCase());
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     result.status = target.status;

@@ -242,14 +242,15 @@ void HistoryWindow::ShowDetails() {
 // Only an install can be taken back, and not while the worker is busy.
 void HistoryWindow::UpdateUndoButton() {
   const HistoryItem* chosen = Chosen();
-  const bool can_undo = !busy_ && chosen != nullptr && !chosen->entry.is_undo();
+  const bool can_undo =
+      !busy_ && chosen != nullptr && !chosen->entry.is_undo() && !chosen->entry.is_removal();
   if (!can_undo && GetFocus() == undo_button_) SetFocus(list_);
   EnableWindow(undo_button_, can_undo ? TRUE : FALSE);
 }
 
 void HistoryWindow::UndoChosen() {
   const HistoryItem* chosen = Chosen();
-  if (chosen == nullptr || chosen->entry.is_undo()) return;
+  if (chosen == nullptr || chosen->entry.is_undo() || chosen->entry.is_removal()) return;
   UndoRequest request;
   request.location_path = location_path_;
   request.folders = folders_;
