@@ -44,7 +44,8 @@ constexpr const auto& kOrvaneLabel = kOrvaneName;
 constexpr const auto& kDzhLabel = kDzhName;
 
 enum class Command {
-  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kHelp, kVersion
+  kOrvane, kDzh, kAll, kCheck, kShow, kUndo, kHistory, kCorrect, kTable, kRemoveSeries, kHelp,
+  kVersion
 };
 
 struct Invocation {
@@ -53,6 +54,7 @@ struct Invocation {
   std::optional<std::u16string> log;  // --log: the file the output is appended to
   std::u16string record_file;  // show's file
   std::u16string table_file;   // table's file
+  std::u16string series_folder;  // remove-series: a record folder's name or path
   bool replace = false;        // table --replace: an existing source file may be replaced
   bool dry_run = false;                     // undo, correct
   bool move_sources = false;  // undo --move-sources: the files still waiting go to 已撤销
@@ -91,6 +93,7 @@ std::optional<Command> CommandOfWord(std::u16string_view word) {
   if (word == u"history") return Command::kHistory;
   if (word == u"correct") return Command::kCorrect;
   if (word == u"table") return Command::kTable;
+  if (word == u"remove-series") return Command::kRemoveSeries;
   return std::nullopt;
 }
 
@@ -162,6 +165,12 @@ Parsed Parse(const std::vector<std::u16string>& args) {
       invocation.table_file = arg;
       continue;
     }
+    // remove-series takes its folder as the next word, a name or a path.
+    if (have_command && invocation.command == Command::kRemoveSeries &&
+        invocation.series_folder.empty() && !arg.empty() && arg[0] != u'-') {
+      invocation.series_folder = arg;
+      continue;
+    }
     if (!arg.empty() && arg[0] == u'-') return Failed(kUnknownOptionText + Quoted(arg));
     if (have_command && invocation.command == Command::kShow) {
       if (!invocation.record_file.empty()) {
@@ -194,11 +203,15 @@ Parsed Parse(const std::vector<std::u16string>& args) {
     return Failed(kCorrectTargetMissingText);
   }
   if (invocation.dry_run && invocation.command != Command::kUndo &&
-      invocation.command != Command::kCorrect && invocation.command != Command::kTable) {
+      invocation.command != Command::kCorrect && invocation.command != Command::kTable &&
+      invocation.command != Command::kRemoveSeries) {
     return Failed(kDryRunMisplacedText);
   }
   if (invocation.command == Command::kTable && invocation.table_file.empty()) {
     return Failed(kTableFileMissingText);
+  }
+  if (invocation.command == Command::kRemoveSeries && invocation.series_folder.empty()) {
+    return Failed(kSeriesFolderMissingText);
   }
   if (invocation.move_sources && (invocation.command != Command::kUndo || invocation.dry_run)) {
     return Failed(u"--move-sources 只能和 undo 一起用（不能同时用 --dry-run）");
@@ -298,6 +311,7 @@ class Installer {
   bool ShowSourcesStillWaiting(int install_number, bool move_sources);
   int RunHistory();
   int RunTable(const Invocation& invocation);
+  int RunRemoveSeries(const Invocation& invocation);
   bool ShowOutcome(std::u16string_view label, const CommandResult& result, bool dry_run);
   void ShowSummary(const InstallSummary& summary, bool failed);
   void Out(std::u16string_view text) { console_.Write(Stream::kOut, std::u16string(text) + u"\n"); }
@@ -338,6 +352,7 @@ int Installer::Run(const Invocation& invocation) {
                                                     invocation.move_sources);
     case Command::kHistory: return RunHistory();
     case Command::kTable: return RunTable(invocation);
+    case Command::kRemoveSeries: return RunRemoveSeries(invocation);
     default: break;
   }
   // The check's report lists the waiting files itself.
@@ -576,6 +591,25 @@ int Installer::RunTable(const Invocation& invocation) {
     return kExitFailed;
   }
   return kExitDone;
+}
+
+// Removes a record folder installs made (or, with --dry-run, says what
+// would go), or says why it cannot, with no folder named: lists them.
+int Installer::RunRemoveSeries(const Invocation& invocation) {
+  RemoveSeriesRequest request;
+  request.location_path = location_path_;
+  request.folders = folders_;
+  request.folder = invocation.series_folder;
+  request.dry_run = invocation.dry_run;
+  request.progress = progress_.get();
+  const RemoveSeriesResult result = RunLockedRemoveSeries(request, os_);
+  ClearProgress();
+  if (result.status == RemoveSeriesStatus::kRemoved) {
+    Out(result.message);
+    return kExitDone;
+  }
+  Err(result.message);
+  return kExitFailed;
 }
 
 // Prints one command's outcome; false when it failed. A dry run says what

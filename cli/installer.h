@@ -6,6 +6,7 @@
 //   velmora-install check [--location FILE] [--verbose]
 //   velmora-install show FILE.dat [--csv]
 //   velmora-install show CODE [--csv] [--location FILE]   (600000, sh600000, 1_600000)
+//   velmora-install remove-series NAME-OR-PATH [--dry-run] [--location FILE]
 //   velmora-install --help | --version   (also -h, /? and help)
 //   any of the others with --log FILE: the output also appended to FILE
 //

@@ -22,6 +22,8 @@ inline constexpr char16_t kCommandMissingText[] = u"缺少命令（orvane、dzh�
 inline constexpr char16_t kCorrectTargetMissingText[] = u"correct 后面缺少 orvane、dzh 或 all";
 inline constexpr char16_t kDryRunMisplacedText[] = u"--dry-run 只用于 undo、correct 和 table";
 inline constexpr char16_t kTableFileMissingText[] = u"table 后面缺少表格文件（.csv 或 .txt）的路径";
+inline constexpr char16_t kSeriesFolderMissingText[] =
+    u"remove-series 后面缺少系列文件夹的名字或路径（大智慧的系列名，或 signals_user_N）";
 inline constexpr char16_t kReplaceMisplacedText[] = u"--replace 只能和 table 一起用";
 inline constexpr char16_t kShowFileMissingText[] = u"show 后面缺少记录文件（.dat）的路径";
 inline constexpr char16_t kCsvMisplacedText[] = u"--csv 只能和 show 一起用";
