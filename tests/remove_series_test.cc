@@ -260,6 +260,21 @@ TEST_F(RemoveSeriesTest, RefusesALinkInsideTheFolderOrTheFolderALink) {
   EXPECT_TRUE(folder_.Exists("elsewhere/series/sh600000.dat"));
 }
 
+// An install that made only the junk series has nothing left to take back
+// once it is removed: undo passes over it to the install before.
+TEST_F(RemoveSeriesTest, UndoPassesOverAnInstallWhoseEveryChangeWasRemoved) {
+  Source("资金流向.txt", {"sh600000 2017-08-07 3"});
+  ASSERT_NE(Install(InstallCommand::kDzh)[0].outcome, CommandOutcome::kFailed);
+  folder_.Remove("src/资金流向.txt");
+  Source("sh600000.txt", {"sh600000 2017-08-07 1.25"});
+  ASSERT_NE(Install(InstallCommand::kDzh)[0].outcome, CommandOutcome::kFailed);
+  ASSERT_EQ(Remove(u"sh600000").status, RemoveSeriesStatus::kRemoved);
+  const UndoResult undone = RunUndo(*os_, LocationPath(), folders_, false);
+  EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+  EXPECT_EQ(undone.entry_number, 1);
+  EXPECT_FALSE(folder_.Exists(std::string(testing::kSelfData) + "资金流向/sh600000.dat"));
+}
+
 // The list offers every record folder the installs made, each with why it
 // can or cannot go.
 TEST_F(RemoveSeriesTest, ListsTheFoldersInstallsMadeWithWhetherEachCanGo) {

@@ -147,7 +147,8 @@ TForm1::TForm1(HINSTANCE instance, Os& os)
       // A source file written from a table waits for the install.
       table_window_(instance, os, *this, [this] { ShowWaitingFiles(); }),
       check_window_(instance, os, *this),
-      correct_window_(instance, os, *this) {}
+      correct_window_(instance, os, *this),
+      series_window_(instance, os, *this) {}
 
 // Destroyed here, while this class's handlers still exist.
 TForm1::~TForm1() {
@@ -190,6 +191,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if ((wparam & 0xFFF0) == kUndoMenuId || (wparam & 0xFFF0) == kHistoryMenuId ||
           (wparam & 0xFFF0) == kStockMenuId || (wparam & 0xFFF0) == kCheckMenuId ||
           (wparam & 0xFFF0) == kCorrectMenuId || (wparam & 0xFFF0) == kTableMenuId ||
+          (wparam & 0xFFF0) == kSeriesMenuId ||
           (wparam & 0xFFF0) == kOpenDataFolderMenuId ||
           (wparam & 0xFFF0) == kOpenLocationFileMenuId) {
         OnSystemCommand(wparam & 0xFFF0);
@@ -287,6 +289,7 @@ void TForm1::AddSystemMenuItems() {
   AppendMenuW(menu, MF_STRING, kCheckMenuId, WideText(kCheckMenuText));
   AppendMenuW(menu, MF_STRING, kCorrectMenuId, WideText(kCorrectMenuText));
   AppendMenuW(menu, MF_STRING, kTableMenuId, WideText(kTableMenuText));
+  AppendMenuW(menu, MF_STRING, kSeriesMenuId, WideText(kSeriesMenuText));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kOpenDataFolderMenuId, WideText(kOpenDataFolderMenuText));
   AppendMenuW(menu, MF_STRING, kOpenLocationFileMenuId, WideText(kOpenLocationFileMenuText));
@@ -948,7 +951,8 @@ void TForm1::ShowJobProgress(bool job) {
 void TForm1::ShowJobsRunning(bool running) {
   if (HMENU menu = GetSystemMenu(window(), FALSE)) {
     for (const unsigned item : {kUndoMenuId, kHistoryMenuId, kStockMenuId, kCheckMenuId,
-                                kCorrectMenuId, kTableMenuId, kOpenDataFolderMenuId,
+                                kCorrectMenuId, kTableMenuId, kSeriesMenuId,
+                                kOpenDataFolderMenuId,
                                 kOpenLocationFileMenuId}) {
       EnableMenuItem(menu, item, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
     }
@@ -1032,6 +1036,10 @@ void TForm1::OnSystemCommand(WPARAM item) {
   }
   if (item == kTableMenuId) {
     ShowTableWindow();
+    return;
+  }
+  if (item == kSeriesMenuId) {
+    series_window_.Show(window(), folders_, location_path_);
     return;
   }
   if (item == kCorrectMenuId) {

@@ -26,6 +26,7 @@
 #include "app/jobs/worker_thread.h"
 #include "app/main_window/background_picture.h"
 #include "app/tool_windows/check_window.h"
+#include "app/tool_windows/series_window.h"
 #include "app/tool_windows/table_window.h"
 #include "app/tool_windows/correct_window.h"
 #include "app/tool_windows/history_window.h"
@@ -235,6 +236,7 @@ class TForm1 : public WindowBase, public BackgroundJobs {
   TableWindow table_window_;  // the system menu's 整理表格…, a dropped table, the look
   CheckWindow check_window_;  // the system menu's 检查源文件…, its check run as a job
   CorrectWindow correct_window_;  // the system menu's 改正数值…
+  SeriesWindow series_window_;    // the system menu's 删除此系列…
   InstallRequest install_request_;  // the last install's, for its correction
   // Which outcomes of the running install the user wants corrected.
   bool correct_orvane_wanted_ = false;

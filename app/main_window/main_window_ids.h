@@ -34,5 +34,7 @@ inline constexpr unsigned kOpenLocationFileMenuId = 0x0160;
 inline constexpr unsigned kCorrectMenuId = 0x0180;
 // Look at the waiting tables and turn one into a source file (整理表格…).
 inline constexpr unsigned kTableMenuId = 0x0190;
+// Remove a series (or signals_user_N folder) installs made (删除此系列…).
+inline constexpr unsigned kSeriesMenuId = 0x01A0;
 
 }  // namespace velmora

@@ -42,6 +42,7 @@ inline constexpr char16_t kStockMenuText[] = u"查看股票(&G)…";
 inline constexpr char16_t kCheckMenuText[] = u"检查源文件(&J)…";
 inline constexpr char16_t kCorrectMenuText[] = u"改正数值(&Z)…";
 inline constexpr char16_t kTableMenuText[] = u"整理表格(&B)…";
+inline constexpr char16_t kSeriesMenuText[] = u"删除此系列(&E)…";
 // The look before an install, when tables wait in the data folder: 是
 // opens 整理表格 (and writes nothing), 否 installs the other files.
 inline constexpr char16_t kTablesWaitingHeading[] =
