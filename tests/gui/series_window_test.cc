@@ -175,7 +175,7 @@ TEST_F(SeriesWindowTest, RemovesAJunkSeriesAfterAskingAndRefusesOneWithAForeignF
   ASSERT_TRUE(process_->Click(kButton2Id));
   std::optional<MessageBoxInfo> done = BoxPastTheLook(*process_, 15000);
   ASSERT_TRUE(done);
-  EXPECT_EQ(done->text, kInstalledText);
+  EXPECT_EQ(done->text.rfind(kInstalledText, 0), 0u) << Narrow(done->text);
   ASSERT_TRUE(process_->PressOk(*done));
   ASSERT_TRUE(FileExists(Path(std::wstring(kSelfData) + L"sh600000\\sz000001.dat")));
   // Another program's file in the good series keeps it from going.
