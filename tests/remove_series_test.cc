@@ -15,6 +15,7 @@
 #include "install/install_run.h"
 #include "journal/install_history.h"
 #include "journal/journal_reader.h"
+#include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/tree_checks.h"
 #include "undo/undo.h"
@@ -24,6 +25,10 @@ namespace {
 
 using testing::Tree;
 using testing::Utf8;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 bool Contains(const std::u16string& text, const std::string& part) {
   return Utf8(text).find(part) != std::string::npos;
@@ -273,6 +278,68 @@ TEST_F(RemoveSeriesTest, UndoPassesOverAnInstallWhoseEveryChangeWasRemoved) {
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
   EXPECT_EQ(undone.entry_number, 1);
   EXPECT_FALSE(folder_.Exists(std::string(testing::kSelfData) + "资金流向/sh600000.dat"));
+}
+
+// A removal stopped on its way (a file the charting program holds, a file
+// changed after the look) leaves the rest as it was, says so, and run again
+// completes; nothing but the series goes.
+TEST_F(RemoveSeriesTest, AStoppedRemovalLeavesTheRestAndRunAgainCompletes) {
+  struct Case {
+    const char* name;
+    bool change_second;  // else the second file cannot be removed
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a file that cannot be removed", false, "没有删除："},
+      {"a file changed after the look", true, "检查之后又被改动，没有删除"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAgain();
+    Source("sh600000.txt", {"sh600000 2017-08-07 1.25", "sz000001 2017-08-07 2"});
+    ASSERT_NE(Install(InstallCommand::kDzh)[0].outcome, CommandOutcome::kFailed);
+    const Tree installed = Files();
+    testing::FaultyOs faulty(*os_);
+    std::u16string changed;
+    if (c.change_second) {
+      faulty.RunBefore(testing::OsCall::kRemove, [&](const std::u16string& path) {
+        const std::string other = EndsWith(Utf8(path), "sh600000.dat") ? "sz000001.dat" : "sh600000.dat";
+        folder_.AppendToFile(series_ + other, testing::Records({{1, 1}}));
+        changed = Utf8ToUtf16(other);
+        return true;
+      });
+    } else {
+      testing::Fault fault;
+      fault.call = testing::OsCall::kRemove;
+      fault.nth = 2;
+      faulty.AddFault(fault);
+    }
+    RemoveSeriesRequest request;
+    request.location_path = LocationPath();
+    request.folders = folders_;
+    request.folder = u"sh600000";
+    const RemoveSeriesResult stopped = RunLockedRemoveSeries(request, faulty);
+    EXPECT_EQ(stopped.status, RemoveSeriesStatus::kFailed);
+    EXPECT_TRUE(Contains(stopped.message, "只删除了 sh600000 的 1 个记录文件（共 2 个）")) << Utf8(stopped.message);
+    EXPECT_TRUE(Contains(stopped.message, c.said)) << Utf8(stopped.message);
+    EXPECT_TRUE(Contains(stopped.message, "再删除一次")) << Utf8(stopped.message);
+    EXPECT_TRUE(folder_.Exists(series_));
+    const std::vector<JournalEntry> entries = ReadJournal(*os_, JournalFolderFor(LocationPath()));
+    EXPECT_TRUE(entries.back().is_removal());
+    EXPECT_FALSE(entries.back().finished);
+
+    if (c.change_second) {
+      // Another program's record is in it now: refused, and it stays.
+      EXPECT_EQ(Remove(u"sh600000").status, RemoveSeriesStatus::kRefused);
+      EXPECT_TRUE(folder_.Exists(series_ + Utf8(changed)));
+      continue;
+    }
+    const RemoveSeriesResult completed = Remove(u"sh600000");
+    ASSERT_EQ(completed.status, RemoveSeriesStatus::kRemoved) << Utf8(completed.message);
+    EXPECT_EQ(Files(), Without(installed, series_));
+    UndoEverything();
+    EXPECT_FALSE(folder_.Exists(testing::kSelfData));
+  }
 }
 
 // The list offers every record folder the installs made, each with why it
