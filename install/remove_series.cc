@@ -127,14 +127,18 @@ SeriesLook Locate(Os& os, const FolderSettings& folders, const std::u16string& g
 
 // ---- what the journal says -------------------------------------------------
 
-// The installs that still count: not undone, no undo or other entry of
-// their own, and without what a removal took since; those that name
-// something in one of the folders read again with their digests.
-std::vector<JournalEntry> InstallsStanding(Os& os, const std::u16string& location_path,
-                                           const std::set<std::u16string>& folder_keys,
-                                           bool fold_case) {
+// The journal's entries, each without what a removal took since.
+std::vector<JournalEntry> EntriesLeft(Os& os, const std::u16string& location_path, bool fold_case) {
   std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
   DropRemovedSeries(os, entries, fold_case);
+  return entries;
+}
+
+// Of `entries` (EntriesLeft), the installs that still count, not taken back,
+// that name something in one of the folders, read again with their digests.
+std::vector<JournalEntry> InstallsStanding(Os& os, const std::vector<JournalEntry>& entries,
+                                           const std::set<std::u16string>& folder_keys,
+                                           bool fold_case) {
   const std::set<int> taken = TakenBack(entries);
   const auto in_a_folder = [&](const std::u16string& path) {
     const std::u16string key = ComparablePath(path, fold_case);
@@ -432,8 +436,7 @@ std::vector<SeriesLook> ListMadeSeries(Os& os, const std::u16string& location_pa
   const std::u16string selfdata_key = ComparableFolder(parents.selfdata, fold_case);
   const std::u16string signals_key = ComparableFolder(parents.signals, fold_case);
   // The record folders the standing installs made, as their lines name them.
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  DropRemovedSeries(os, entries, fold_case);
+  const std::vector<JournalEntry> entries = EntriesLeft(os, location_path, fold_case);
   const std::set<int> taken = TakenBack(entries);
   std::vector<SeriesLook> looks;
   std::set<std::u16string> keys;
@@ -455,7 +458,7 @@ std::vector<SeriesLook> ListMadeSeries(Os& os, const std::u16string& location_pa
     }
   }
   if (looks.empty()) return looks;
-  const std::vector<JournalEntry> installs = InstallsStanding(os, location_path, keys, fold_case);
+  const std::vector<JournalEntry> installs = InstallsStanding(os, entries, keys, fold_case);
   for (SeriesLook& look : looks) Prove(os, installs, folders, fold_case, look);
   return looks;
 }
@@ -466,7 +469,8 @@ SeriesLook LookAtSeries(Os& os, const std::u16string& location_path, const Folde
   SeriesLook look = Locate(os, folders, given, fold_case);
   if (!look.reasons.empty()) return look;
   const std::vector<JournalEntry> installs =
-      InstallsStanding(os, location_path, {ComparableFolder(look.folder, fold_case)}, fold_case);
+      InstallsStanding(os, EntriesLeft(os, location_path, fold_case),
+                       {ComparableFolder(look.folder, fold_case)}, fold_case);
   Prove(os, installs, folders, fold_case, look);
   return look;
 }
