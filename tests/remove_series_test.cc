@@ -280,6 +280,36 @@ TEST_F(RemoveSeriesTest, UndoPassesOverAnInstallWhoseEveryChangeWasRemoved) {
   EXPECT_FALSE(folder_.Exists(std::string(testing::kSelfData) + "资金流向/sh600000.dat"));
 }
 
+// A value `correct` overwrote in place is still Velmora's, as long as it
+// holds the corrected value; changed again by another program, it is not.
+TEST_F(RemoveSeriesTest, ProvesValuesACorrectionOverwroteAndRefusesThemChangedAgain) {
+  for (const bool changed_again : {false, true}) {
+    SCOPED_TRACE(changed_again ? "changed again" : "as corrected");
+    StartAgain();
+    Source("sh600000.txt", {"sh600000 2017-08-07 1.25", "sh600000 2017-08-08 1.5"});
+    ASSERT_NE(Install(InstallCommand::kDzh)[0].outcome, CommandOutcome::kFailed);
+    Source("sh600000.txt", {"sh600000 2017-08-07 1.25", "sh600000 2017-08-08 9.5"});
+    ASSERT_NE(Install(InstallCommand::kDzh, DayConflict::kOverwriteDifferent)[0].outcome,
+              CommandOutcome::kFailed);
+    const std::string file = series_ + "sh600000.dat";
+    ASSERT_EQ(folder_.ReadFile(file), testing::Records({{1502064000, 1.25f}, {1502150400, 9.5f}}));
+    if (changed_again) {
+      std::string bytes = folder_.ReadFile(file);
+      bytes[15] = static_cast<char>(bytes[15] ^ 0x40);
+      folder_.WriteFile(file, bytes);
+    }
+    const RemoveSeriesResult result = Remove(u"sh600000");
+    if (!changed_again) {
+      EXPECT_EQ(result.status, RemoveSeriesStatus::kRemoved) << Utf8(result.message);
+      EXPECT_FALSE(folder_.Exists(series_));
+      continue;
+    }
+    EXPECT_EQ(result.status, RemoveSeriesStatus::kRefused);
+    EXPECT_TRUE(Contains(result.message, "安装改正过的数值又被改动了")) << Utf8(result.message);
+    EXPECT_TRUE(folder_.Exists(file));
+  }
+}
+
 // A removal stopped on its way (a file the charting program holds, a file
 // changed after the look) leaves the rest as it was, says so, and run again
 // completes; nothing but the series goes.
