@@ -3,6 +3,7 @@
 // went. Shared by the window and velmora-install.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,7 +58,7 @@ std::u16string SeriesRemoveFileLine(std::u16string_view path, uint64_t length);
 std::u16string SeriesRemoveFolderLine(std::u16string_view path);
 std::u16string SeriesQuestionText(std::u16string_view program, std::u16string_view name,
                                   std::u16string_view folder, std::u16string_view amount);
-// "第 1 次安装写入" before the installs of a folder.
+// Before the installs that wrote into a folder (SeriesInstallsText).
 inline constexpr char16_t kSeriesWrittenByLabel[] = u"写入它的安装：";
 inline constexpr char16_t kSeriesCanRemoveText[] = u"可以删除";
 inline constexpr char16_t kSeriesCannotRemoveText[] = u"不能删除";
