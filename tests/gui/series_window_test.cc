@@ -197,6 +197,11 @@ TEST_F(SeriesWindowTest, RemovesAJunkSeriesAfterAskingAndRefusesOneWithAForeignF
   const std::wstring look = Choose(window, lines, L"sh600000", L"可以删除大智慧的 sh600000");
   EXPECT_TRUE(Contains(look, L"2 个记录文件，共 2 条记录")) << Narrow(look);
   EXPECT_TRUE(IsWindowEnabled(remove));
+  if (!paths_.screenshot_folder.empty()) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(300);
+    EXPECT_TRUE(SaveWindowScreenshot(window, paths_.screenshot_folder + L"\\series-window.bmp"));
+  }
 
   // 否, the default, changes nothing.
   ASSERT_TRUE(PostMessageW(remove, BM_CLICK, 0, 0));
