@@ -12,6 +12,7 @@
 #include "config/record_folders.h"
 #include "os/os.h"
 #include "os/os_texts.h"
+#include "readback/listing_texts.h"
 #include "records/day_records.h"
 
 namespace velmora {
@@ -155,8 +156,7 @@ class RecordReader {
   }
 
   Error ShrunkError() const {
-    return Error{0, u"文件在列出的过程中变短了，原有 " + NumberToUtf16(file_.records()) +
-                        u" 条完整的记录，没有列完"};
+    return Error{0, ShrunkWhileListedText(file_.records())};
   }
 
   const FileAtHand& file_;
@@ -469,17 +469,6 @@ Error GatherLateKeys(const FileAtHand& file, const Stretch& stretch, uint64_t la
 
 // ---- the texts ------------------------------------------------------------
 
-// How the key encoding of a record file was told.
-enum class KeyKindCue {
-  kNone,      // neither the place nor the keys tell
-  kPlace,     // the file lies in a signals_user_N folder, or below selfdata
-  kKeyRange,  // most keys are dates YYYYMMDD, or most are whole days in seconds
-};
-
-std::u16string ProgramName(RecordKeyKind kind) {
-  return kind == RecordKeyKind::kOrvaneDate ? u"Orvane" : u"大智慧";
-}
-
 std::u16string HexBytes(std::string_view bytes) {
   std::u16string text;
   for (const char byte : bytes) {
@@ -506,25 +495,6 @@ KindChoice ChooseKind(std::u16string_view path, const KeyFacts& facts) {
     choice.cue = choice.kind == RecordKeyKind::kUnknown ? KeyKindCue::kNone : KeyKindCue::kKeyRange;
   }
   return choice;
-}
-
-// The line naming the key encoding, e.g. "记录文件 "…"：Orvane 的记录，…".
-std::u16string KeyKindLine(std::u16string_view path, RecordKeyKind kind, KeyKindCue cue) {
-  std::u16string line = u"记录文件 \"" + PathForDisplay(path) + u"\"：";
-  if (kind == RecordKeyKind::kUnknown) {
-    return line +
-           u"无法判断键的种类（文件不在 signals_user_N 或 selfdata 文件夹里，键的数值也不能说明），"
-           u"键按原数显示";
-  }
-  line += kind == RecordKeyKind::kOrvaneDate ? u"Orvane 的记录，键是日期数 YYYYMMDD"
-                                             : u"大智慧的记录，键是从 1970-01-01 起的秒数";
-  if (cue == KeyKindCue::kPlace) {
-    line += kind == RecordKeyKind::kOrvaneDate ? u"（按文件所在的文件夹 signals_user_N 判断）"
-                                               : u"（按文件所在的文件夹 selfdata 判断）";
-  } else {
-    line += u"（按键的数值范围判断）";
-  }
-  return line;
 }
 
 // A day that repeats, named by its first record; with the numbers of all
@@ -575,28 +545,28 @@ class RepeatedDays {
 
 // "、2017-08-07（第 ", before a listed day's numbers.
 void StartDay(const RepeatedDay& day, size_t place, RecordKeyKind kind, std::u16string& text) {
-  if (place > 0) text += u"、";
+  if (place > 0) text += kListSeparator;
   AppendKeyText(day.key, kind, text);
-  text += u"（第 ";
+  text += kDayNumbersOpen;
 }
 
 void WriteDescents(const KeyFacts& facts, RecordKeyKind kind, std::u16string& text) {
-  text += u"；顺序颠倒 ";
+  text += kDescentsBefore;
   AppendNumber(facts.descents(), text);
-  text += u" 处：";
+  text += kDescentsAfter;
   const std::vector<Descent>& descents = facts.first_descents();
   for (size_t i = 0; i < descents.size(); ++i) {
-    if (i > 0) text += u"、";
-    text += u"第 ";
+    if (i > 0) text += kListSeparator;
+    text += kRecordNumberBefore;
     AppendNumber(descents[i].number, text);
-    text += u" 条 ";
+    text += kRecordNumberAfter;
     AppendKeyText(descents[i].key, kind, text);
-    text += u" 早于第 ";
+    text += kEarlierThanRecord;
     AppendNumber(descents[i].number - 1, text);
-    text += u" 条 ";
+    text += kRecordNumberAfter;
     AppendKeyText(descents[i].previous_key, kind, text);
   }
-  if (facts.descents() > kListedAtMost) text += u"等";
+  if (facts.descents() > kListedAtMost) text += kListCutShort;
 }
 
 // What the summary tells of a file.
@@ -618,41 +588,37 @@ Error WriteSummary(const SummaryFacts& summary, TextWriter& out,
   const RecordKeyKind kind = summary.choice.kind;
   const KeyFacts& facts = summary.facts;
   std::u16string& text = out.text();
-  text += u"共 ";
+  text += kRecordCountBefore;
   AppendNumber(facts.records(), text);
-  text += u" 条记录";
+  text += kRecordCountAfter;
   // Both encodings grow with the day, so the keys order the dates.
   const KeyRange& days = facts.Days(kind);
   if (kind != RecordKeyKind::kUnknown && days.any) {
-    text += u"，日期从 ";
+    text += kDaysFrom;
     AppendKeyText(days.low, kind, text);
-    text += u" 到 ";
+    text += kDaysTo;
     AppendKeyText(days.high, kind, text);
   }
   if (facts.records() > 0) {
-    if (summary.repeated_days == 0 && facts.descents() == 0) text += u"；没有重复或顺序颠倒的日期";
+    if (summary.repeated_days == 0 && facts.descents() == 0) text += kNoRepeatedOrDescendingDays;
     if (summary.repeated_days != 0) {
-      text += u"；重复的日期 ";
+      text += kRepeatedDaysBefore;
       AppendNumber(summary.repeated_days, text);
-      text += u" 个：";
+      text += kRepeatedDaysAfter;
       const Error error = write_repeated_days();
       if (error.failed()) return error;
-      if (summary.repeated_days > kListedAtMost) text += u"等";
+      if (summary.repeated_days > kListedAtMost) text += kListCutShort;
     }
     if (facts.descents() != 0) WriteDescents(facts, kind, text);
   }
   text += u"\n";
   if (!summary.torn_tail.empty()) {
-    text += u"文件长 " + NumberToUtf16(summary.size) + u" 字节，不是8的整数倍：最后 " +
-            NumberToUtf16(summary.torn_tail.size()) + u" 个字节（" + HexBytes(summary.torn_tail) +
-            u"）不足一条记录，没有显示\n";
+    text += TornTailLine(summary.size, summary.torn_tail.size(), HexBytes(summary.torn_tail));
   }
   const RecordKeyKind of_keys = summary.choice.kind_of_keys;
   if (summary.choice.cue == KeyKindCue::kPlace && of_keys != RecordKeyKind::kUnknown &&
       of_keys != kind) {
-    text += u"注意：此文件在" + ProgramName(kind) + u"的文件夹里，但它的键更像" +
-            ProgramName(of_keys) +
-            (of_keys == RecordKeyKind::kOrvaneDate ? u"的日期数 YYYYMMDD" : u"的秒数") + u"\n";
+    text += KeysOfTheOtherProgramLine(kind, of_keys);
   }
   return {};
 }
@@ -754,14 +720,14 @@ class Listing {
     text += u' ';
     AppendShortestValueText(record.value, text);
     if (same_day_as != 0 || earlier) {
-      text += u"  （";
+      text += kNoteOpen;
       if (same_day_as != 0) {
-        text += u"与第 ";
+        text += kSameDayAsBefore;
         AppendNumber(same_day_as, text);
-        text += u" 条日期重复";
+        text += kSameDayAsAfter;
       }
-      if (earlier) text += same_day_as != 0 ? u"，早于前一条" : u"早于前一条";
-      text += u"）";
+      if (earlier) text += same_day_as != 0 ? kAlsoEarlierThanPrevious : kEarlierThanPrevious;
+      text += kNoteClose;
     }
     text += u'\n';
   }
@@ -794,7 +760,7 @@ class Listing {
                           for (size_t d = next; d < days.size(); ++d) {
                             if (days[d].key != key) continue;
                             if (d == next) {
-                              if (any_number) out.text() += u"、";
+                              if (any_number) out.text() += kListSeparator;
                               any_number = true;
                               AppendNumber(number, out.text());
                               out.Pass();
@@ -810,15 +776,15 @@ class Listing {
                           }
                         });
       if (error.failed()) return error;
-      out.text() += u" 条）";
+      out.text() += kDayNumbersClose;
       for (++next; next < days.size() && !dropped[next]; ++next) {
         StartDay(days[next], next, kind_, out.text());
         for (size_t i = 0; i < waiting[next].size(); ++i) {
-          if (i > 0) out.text() += u"、";
+          if (i > 0) out.text() += kListSeparator;
           AppendNumber(waiting[next][i], out.text());
           out.Pass();
         }
-        out.text() += u" 条）";
+        out.text() += kDayNumbersClose;
       }
     }
     return {};
@@ -854,11 +820,11 @@ void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind 
   AppendShortestValueText(record.value, text);
   text += u',';
   if (same_day_as != 0) {
-    text += u"duplicate of ";
+    text += kCsvDuplicateOf;
     AppendNumber(same_day_as, text);
   }
   if (earlier) {
-    text += same_day_as != 0 ? u";earlier than " : u"earlier than ";
+    text += same_day_as != 0 ? kCsvAlsoEarlierThan : kCsvEarlierThan;
     AppendNumber(number - 1, text);
   }
   text += u'\n';
@@ -904,11 +870,11 @@ std::u16string RecordSummaryPass::Notes(uint64_t size, std::string_view torn_tai
     for (size_t d = 0; d < days.size(); ++d) {
       StartDay(days[d], d, choice.kind, out.text());
       for (size_t i = 0; i < days[d].numbers.size(); ++i) {
-        if (i > 0) out.text() += u"、";
+        if (i > 0) out.text() += kListSeparator;
         AppendNumber(days[d].numbers[i], out.text());
         out.Pass();
       }
-      out.text() += u" 条）";
+      out.text() += kDayNumbersClose;
     }
     return Error{};
   });
