@@ -36,7 +36,7 @@ void InstallBackfill(Os& os, const InstallRequest& request) {
   RunJournaledInstall(request, os, [&](const CommandResult& result) {
     if (result.outcome != CommandOutcome::kInstalled) {
       failed = true;
-      message = Utf16ToUtf8(result.message);
+      message = Utf16ToUtf8(result.error.message);
     }
   });
   if (failed) throw BenchError("undo: the backfill did not install: " + message);

@@ -266,17 +266,17 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
       if (result.path.empty()) break;
       const std::u16string what =
           result.failed_part == FailedPart::kTextCopy ? u"文本副本" : u"源文件";
-      if (IsHeld(result.error_code)) {
+      if (IsHeld(result.error.code)) {
         causes.push_back(what + path +
                          u"正被另一个程序打开着（例如 Excel）：请在那个程序里关闭它（在 Excel 里先保存、再关闭这个文件）。");
-      } else if (result.error_code == kErrorAccessDenied) {
+      } else if (result.error.code == kErrorAccessDenied) {
         causes.push_back(u"没有" + std::u16string(result.failed_part == FailedPart::kTextCopy
                                                       ? u"写入"
                                                       : u"读取") +
                          what + path + u"的权限（文件可能是只读的，或正被其他程序使用）。");
-      } else if (result.error_code == kErrorFileNotFound || result.error_code == kErrorPathNotFound) {
+      } else if (result.error.code == kErrorFileNotFound || result.error.code == kErrorPathNotFound) {
         causes.push_back(what + path + u"找不到了（可能在安装期间被移走或改了名）。");
-      } else if (result.error_code == kErrorDiskFull) {
+      } else if (result.error.code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满，" + what + path + u"写不下：请先腾出磁盘空间。");
       } else {
         causes.push_back(u"出错的文件是" + what + path + u"。");
@@ -286,14 +286,14 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
     case FailedPart::kRecordFile:
     case FailedPart::kRecordWrite:
       if (result.path.empty()) break;
-      if (IsHeld(result.error_code)) {
+      if (IsHeld(result.error.code)) {
         causes.push_back(u"记录文件" + path +
                          u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。");
-      } else if (result.error_code == kErrorAccessDenied) {
+      } else if (result.error.code == kErrorAccessDenied) {
         causes.push_back(u"没有写入记录文件" + path + u"的权限（文件或文件夹可能是只读的）。");
-      } else if (result.error_code == kErrorPathNotFound || result.error_code == kErrorFileNotFound) {
+      } else if (result.error.code == kErrorPathNotFound || result.error.code == kErrorFileNotFound) {
         causes.push_back(u"记录文件" + path + u"所在的文件夹不存在，也没能建立。");
-      } else if (result.error_code == kErrorDiskFull) {
+      } else if (result.error.code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满：请先腾出磁盘空间。");
       }
       break;
@@ -319,7 +319,7 @@ std::u16string InstalledSentence(const CommandResult& result) {
   switch (result.failed_part) {
     case FailedPart::kSetting:
       // A folder setting's message says so itself.
-      if (result.message.find(kNothingImportedText) != std::u16string::npos) return {};
+      if (result.error.message.find(kNothingImportedText) != std::u16string::npos) return {};
       return u"本次没有安装任何数据。";
     case FailedPart::kNotStarted:
       return u"本次没有安装任何数据，也没有改动任何文件。";
@@ -404,7 +404,7 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   // Only a lock that another install held to the end of the wait means
   // another install; any other refusal of the lock is the lock folder's.
   if (result.failed_part == FailedPart::kNotStarted &&
-      result.error_code == kErrorSharingViolation) {
+      result.error.code == kErrorSharingViolation) {
     return u"等另一个安装结束后再安装一次即可，已安装的日期会被跳过。";
   }
   if (result.failed_part == FailedPart::kNotStarted) {
@@ -417,11 +417,11 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   }
   // A cause of the system's, not of the data: what mends it is outside the
   // source files.
-  if (IsHeld(result.error_code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
-  if (result.error_code == kErrorDiskFull) {
+  if (IsHeld(result.error.code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
+  if (result.error.code == kErrorDiskFull) {
     return u"腾出磁盘空间后再安装一次即可，已安装的日期会被跳过。";
   }
-  if (result.error_code == kErrorAccessDenied) {
+  if (result.error.code == kErrorAccessDenied) {
     return u"确认有访问这个文件和它所在文件夹的权限后再安装一次即可，已安装的日期会被跳过。";
   }
   return u"改正后再安装一次即可，已安装的日期会被跳过。";

@@ -592,7 +592,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
       }
       return true;
     case CommandOutcome::kNoSourceFiles:
-      Out(std::u16string(label) + u": " + result.message);
+      Out(std::u16string(label) + u": " + result.notice);
       return true;
     case CommandOutcome::kFailed:
       break;
@@ -603,7 +603,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
     if (result.line_number > 0) where += NumberToUtf16(result.line_number) + u":";
     where += u" ";
   }
-  Err(where + result.message);
+  Err(where + result.error.message);
   Err(ExplainFailure(result, conversions_.decimal_separator, Audience::kConsole));
   return false;
 }

@@ -40,9 +40,8 @@ void RunCommands(const InstallRequest& request, Os& os, InstallJournal* journal,
 CommandResult NotStarted(const Error& error, FailedPart part) {
   CommandResult result;
   result.outcome = CommandOutcome::kFailed;
-  result.message = error.message;
+  result.error = error;
   result.failed_part = part;
-  result.error_code = error.code;
   return result;
 }
 

@@ -24,7 +24,7 @@ CommandResult Failed(const char16_t* source_file, int line_number, FailedPart pa
                      const char16_t* line) {
   CommandResult result;
   result.outcome = CommandOutcome::kFailed;
-  result.message = u"the error's own message";
+  result.error.message = u"the error's own message";
   result.source_file = source_file;
   result.line_number = line_number;
   result.failed_part = part;
@@ -36,7 +36,7 @@ CommandResult FileFailed(const char16_t* source_file, FailedPart part, const cha
                          int code, int line_number = 0, const char16_t* line = u"") {
   CommandResult result = Failed(source_file, line_number, part, line);
   result.path = path;
-  result.error_code = code;
+  result.error.code = code;
   return result;
 }
 
@@ -236,7 +236,7 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
   // A folder setting's own message says that nothing was installed: the
   // explanation after it does not say it again.
   CommandResult empty_setting = setting;
-  empty_setting.message = EmptySettingMessage(FolderSetting::kOrvaneDir, u"D:\\股软位置.ini");
+  empty_setting.error.message = EmptySettingMessage(FolderSetting::kOrvaneDir, u"D:\\股软位置.ini");
   const std::string after_message =
       Utf8(ExplainFailure(empty_setting, u'.', Audience::kConsole));
   EXPECT_EQ(after_message.find("本次没有"), std::string::npos) << after_message;
@@ -244,7 +244,7 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
 
   // An install that waited in vain for another one did nothing to mend.
   CommandResult held = Failed(u"", 0, FailedPart::kNotStarted, u"");
-  held.error_code = kErrorSharingViolation;
+  held.error.code = kErrorSharingViolation;
   const std::string waited = Utf8(ExplainFailure(held, u'.', Audience::kWindow));
   EXPECT_NE(waited.find("等另一个安装结束后再安装一次"), std::string::npos) << waited;
   EXPECT_EQ(waited.find("改正"), std::string::npos) << waited;
@@ -257,7 +257,7 @@ TEST(ExplainFailureTest, OnlyAHeldLockIsExplainedAsAnotherInstall) {
                          kErrorDiskFull, kErrorLockViolation}) {
     SCOPED_TRACE(code);
     CommandResult refused = Failed(u"", 0, FailedPart::kNotStarted, u"");
-    refused.error_code = code;
+    refused.error.code = code;
     for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
       const std::string text = Utf8(ExplainFailure(refused, u'.', audience));
       EXPECT_EQ(text.find("另一个安装"), std::string::npos) << text;
@@ -328,7 +328,7 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
     const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.failed_part, FailedPart::kRecordFile);
-    EXPECT_EQ(result.error_code, 32);
+    EXPECT_EQ(result.error.code, 32);
     EXPECT_EQ(Utf8(result.path), Utf8(held_path));
     const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
     EXPECT_NE(text.find("请先关闭看盘软件"), std::string::npos) << text;
@@ -341,7 +341,7 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
     ASSERT_TRUE(held.ok());
     const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(Utf8(result.message), "I/O error 32");  // the message stays as it is
+    EXPECT_EQ(Utf8(result.error.message), "I/O error 32");  // the message stays as it is
     EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
     const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
     EXPECT_NE(text.find("源文件“" + Utf8(PathForDisplay(source_path)) + "”正被另一个程序打开着（例如 Excel）"),

@@ -475,7 +475,7 @@ TEST_F(UndoTest, CorrectWithTwoFilesOfOneFolderIsTakenBack) {
   const std::vector<CommandResult> results =
       Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
   ASSERT_EQ(results.size(), 1u);
-  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].error.message);
   ASSERT_NE(Files(), before);
   const UndoResult undone = Undo();
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
@@ -659,7 +659,7 @@ TEST_F(UndoTest, AFileAnotherProgramCutBetweenTwoSourceFilesIsRefused) {
   });
   const std::vector<CommandResult> results = Install(InstallCommand::kOrvane, faulty);
   ASSERT_EQ(results.size(), 1u);
-  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].error.message);
   ASSERT_FALSE(cut.empty());
   const Tree installed = Files();
 
