@@ -505,6 +505,53 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
   return text;
 }
 
+std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience) {
+  if (result.status != UndoStatus::kFailed) return {};
+  const int code = result.error.code;
+  const std::u16string again =
+      audience == Audience::kWindow
+          ? std::u16string(u"再撤销一次即可")
+          : u"再运行一次 velmora-install undo" +
+                (result.entry_number > 0 ? u" " + NumberToUtf16(result.entry_number)
+                                         : std::u16string());
+  switch (result.failed_part) {
+    case UndoFailedPart::kNotStarted:
+      if (code == kErrorSharingViolation) {
+        return u"撤销没有改动任何文件：另一个安装正在进行。等它结束后" + again + u"。";
+      }
+      return u"撤销没有改动任何文件。安装锁文件夹应是当前用户自己的、只有自己可以访问的文件夹，"
+             u"里面的锁文件不能是链接：排除上面所说的原因后" + again + u"。";
+    case UndoFailedPart::kJournal:
+      return u"撤销没有改动任何文件：撤销在改动文件之前要先记入安装记录，而安装记录写不进去。"
+             u"让位置文件旁边的“安装记录”文件夹可以写入（不是只读，磁盘还有空间）后" + again + u"。";
+    case UndoFailedPart::kJournalEnd:
+      return u"文件都已撤销，只是安装记录没能记下撤销已完成（“安装记录”文件夹不能写入，或磁盘已满）。"
+             u"让它可以写入后" + again + u"，它会把撤销记完。";
+    case UndoFailedPart::kFile:
+      break;
+  }
+  std::u16string text = u"其余文件已撤销，上面列出的文件保持原样。";
+  const std::u16string path = Quoted(PathForDisplay(result.path));
+  if (IsHeld(code)) {
+    text += u"可能的原因：文件" + path +
+            u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。";
+  } else if (code == kErrorAccessDenied) {
+    text += u"可能的原因：没有改动文件" + path +
+            u"的权限（文件或文件夹可能是只读的）：请确认有改动这个文件和它所在文件夹的权限。";
+  } else if (code == kErrorDiskFull) {
+    text += u"可能的原因：磁盘已满，文件" + path + u"改不了：请先腾出磁盘空间。";
+  } else if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+    text += u"可能的原因：文件" + path + u"所在的文件夹找不到了（可能在撤销期间被移走或改了名）。";
+  }
+  return text + u"排除原因后" + again + u"，它会接着完成，已撤销的不会重做。";
+}
+
+std::u16string UndoOutcomeText(const UndoResult& result, Audience audience) {
+  const std::u16string explanation = ExplainUndoFailure(result, audience);
+  if (explanation.empty()) return result.message;
+  return result.message + u"\n\n" + explanation;
+}
+
 std::u16string ExplainCheckProblem(const CommandResult& result, char16_t decimal_separator) {
   const std::vector<std::u16string> causes = KnownCauses(result, decimal_separator);
   if (causes.empty()) return FieldHint(result, FieldsOf(result), decimal_separator);

@@ -524,6 +524,8 @@ int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
       break;
   }
   Err(result.message);
+  const std::u16string explanation = ExplainUndoFailure(result, Audience::kConsole);
+  if (!explanation.empty()) Err(explanation);
   return kExitFailed;
 }
 

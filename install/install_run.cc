@@ -94,6 +94,8 @@ UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
   if (!lock.ok()) {
     UndoResult refused;
     refused.status = UndoStatus::kFailed;
+    refused.failed_part = UndoFailedPart::kNotStarted;
+    refused.error = lock.error;
     refused.message = lock.error.message;
     return refused;
   }

@@ -45,6 +45,37 @@ constexpr char kWhatToDo[] = "改正后再安装一次即可，已安装的日�
 
 // Each known cause, from the text a trader's spreadsheet export leaves in
 // the line, to the sentence that names it.
+// An undo that stopped before it changed anything says so and why; one
+// that put every file back but could not journal it says that running it
+// again records it.
+TEST(ExplainUndoFailureTest, SaysWhatWasChangedAndWhatToDo) {
+  struct Case {
+    UndoFailedPart part;
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {UndoFailedPart::kNotStarted, kErrorSharingViolation, "撤销没有改动任何文件：另一个安装正在进行"},
+      {UndoFailedPart::kNotStarted, kErrorAccessDenied, "安装锁文件夹应是当前用户自己的"},
+      {UndoFailedPart::kJournal, kErrorDiskFull, "撤销没有改动任何文件：撤销在改动文件之前要先记入安装记录"},
+      {UndoFailedPart::kJournalEnd, kErrorDiskFull, "文件都已撤销，只是安装记录没能记下撤销已完成"},
+  };
+  for (const Case& c : cases) {
+    UndoResult result;
+    result.status = UndoStatus::kFailed;
+    result.entry_number = 3;
+    result.failed_part = c.part;
+    result.error = Error{c.code, u"the system's own message"};
+    result.message = u"the fixed message";
+    const std::string window = Utf8(ExplainUndoFailure(result, Audience::kWindow));
+    EXPECT_NE(window.find(c.said), std::string::npos) << window;
+    EXPECT_NE(window.find("再撤销一次即可"), std::string::npos) << window;
+    const std::string console = Utf8(ExplainUndoFailure(result, Audience::kConsole));
+    EXPECT_NE(console.find("再运行一次 velmora-install undo 3"), std::string::npos) << console;
+    EXPECT_EQ(Utf8(UndoOutcomeText(result, Audience::kWindow)), "the fixed message\n\n" + window);
+  }
+}
+
 TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
   struct Case {
     const char* name;

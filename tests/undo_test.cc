@@ -14,6 +14,7 @@
 
 #include "base/sha256.h"
 #include "base/unicode.h"
+#include "check/explanations.h"
 #include "install/install_run.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
@@ -846,6 +847,83 @@ TEST_F(UndoTest, NamesTheInstallByItsButton) {
     // Asked again for the same install: taken back already, named the same way.
     const std::string again = Utf8(Undo(undone.entry_number).message);
     EXPECT_NE(again.find(std::string("，") + c.button + "）"), std::string::npos) << again;
+  }
+}
+
+// A file the system will not let undo put back: the others are taken back,
+// the failure carries the system's code and the file, and the window and
+// the console say after the fixed message what stopped it and what to do;
+// run again without the fault, undo completes.
+TEST_F(UndoTest, AFileTheSystemRefusesIsExplainedAndTheNextUndoCompletes) {
+  struct Case {
+    const char* name;
+    testing::OsCall call;
+    int nth;  // of the record files' calls of that kind within the undo
+    int code;
+    const char* file;   // the file left, in the failure
+    const char* cause;  // in the explanation
+  };
+  const Case cases[] = {
+      // The look opens each file once, then the cut opens them again, the
+      // newest change first.
+      {"held by a charting program", testing::OsCall::kOpen, 3, kErrorSharingViolation,
+       "0_000001.dat", "正被另一个程序打开着，通常是看盘软件"},
+      {"a denied cut", testing::OsCall::kTruncate, 1, kErrorAccessDenied, "0_000001.dat",
+       "没有改动文件"},
+      {"a full disk", testing::OsCall::kTruncate, 1, kErrorDiskFull, "0_000001.dat",
+       "磁盘已满"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+    const Tree before = Files();
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+
+    FaultyOs faulty(*os_);
+    testing::Fault fault;
+    fault.call = c.call;
+    fault.nth = c.nth;
+    fault.error = Error{c.code, u"the system's own message"};
+    fault.files = testing::FileScope::kRecordFiles;
+    faulty.AddFault(fault);
+    const UndoResult failed = Undo(0, &faulty);
+    ASSERT_EQ(failed.status, UndoStatus::kFailed) << Utf8(failed.message);
+    EXPECT_EQ(failed.failed_part, UndoFailedPart::kFile);
+    EXPECT_EQ(failed.error.code, c.code);
+    EXPECT_TRUE(Contains(failed.path, c.file)) << Utf8(failed.path);
+    EXPECT_TRUE(Contains(failed.message, c.file)) << Utf8(failed.message);
+
+    for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
+      const std::u16string told = UndoOutcomeText(failed, audience);
+      // The fixed message first, as it stands; the explanation after it.
+      EXPECT_EQ(told.substr(0, failed.message.size()), failed.message);
+      const std::string explanation = Utf8(told.substr(failed.message.size()));
+      EXPECT_NE(explanation.find(c.cause), std::string::npos) << explanation;
+      EXPECT_NE(explanation.find(c.file), std::string::npos) << explanation;
+      EXPECT_NE(explanation.find(audience == Audience::kWindow ? "再撤销一次即可"
+                                                                : "velmora-install undo"),
+                std::string::npos)
+          << explanation;
+    }
+
+    const UndoResult again = Undo();
+    EXPECT_EQ(again.status, UndoStatus::kUndone) << Utf8(again.message);
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+// Outcomes other than a failure have nothing after their message.
+TEST_F(UndoTest, OnlyAFailedUndoIsExplained) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const UndoResult undone = Undo();
+  ASSERT_EQ(undone.status, UndoStatus::kUndone);
+  const UndoResult nothing = Undo();
+  ASSERT_EQ(nothing.status, UndoStatus::kNothingToUndo);
+  for (const UndoResult* result : {&undone, &nothing}) {
+    EXPECT_EQ(ExplainUndoFailure(*result, Audience::kWindow), u"");
+    EXPECT_EQ(UndoOutcomeText(*result, Audience::kWindow), result->message);
   }
 }
 

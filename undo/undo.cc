@@ -680,6 +680,15 @@ Error PutBack(Os& os, const FileUndo& file) {
   return Error{};
 }
 
+// A failed undo that stopped at `part`, its message the error's own.
+UndoResult& Stopped(UndoResult& result, UndoFailedPart part, const Error& error) {
+  result.status = UndoStatus::kFailed;
+  result.failed_part = part;
+  result.error = error;
+  result.message = error.message;
+  return result;
+}
+
 UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettings& folders,
                  const Plan& plan) {
   UndoResult result;
@@ -691,11 +700,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   header.undoes = plan.entry.number;
   Result<std::unique_ptr<InstallJournal>> started =
       InstallJournal::Start(os, JournalFolderFor(location_path), header);
-  if (!started.ok()) {
-    result.status = UndoStatus::kFailed;
-    result.message = started.error.message;
-    return result;
-  }
+  if (!started.ok()) return Stopped(result, UndoFailedPart::kJournal, started.error);
   InstallJournal& journal = *started.value;
   std::vector<std::vector<std::u16string>> notes{
       {journal_format::kUndoNoteLabel, EntryTitle(plan.entry)}};
@@ -709,19 +714,23 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   }
   for (const auto& copy : plan.copies) notes.push_back({journal_format::kRemoveCopyNoteLabel, copy});
   const Error noted = journal.Note(notes);
-  if (noted.failed()) {
-    result.status = UndoStatus::kFailed;
-    result.message = noted.message;
-    return result;
-  }
+  if (noted.failed()) return Stopped(result, UndoFailedPart::kJournal, noted);
   // Newest changes first, as they were made in the other order. A file that
   // cannot be put back does not stop the others.
   std::vector<std::u16string> left;
+  // The first file left, and why: what the failure's explanation is about.
+  const auto leave = [&](const std::u16string& path, const Error& error) {
+    if (left.empty()) {
+      result.error = error;
+      result.path = path;
+    }
+    left.push_back(error.message);
+  };
   Totals done;
   for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
     const Error error = PutBack(os, *file);
     if (error.failed()) {
-      left.push_back(error.message);
+      leave(file->path, error);
       continue;
     }
     if (file->needs_change()) ++done.files;
@@ -732,7 +741,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   for (const auto& copy : plan.copies) {
     const Error removed = os.RemoveFile(copy);
     if (removed.failed() && removed.code != kErrorFileNotFound) {
-      left.push_back(UndoFileFailedMessage(copy, removed));
+      leave(copy, Error{removed.code, UndoFileFailedMessage(copy, removed)});
     } else {
       ++copies_removed;
     }
@@ -747,6 +756,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
     // Not finished: the install is not taken back yet, and running undo
     // again does what is left.
     result.status = UndoStatus::kFailed;
+    result.failed_part = UndoFailedPart::kFile;
     result.message = UndoPartlyDoneText(EntryTitle(plan.entry), amount);
     for (const auto& line : left) result.message += u"\n  " + line;
     result.message += u"\n" + std::u16string(kUndoRunAgainAfterText);
@@ -754,7 +764,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   }
   const Error finished = journal.Finish();
   if (finished.failed()) {
-    result.status = UndoStatus::kFailed;
+    Stopped(result, UndoFailedPart::kJournalEnd, finished);
     result.message = finished.message + kUndoRunAgainText;
     return result;
   }

@@ -33,6 +33,7 @@
 #include "config/location_file.h"
 #include "journal/journal_reader.h"
 #include "os/os.h"
+#include "os/result.h"
 #include "undo/import_progress.h"
 
 namespace velmora {
@@ -44,10 +45,26 @@ enum class UndoStatus {
   kFailed,         // could not finish; running it again completes it
 };
 
+// Where a failed undo stopped.
+enum class UndoFailedPart {
+  kNotStarted,  // the install lock was not taken; nothing was changed (error.code
+                // kErrorSharingViolation: an install held the folders)
+  kJournal,     // the undo could not be journaled; nothing was changed
+  kFile,        // a file could not be put back; the others were
+  kJournalEnd,  // every file was put back, but the journal could not say so
+};
+
 struct UndoResult {
   UndoStatus status = UndoStatus::kNothingToUndo;
   int entry_number = 0;   // the install concerned
   std::u16string message;  // several lines: what was (would be) done, or why not
+  // kFailed only: where it stopped and the error that stopped it (of the
+  // first file, when several could not be put back), with its Windows code,
+  // 0 when it is no error of the system's (another program changed the file
+  // meanwhile); `path` the file it is about.
+  UndoFailedPart failed_part = UndoFailedPart::kNotStarted;
+  Error error = {};
+  std::u16string path = {};
 };
 
 // What undo would take back, for asking first.

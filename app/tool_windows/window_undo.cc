@@ -8,6 +8,7 @@
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
+#include "check/explanations.h"
 #include "install/undone_sources.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
@@ -35,7 +36,8 @@ void ShowUndoResult(HWND owner, const UndoResult& result, const std::u16string& 
     ShowInformationBox(owner, result.message, caption);
     return;
   }
-  ShowWarningBox(owner, result.message, caption);
+  // A failure says after its message what stopped it and what to do.
+  ShowWarningBox(owner, UndoOutcomeText(result, Audience::kWindow), caption);
 }
 
 // How an undo ended, and the install's source files that still wait in
