@@ -864,10 +864,11 @@ TEST_F(UndoTest, AFileTheSystemRefusesIsExplainedAndTheNextUndoCompletes) {
     const char* cause;  // in the explanation
   };
   const Case cases[] = {
-      // The look opens each file once, then the cut opens them again, the
-      // newest change first.
+      // The look opens each file once; of the files this layer lets undo
+      // hold one at a time, the one cut first stays open, the other is
+      // opened again for its cut.
       {"held by a charting program", testing::OsCall::kOpen, 3, kErrorSharingViolation,
-       "0_000001.dat", "正被另一个程序打开着，通常是看盘软件"},
+       "1_600000.dat", "正被另一个程序打开着，通常是看盘软件"},
       {"a denied cut", testing::OsCall::kTruncate, 1, kErrorAccessDenied, "0_000001.dat",
        "没有改动文件"},
       {"a full disk", testing::OsCall::kTruncate, 1, kErrorDiskFull, "0_000001.dat",
