@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -534,14 +535,43 @@ std::vector<std::u16string> StrayPaths(const JournalEntry& entry, const Places& 
   return stray;
 }
 
-// Every path the entry names that reaches its place through a link.
+// Runs `each(i, t)` for every i below `count`, t the thread it runs on: on
+// a few threads where there are many, as the look before an install does,
+// since each is a wait on the disk.
+template <typename Each>
+void OnFewThreads(size_t count, Each each) {
+  constexpr size_t kFilesPerThread = 256;
+  constexpr size_t kMostThreads = 4;
+  const size_t threads = std::min(kMostThreads, (count + kFilesPerThread - 1) / kFilesPerThread);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) each(i, size_t{0});
+    return;
+  }
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (size_t i = t; i < count; i += threads) each(i, t);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+// Every path the entry names that reaches its place through a link. Each
+// thread keeps its own real folders.
 std::vector<std::u16string> LinkedPaths(Os& os, const JournalEntry& entry, const Places& places) {
-  std::vector<std::u16string> linked;
+  std::vector<const std::u16string*> paths;
   ForEachPath(entry, places, [&](const std::u16string& path, bool in_place) {
-    if (in_place && places.LeadsThroughLink(os, path)) {
-      linked.push_back(PathForDisplay(ShownName(path)) + kUndoLinkedPathReason);
-    }
+    if (in_place) paths.push_back(&path);
   });
+  std::vector<Places> own(4, places);
+  std::vector<char> linked_at(paths.size(), 0);
+  OnFewThreads(paths.size(), [&](size_t i, size_t t) {
+    linked_at[i] = own[t].LeadsThroughLink(os, *paths[i]) ? 1 : 0;
+  });
+  std::vector<std::u16string> linked;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (linked_at[i]) linked.push_back(PathForDisplay(ShownName(*paths[i])) + kUndoLinkedPathReason);
+  }
   return linked;
 }
 
@@ -642,19 +672,28 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
     steps.push_back(&file);
   }
   const size_t held_at_once = std::min(order.size(), os.RecordFilesHeldAtOnce());
-  size_t first_held = order.size() - held_at_once;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const auto& [path, steps] = order[i];
-    FileUndo undo = WorkOut(os, *path, *steps, i >= first_held);
-    if (undo.unreadable.code == kErrorTooManyOpenFiles && i >= first_held) {
-      // The system lets this process hold fewer: what is held is closed,
-      // and every file is opened again for its cut.
-      for (FileUndo& looked : plan.files) looked.held.reset();
-      first_held = order.size();
-      undo = WorkOut(os, *path, *steps, false);
+  const size_t first_held = order.size() - held_at_once;
+  std::vector<FileUndo> looked(order.size());
+  OnFewThreads(order.size(), [&](size_t i, size_t) {
+    looked[i] = WorkOut(os, *order[i].first, *order[i].second, i >= first_held);
+  });
+  bool too_many = false;
+  for (const FileUndo& undo : looked) too_many = too_many || undo.unreadable.code == kErrorTooManyOpenFiles;
+  if (too_many) {
+    // The system lets this process hold fewer: what is held is closed, and
+    // each file is opened again for its cut.
+    for (size_t i = 0; i < order.size(); ++i) {
+      looked[i].held.reset();
+      if (looked[i].unreadable.code == kErrorTooManyOpenFiles) {
+        looked[i] = WorkOut(os, *order[i].first, *order[i].second, false);
+      }
     }
-    if (!undo.changed.empty()) Refuse(plan, PathForDisplay(*path) + u"：" + undo.changed);
-    plan.files.push_back(std::move(undo));
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!looked[i].changed.empty()) {
+      Refuse(plan, PathForDisplay(*order[i].first) + u"：" + looked[i].changed);
+    }
+    plan.files.push_back(std::move(looked[i]));
   }
   std::set<std::u16string> made;
   for (const auto& path : plan.entry.made_files) {
