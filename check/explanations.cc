@@ -508,12 +508,11 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
 std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience) {
   if (result.status != UndoStatus::kFailed) return {};
   const int code = result.error.code;
-  const std::u16string again =
-      audience == Audience::kWindow
-          ? std::u16string(u"再撤销一次即可")
-          : u"再运行一次 velmora-install undo" +
-                (result.entry_number > 0 ? u" " + NumberToUtf16(result.entry_number)
-                                         : std::u16string());
+  std::u16string again = u"再撤销一次即可";
+  if (audience == Audience::kConsole) {
+    again = u"再运行一次 velmora-install undo";
+    if (result.entry_number > 0) again += u" " + NumberToUtf16(result.entry_number);
+  }
   switch (result.failed_part) {
     case UndoFailedPart::kNotStarted:
       if (code == kErrorSharingViolation) {

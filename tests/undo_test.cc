@@ -869,9 +869,10 @@ TEST_F(UndoTest, AFileTheSystemRefusesIsExplainedAndTheNextUndoCompletes) {
       // opened again for its cut.
       {"held by a charting program", testing::OsCall::kOpen, 3, kErrorSharingViolation,
        "1_600000.dat", "正被另一个程序打开着，通常是看盘软件"},
-      {"a denied cut", testing::OsCall::kTruncate, 1, kErrorAccessDenied, "0_000001.dat",
+      // The file the install made is removed, the other cut back.
+      {"a denied removal", testing::OsCall::kRemove, 1, kErrorAccessDenied, "0_000001.dat",
        "没有改动文件"},
-      {"a full disk", testing::OsCall::kTruncate, 1, kErrorDiskFull, "0_000001.dat",
+      {"a full disk", testing::OsCall::kTruncate, 1, kErrorDiskFull, "1_600000.dat",
        "磁盘已满"},
   };
   for (const Case& c : cases) {

@@ -808,7 +808,8 @@ Error PutBack(Os& os, FileUndo& file) {
       const Error put = record.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
       if (put.failed()) return Error{put.code, UndoFileFailedMessage(file.path, put)};
     }
-    Error done = file.cut ? record.Truncate(file.cut_to) : Error{};
+    // A file that goes is not cut first: it is removed once closed.
+    Error done = file.cut && !file.remove ? record.Truncate(file.cut_to) : Error{};
     if (!done.failed()) done = record.Close();
     if (done.failed()) return Error{done.code, UndoFileFailedMessage(file.path, done)};
   }

@@ -42,7 +42,12 @@ class UndoConsoleTest : public testing::JournaledInstallFixture {
 
 TEST_F(UndoConsoleTest, AFailedUndoIsExplainedAfterItsMessage) {
   WriteLocationFile();
+  // A record file there before, which the undo cuts back.
+  folder_.MakeFolder(testing::kUser5);
+  folder_.WriteFile(std::string(testing::kUser5) + "1_600000.dat",
+                    testing::Records({{20161230u, 9.0f}}));
   Source("5abc.txt", {"1 600000 20170807 1.25"});
+  const testing::Tree before = Files();
   ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
 
   testing::FaultyOs faulty(*os_);
@@ -69,7 +74,7 @@ TEST_F(UndoConsoleTest, AFailedUndoIsExplainedAfterItsMessage) {
   EXPECT_EQ(cli::RunInstaller({u"undo", u"--location", LocationPath()}, *os_, again),
             cli::kExitDone)
       << again.err;
-  EXPECT_FALSE(folder_.Exists("orvane/t0002/signals/signals_user_5/1_600000.dat"));
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace
