@@ -921,6 +921,18 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   return result;
 }
 
+UndoResult RefusalOf(const Plan& plan) {
+  UndoResult result;
+  result.status = UndoStatus::kRefused;
+  result.entry_number = plan.entry.number;
+  result.entry = HeaderOf(plan.entry);
+  result.message = plan.refusal_head;
+  // A forged or damaged entry may name thousands: the first ones tell it.
+  for (const auto& line : plan.refusals) result.message += u"\n  " + line;
+  if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
+  return result;
+}
+
 // What the question tells, from the entry alone: the files with records or
 // values of the install, its records and values, and the copies still there.
 Totals EntryCounts(Os& os, const Plan& plan) {
@@ -955,8 +967,10 @@ uint64_t CopiesThere(Os& os, const Plan& plan) {
 
 // The plan's question: from the entry's counts where the install ended
 // as journaled; where it failed, did not end or its entry is damaged, the
-// files alone tell what is to take back, and are looked at first.
-UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journaled) {
+// files alone tell what is to take back, and are looked at first (a file
+// changed since then refuses instead of the question).
+UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journaled,
+                     UndoResult& refused) {
   UndoPreview preview;
   preview.found = true;
   preview.entry = HeaderOf(journaled.entry);
@@ -971,6 +985,10 @@ UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journale
     looked.entry = HeaderOf(entry);
     looked.written_later = journaled.written_later;
     LookAtFiles(os, folders, looked);
+    if (!looked.refusals.empty()) {
+      refused = RefusalOf(looked);
+      return preview;
+    }
     totals = Count(looked);
     copies = looked.copies.size();
   }
@@ -983,17 +1001,6 @@ UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journale
   return preview;
 }
 
-UndoResult RefusalOf(const Plan& plan) {
-  UndoResult result;
-  result.status = UndoStatus::kRefused;
-  result.entry_number = plan.entry.number;
-  result.entry = HeaderOf(plan.entry);
-  result.message = plan.refusal_head;
-  // A forged or damaged entry may name thousands: the first ones tell it.
-  for (const auto& line : plan.refusals) result.message += u"\n  " + line;
-  if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
-  return result;
-}
 
 // The plan, from one reading of the journal; `folders` null for the
 // entry's own.
@@ -1019,8 +1026,9 @@ UndoPlan MakeUndoPlan(Os& os, const std::u16string& location_path, const FolderS
     plan.said = RefusalOf(journaled);
     return plan;
   }
+  plan.preview = AskAbout(os, now, journaled, plan.said);
+  if (plan.said.status == UndoStatus::kRefused) return plan;
   plan.found = true;
-  plan.preview = AskAbout(os, now, journaled);
   planned->entry = HeaderOf(journaled.entry);
   planned->written_later = std::move(journaled.written_later);
   plan.planned = std::move(planned);
