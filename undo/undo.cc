@@ -535,13 +535,15 @@ std::vector<std::u16string> StrayPaths(const JournalEntry& entry, const Places& 
   return stray;
 }
 
+// The most threads the files of an undo are looked at on.
+constexpr size_t kMostThreads = 4;
+
 // Runs `each(i, t)` for every i below `count`, t the thread it runs on: on
 // a few threads where there are many, as the look before an install does,
 // since each is a wait on the disk.
 template <typename Each>
 void OnFewThreads(size_t count, Each each) {
   constexpr size_t kFilesPerThread = 256;
-  constexpr size_t kMostThreads = 4;
   const size_t threads = std::min(kMostThreads, (count + kFilesPerThread - 1) / kFilesPerThread);
   if (threads <= 1) {
     for (size_t i = 0; i < count; ++i) each(i, size_t{0});
@@ -563,7 +565,7 @@ std::vector<std::u16string> LinkedPaths(Os& os, const JournalEntry& entry, const
   ForEachPath(entry, places, [&](const std::u16string& path, bool in_place) {
     if (in_place) paths.push_back(&path);
   });
-  std::vector<Places> own(4, places);
+  std::vector<Places> own(kMostThreads, places);
   std::vector<char> linked_at(paths.size(), 0);
   OnFewThreads(paths.size(), [&](size_t i, size_t t) {
     linked_at[i] = own[t].LeadsThroughLink(os, *paths[i]) ? 1 : 0;
