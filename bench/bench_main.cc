@@ -11,8 +11,8 @@
 //   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
 //     --stock-rows  only the stock window's rows (bench/stock_rows_bench.h)
-//     --lookup   only the lookup rows (with --undo: and the undo row)
-//     --undo     only the undo row (with --lookup: and the lookup rows)
+//     --lookup   only the lookup rows (with --undo: and the undo rows)
+//     --undo     only the undo rows (with --lookup: and the lookup rows)
 //     --look     only the look row: the daily install without and with the
 //                look before it (bench/look_bench.h)
 //     --keep     leave the work folder in place and print its path
@@ -83,9 +83,10 @@ struct Sizes {
   size_t reference_every;  // the reference runs on every n-th backfill stock
   size_t show_records;     // in the record file show lists
   size_t lookup_stocks;    // in each series the lookup looks in
+  size_t undo_daily_stocks;  // the daily install the undo rows take back
 };
-constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000};
-constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500};
+constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000, 1000};
+constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500, 100};
 
 double TimeSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -470,13 +471,17 @@ void PrintLookupTable(const Report& report) {
 }
 
 void PrintUndoTable(const Report& report) {
+  if (report.undo_rows.empty()) return;
   std::printf(
-      "| undo | records | record files | best s | slowest s |\n"
-      "|---|---:|---:|---:|---:|\n");
+      "| undo | record files | install s | to the question s | whole undo s | undo/install | "
+      "target |\n"
+      "|---|---:|---:|---:|---:|---:|---:|\n");
   for (const UndoRow& row : report.undo_rows) {
-    std::printf("| %s | %s | %s | %s | %s |\n", row.workload.c_str(),
-                WithCommas(row.records).c_str(), WithCommas(row.record_files).c_str(),
-                Seconds(row.best_seconds).c_str(), Seconds(row.worst_seconds).c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s× | ≤ %s× |\n", row.workload.c_str(),
+                WithCommas(row.record_files).c_str(), Seconds(row.install_seconds).c_str(),
+                Seconds(row.question_seconds).c_str(), Seconds(row.undo_seconds).c_str(),
+                Fixed(row.undo_seconds / row.install_seconds, 2).c_str(),
+                Fixed(row.limit, 1).c_str());
   }
 }
 
@@ -539,10 +544,22 @@ void JudgeTargets(const Bench& bench, Targets& targets) {
                                            Fixed(kLookLimit, 1) + "×)");
   }
   for (const UndoRow& row : report.undo_rows) {
-    targets.Check(row.best_seconds <= kUndoLimitSeconds,
-                  row.workload + " (" + WithCommas(row.records) + " records) takes " +
-                      Seconds(row.best_seconds) + " s (at most " + Seconds(kUndoLimitSeconds) +
-                      " s)");
+    const double ratio = row.undo_seconds / row.install_seconds;
+    targets.Check(ratio <= row.limit, row.workload + " takes " + Fixed(ratio, 2) +
+                                          "× its install's time (at most " +
+                                          Fixed(row.limit, 1) + "×)");
+  }
+  // The question of the large undo, which the window asks before anything.
+  if (report.undo_rows.size() > 1) {
+    const UndoRow& row = report.undo_rows.back();
+    targets.Check(row.question_seconds <= kUndoQuestionLimitSeconds,
+                  row.workload + " asks its question after " + Seconds(row.question_seconds) +
+                      " s (at most " + Seconds(kUndoQuestionLimitSeconds) + " s)");
+    if (!bench.windows) {
+      targets.Check(row.undo_seconds <= kUndoLimitSeconds,
+                    row.workload + " takes " + Seconds(row.undo_seconds) + " s (at most " +
+                        Seconds(kUndoLimitSeconds) + " s)");
+    }
   }
   if (bench.windows) return;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
@@ -653,10 +670,12 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
                                                   sizes.history_days, kRepeats,
                                                   bench.report.notes));
   }
-  if (!windows && (!only.any() || only.undo)) {
-    bench.report.undo_rows.push_back(RunUndoBench(work.path() + "/undo", sizes.backfill_stocks,
-                                                  sizes.backfill_days, kRepeats,
-                                                  bench.report.notes));
+  if (!only.any() || only.undo) {
+    const UndoSizes undo_sizes{sizes.undo_daily_stocks, sizes.history_days, sizes.backfill_stocks,
+                               sizes.backfill_days};
+    bench.report.undo_rows = RunUndoBench(work.path() + "/undo", undo_sizes,
+                                          UndoPrograms{windows_build}, kRepeats,
+                                          bench.report.notes);
   }
 
   if (windows) {

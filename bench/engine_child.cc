@@ -45,7 +45,10 @@ int CurrentYear() {
 std::string Describe(const CommandResult& result) {
   const char* kind =
       result.outcome == CommandOutcome::kNoSourceFiles ? "no source files" : "failed";
-  std::string text = std::string(kind) + ": " + Utf16ToUtf8(result.message);
+  std::string text = std::string(kind) + ": " +
+                     Utf16ToUtf8(result.outcome == CommandOutcome::kNoSourceFiles
+                                     ? result.notice
+                                     : result.error.message);
   if (!result.source_file.empty()) {
     text += " (" + Utf16ToUtf8(result.source_file) + " line " + std::to_string(result.line_number) +
             ")";

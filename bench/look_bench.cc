@@ -28,7 +28,7 @@ double SecondsOf(const std::function<void()>& work) {
 void Install(Os& os, const InstallRequest& request) {
   RunJournaledInstall(request, os, [](const CommandResult& result) {
     if (result.outcome != CommandOutcome::kInstalled) {
-      throw BenchError("look: the daily install failed: " + Utf16ToUtf8(result.message));
+      throw BenchError("look: the daily install failed: " + Utf16ToUtf8(result.error.message));
     }
   });
 }

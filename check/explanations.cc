@@ -266,17 +266,17 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
       if (result.path.empty()) break;
       const std::u16string what =
           result.failed_part == FailedPart::kTextCopy ? u"文本副本" : u"源文件";
-      if (IsHeld(result.error_code)) {
+      if (IsHeld(result.error.code)) {
         causes.push_back(what + path +
                          u"正被另一个程序打开着（例如 Excel）：请在那个程序里关闭它（在 Excel 里先保存、再关闭这个文件）。");
-      } else if (result.error_code == kErrorAccessDenied) {
+      } else if (result.error.code == kErrorAccessDenied) {
         causes.push_back(u"没有" + std::u16string(result.failed_part == FailedPart::kTextCopy
                                                       ? u"写入"
                                                       : u"读取") +
                          what + path + u"的权限（文件可能是只读的，或正被其他程序使用）。");
-      } else if (result.error_code == kErrorFileNotFound || result.error_code == kErrorPathNotFound) {
+      } else if (result.error.code == kErrorFileNotFound || result.error.code == kErrorPathNotFound) {
         causes.push_back(what + path + u"找不到了（可能在安装期间被移走或改了名）。");
-      } else if (result.error_code == kErrorDiskFull) {
+      } else if (result.error.code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满，" + what + path + u"写不下：请先腾出磁盘空间。");
       } else {
         causes.push_back(u"出错的文件是" + what + path + u"。");
@@ -286,14 +286,14 @@ void AddFileCauses(const CommandResult& result, std::vector<std::u16string>& cau
     case FailedPart::kRecordFile:
     case FailedPart::kRecordWrite:
       if (result.path.empty()) break;
-      if (IsHeld(result.error_code)) {
+      if (IsHeld(result.error.code)) {
         causes.push_back(u"记录文件" + path +
                          u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。");
-      } else if (result.error_code == kErrorAccessDenied) {
+      } else if (result.error.code == kErrorAccessDenied) {
         causes.push_back(u"没有写入记录文件" + path + u"的权限（文件或文件夹可能是只读的）。");
-      } else if (result.error_code == kErrorPathNotFound || result.error_code == kErrorFileNotFound) {
+      } else if (result.error.code == kErrorPathNotFound || result.error.code == kErrorFileNotFound) {
         causes.push_back(u"记录文件" + path + u"所在的文件夹不存在，也没能建立。");
-      } else if (result.error_code == kErrorDiskFull) {
+      } else if (result.error.code == kErrorDiskFull) {
         causes.push_back(u"磁盘已满：请先腾出磁盘空间。");
       }
       break;
@@ -319,7 +319,7 @@ std::u16string InstalledSentence(const CommandResult& result) {
   switch (result.failed_part) {
     case FailedPart::kSetting:
       // A folder setting's message says so itself.
-      if (result.message.find(kNothingImportedText) != std::u16string::npos) return {};
+      if (result.error.message.find(kNothingImportedText) != std::u16string::npos) return {};
       return u"本次没有安装任何数据。";
     case FailedPart::kNotStarted:
       return u"本次没有安装任何数据，也没有改动任何文件。";
@@ -404,7 +404,7 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   // Only a lock that another install held to the end of the wait means
   // another install; any other refusal of the lock is the lock folder's.
   if (result.failed_part == FailedPart::kNotStarted &&
-      result.error_code == kErrorSharingViolation) {
+      result.error.code == kErrorSharingViolation) {
     return u"等另一个安装结束后再安装一次即可，已安装的日期会被跳过。";
   }
   if (result.failed_part == FailedPart::kNotStarted) {
@@ -417,11 +417,11 @@ std::u16string WhatToDo(const CommandResult& result, Audience audience) {
   }
   // A cause of the system's, not of the data: what mends it is outside the
   // source files.
-  if (IsHeld(result.error_code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
-  if (result.error_code == kErrorDiskFull) {
+  if (IsHeld(result.error.code)) return u"关闭后再安装一次即可，已安装的日期会被跳过。";
+  if (result.error.code == kErrorDiskFull) {
     return u"腾出磁盘空间后再安装一次即可，已安装的日期会被跳过。";
   }
-  if (result.error_code == kErrorAccessDenied) {
+  if (result.error.code == kErrorAccessDenied) {
     return u"确认有访问这个文件和它所在文件夹的权限后再安装一次即可，已安装的日期会被跳过。";
   }
   return u"改正后再安装一次即可，已安装的日期会被跳过。";
@@ -503,6 +503,52 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
   text += CopySentence(result);
   text += WhatToDo(result, audience);
   return text;
+}
+
+std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience) {
+  if (result.status != UndoStatus::kFailed) return {};
+  const int code = result.error.code;
+  std::u16string again = u"再撤销一次即可";
+  if (audience == Audience::kConsole) {
+    again = u"再运行一次 velmora-install undo";
+    if (result.entry_number > 0) again += u" " + NumberToUtf16(result.entry_number);
+  }
+  switch (result.failed_part) {
+    case UndoFailedPart::kNotStarted:
+      if (code == kErrorSharingViolation) {
+        return u"撤销没有改动任何文件：另一个安装正在进行。等它结束后" + again + u"。";
+      }
+      return u"撤销没有改动任何文件。安装锁文件夹应是当前用户自己的、只有自己可以访问的文件夹，"
+             u"里面的锁文件不能是链接：排除上面所说的原因后" + again + u"。";
+    case UndoFailedPart::kJournal:
+      return u"撤销没有改动任何文件：撤销在改动文件之前要先记入安装记录，而安装记录写不进去。"
+             u"让位置文件旁边的“安装记录”文件夹可以写入（不是只读，磁盘还有空间）后" + again + u"。";
+    case UndoFailedPart::kJournalEnd:
+      return u"文件都已撤销，只是安装记录没能记下撤销已完成（“安装记录”文件夹不能写入，或磁盘已满）。"
+             u"让它可以写入后" + again + u"，它会把撤销记完。";
+    case UndoFailedPart::kFile:
+      break;
+  }
+  std::u16string text = u"其余文件已撤销，上面列出的文件保持原样。";
+  const std::u16string path = Quoted(PathForDisplay(result.path));
+  if (IsHeld(code)) {
+    text += u"可能的原因：文件" + path +
+            u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。";
+  } else if (code == kErrorAccessDenied) {
+    text += u"可能的原因：没有改动文件" + path +
+            u"的权限（文件或文件夹可能是只读的）：请确认有改动这个文件和它所在文件夹的权限。";
+  } else if (code == kErrorDiskFull) {
+    text += u"可能的原因：磁盘已满，文件" + path + u"改不了：请先腾出磁盘空间。";
+  } else if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+    text += u"可能的原因：文件" + path + u"所在的文件夹找不到了（可能在撤销期间被移走或改了名）。";
+  }
+  return text + u"排除原因后" + again + u"，它会接着完成，已撤销的不会重做。";
+}
+
+std::u16string UndoOutcomeText(const UndoResult& result, Audience audience) {
+  const std::u16string explanation = ExplainUndoFailure(result, audience);
+  if (explanation.empty()) return result.message;
+  return result.message + u"\n\n" + explanation;
 }
 
 std::u16string ExplainCheckProblem(const CommandResult& result, char16_t decimal_separator) {

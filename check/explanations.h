@@ -19,6 +19,7 @@
 
 #include "config/location_file.h"
 #include "install/import_commands.h"
+#include "undo/undo.h"
 
 namespace velmora {
 
@@ -31,6 +32,16 @@ enum class Audience { kWindow, kConsole };
 // `decimal_separator` is the user's setting the values were read with.
 std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_separator,
                               Audience audience);
+
+// The paragraph for a failed undo (`result.status` is kFailed): what was
+// changed, the likely cause when the system refused a file (held by a
+// charting program, denied, a full disk, a folder gone), and how running
+// it again completes it. Empty for any other outcome.
+std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience);
+
+// An undo's outcome as the window's box and the console give it: its
+// message, then, for a failure, the explanation as its own paragraph.
+std::u16string UndoOutcomeText(const UndoResult& result, Audience audience);
 
 // The paragraph for a location file that is missing (console only: the
 // window's box for it is the system's own) or could not be read.

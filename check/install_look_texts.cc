@@ -135,7 +135,7 @@ std::u16string CorrectPreviewText(const std::vector<CommandResult>& outcomes, bo
     const InstallSummary& summary = outcome.summary;
     switch (outcome.outcome) {
       case CommandOutcome::kNoSourceFiles:
-        AddLine(text, outcome.message);
+        AddLine(text, outcome.notice);
         continue;
       case CommandOutcome::kFailed: {
         std::u16string where;
@@ -146,7 +146,7 @@ std::u16string CorrectPreviewText(const std::vector<CommandResult>& outcomes, bo
           }
         }
         AddLine(text, (summary.label.empty() ? std::u16string() : summary.label + u"：") +
-                          u"没有查看完，" + where + u"（改正时也会停在这里）：" + outcome.message);
+                          u"没有查看完，" + where + u"（改正时也会停在这里）：" + outcome.error.message);
         // A correction would stop there too: what comes before is still told.
         break;
       }

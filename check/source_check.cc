@@ -392,13 +392,12 @@ void SourceCheck::ReportLine(const std::u16string& name, int line_number,
   for (const LineProblem& problem : problems.problems()) {
     CommandResult failure;
     failure.outcome = CommandOutcome::kFailed;
-    failure.message = problem.message;
+    failure.error = Error{problem.error_code, problem.message};
     failure.source_file = name;
     failure.line_number = line_number;
     failure.failed_part = problem.part;
     failure.line = std::u16string(line);
     failure.path = problem.path;
-    failure.error_code = problem.error_code;
     Report(name, line_number, problem.message,
            ExplainCheckProblem(failure, conversions_.decimal_separator));
   }
@@ -411,10 +410,10 @@ void SourceCheck::ReportFile(const std::u16string& name, FailedPart part,
   failure.source_file = name;
   failure.failed_part = part;
   failure.path = path;
-  failure.error_code = error.code;
   const FileVerb verb = part == FailedPart::kTextCopy ? FileVerb::kCreate : FileVerb::kOpen;
-  failure.message = TextFileMessage(verb, path, error);
-  Report(name, 0, failure.message, ExplainCheckProblem(failure, conversions_.decimal_separator));
+  failure.error = Error{error.code, TextFileMessage(verb, path, error)};
+  Report(name, 0, failure.error.message,
+         ExplainCheckProblem(failure, conversions_.decimal_separator));
 }
 
 // Whether the scope reads the listed file `name`.

@@ -308,7 +308,7 @@ class Installer {
   Error ShowOneFile(const std::u16string& path, bool csv);
   int RunCommands(Command command, DayConflict conflict, bool dry_run);
   int RunUndoCommand(bool dry_run, int number, bool move_sources);
-  bool ShowSourcesStillWaiting(int install_number, bool move_sources);
+  bool ShowSourcesStillWaiting(const JournalEntry& entry, bool move_sources);
   int RunHistory();
   int RunTable(const Invocation& invocation);
   int RunRemoveSeries(const Invocation& invocation);
@@ -516,7 +516,11 @@ int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
   // An install taken back before: only its files still waiting are moved.
   if (move_sources && number != 0 &&
       TakenBack(ReadJournal(os_, JournalFolderFor(location_path_))).count(number) != 0) {
-    return ShowSourcesStillWaiting(number, true) ? kExitDone : kExitFailed;
+    JournalEntry taken_back;
+    for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
+      if (read.number == number) taken_back = std::move(read);
+    }
+    return ShowSourcesStillWaiting(taken_back, true) ? kExitDone : kExitFailed;
   }
   UndoRequest request;
   request.location_path = location_path_;
@@ -530,7 +534,7 @@ int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
     case UndoStatus::kUndone:
       Out(result.message);
       if (dry_run) return kExitDone;
-      return ShowSourcesStillWaiting(result.entry_number, move_sources) ? kExitDone : kExitFailed;
+      return ShowSourcesStillWaiting(result.entry, move_sources) ? kExitDone : kExitFailed;
     case UndoStatus::kNothingToUndo:
       Out(result.message);
       return kExitDone;
@@ -539,16 +543,15 @@ int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
       break;
   }
   Err(result.message);
+  const std::u16string explanation = ExplainUndoFailure(result, Audience::kConsole);
+  if (!explanation.empty()) Err(explanation);
   return kExitFailed;
 }
 
 // After an undo: the install's source files still in the data folder,
 // which the next install would put back; moved aside when asked.
-bool Installer::ShowSourcesStillWaiting(int install_number, bool move_sources) {
-  JournalEntry entry;
-  for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
-    if (read.number == install_number) entry = std::move(read);
-  }
+bool Installer::ShowSourcesStillWaiting(const JournalEntry& entry, bool move_sources) {
+  const int install_number = entry.number;
   const std::vector<std::u16string> names = SourcesStillWaiting(os_, entry, folders_);
   if (names.empty()) return true;
   if (!move_sources) {
@@ -626,7 +629,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
       }
       return true;
     case CommandOutcome::kNoSourceFiles:
-      Out(std::u16string(label) + u": " + result.message);
+      Out(std::u16string(label) + u": " + result.notice);
       return true;
     case CommandOutcome::kFailed:
       break;
@@ -637,7 +640,7 @@ bool Installer::ShowOutcome(std::u16string_view label, const CommandResult& resu
     if (result.line_number > 0) where += NumberToUtf16(result.line_number) + u":";
     where += u" ";
   }
-  Err(where + result.message);
+  Err(where + result.error.message);
   Err(ExplainFailure(result, conversions_.decimal_separator, Audience::kConsole));
   return false;
 }

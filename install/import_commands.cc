@@ -21,10 +21,13 @@
 namespace velmora {
 namespace {
 
+CommandResult Failure(Error error, std::u16string source_file = {}, int line_number = 0) {
+  return CommandResult{CommandOutcome::kFailed, std::move(error), std::move(source_file),
+                       line_number};
+}
 CommandResult Failure(std::u16string message, std::u16string source_file = {},
                       int line_number = 0) {
-  return CommandResult{CommandOutcome::kFailed, std::move(message), std::move(source_file),
-                       line_number};
+  return Failure(Error{0, std::move(message)}, std::move(source_file), line_number);
 }
 
 // The details a failure's explanation needs: where it stopped, the line
@@ -36,7 +39,7 @@ CommandResult& At(CommandResult& result, FailedPart part, std::u16string_view li
 }
 CommandResult& WithOsError(CommandResult& result, std::u16string path, int code) {
   result.path = std::move(path);
-  result.error_code = code;
+  result.error.code = code;
   return result;
 }
 
@@ -465,7 +468,7 @@ CommandResult CheckSettings(const FolderSettings& folders, Os& os,
                             std::initializer_list<FolderSetting> settings) {
   for (const FolderSetting setting : settings) {
     Error problem = FolderSettingProblem(folders, setting, os);
-    if (problem.failed()) return Failure(std::move(problem.message));
+    if (problem.failed()) return Failure(std::move(problem));
   }
   return CommandResult{};
 }
@@ -497,7 +500,9 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
 
   const std::vector<std::u16string> list = ListTextFiles(run.os(), run.folders().SourceDir);
   if (list.empty()) {
-    return CommandResult{CommandOutcome::kNoSourceFiles, kind.no_files_notice, {}, 0};
+    CommandResult none{CommandOutcome::kNoSourceFiles};
+    none.notice = kind.no_files_notice;
+    return none;
   }
 
   // The list is taken once, before any text copy is written, so copies made
@@ -506,7 +511,7 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
       SelectFiles(run.os(), list, kind.numbered, run.left_out());
   const Error journal_error = BeginJournalCommand(run, kind, files);
   if (journal_error.failed()) {
-    CommandResult failure = Failure(journal_error.message);
+    CommandResult failure = Failure(journal_error);
     return At(failure, FailedPart::kJournal);
   }
   for (size_t i = 0; i < files.size(); ++i) {
@@ -525,7 +530,7 @@ CommandResult RunImport(CommandRun& run, const ImportKind& kind) {
     }
     run.FileDone(i + 1, files.size());
   }
-  return CommandResult{CommandOutcome::kInstalled, {}, {}, 0};
+  return CommandResult{};
 }
 
 // Runs one import and tells the journal how it ended.
@@ -536,7 +541,7 @@ CommandResult RunRecorded(CommandRun& run, const ImportKind& kind) {
   result.summary.keys = kind.keys;
   if (run.journal() != nullptr && result.outcome != CommandOutcome::kNoSourceFiles) {
     run.journal()->EndCommand(kind.label, result.outcome == CommandOutcome::kFailed,
-                              result.message, result.summary);
+                              result.error.message, result.summary);
   }
   return result;
 }
@@ -565,7 +570,8 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   if (settings.outcome == CommandOutcome::kFailed) {
     // Marked failed in the journal as a failure inside either import is.
     if (options.journal != nullptr) {
-      options.journal->EndCommand(kOrvaneImportLabel, true, settings.message, InstallSummary{});
+      options.journal->EndCommand(kOrvaneImportLabel, true, settings.error.message,
+                                  InstallSummary{});
     }
     on_outcome(settings);
     return;

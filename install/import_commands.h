@@ -12,6 +12,7 @@
 
 #include "config/location_file.h"
 #include "os/os.h"
+#include "os/result.h"
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
 #include "source/conversions.h"
@@ -27,14 +28,14 @@ class InstallJournal;
 enum class CommandOutcome {
   kInstalled,      // show kInstalledText captioned kInstalledCaption
   kNoSourceFiles,  // replace the lower memo's text with the notice
-  kFailed,         // show `message` in the standard error box
+  kFailed,         // show `error.message` in the standard error box
 };
 
 // Where a failed command stopped, so that the user can be told what it
 // means and what to do.
 enum class FailedPart {
   kSetting,      // a folder setting, before anything was installed
-  kNotStarted,   // the install lock was not taken; nothing was done (error_code
+  kNotStarted,   // the install lock was not taken; nothing was done (error.code
                  // kErrorSharingViolation: another install held the folders)
   kSourceFile,   // the source file could not be opened
   kSourceRead,   // the source file could not be read to its end
@@ -50,14 +51,16 @@ enum class FailedPart {
 
 struct CommandResult {
   CommandOutcome outcome = CommandOutcome::kInstalled;
-  std::u16string message;      // kNoSourceFiles: the notice; kFailed: the error
-  std::u16string source_file;  // kFailed inside a source file: its name
-  int line_number = 0;         // kFailed at a source line: its number from 1
+  // kFailed: the error, with the Windows code when the system refused (0
+  // for the system's own refusal of a setting, a name or a line).
+  Error error = {};
+  std::u16string source_file = {};  // kFailed inside a source file: its name
+  int line_number = 0;              // kFailed at a source line: its number from 1
   // kFailed only:
   FailedPart failed_part = FailedPart::kSetting;
   std::u16string line = {};  // the source line as read, when the failure is at one
-  std::u16string path = {};  // the file an OS error is about
-  int error_code = 0;   // the Windows error code of an OS error, else 0
+  std::u16string path = {};  // the file the error's Windows code is about
+  std::u16string notice = {};  // kNoSourceFiles: the lower memo's notice
   InstallSummary summary = {};  // what went in, also before a failure
   // kFailed: the source files the command (and, in the one-click install,
   // the DZH import after it) did not come to, as ShownName gives them, in

@@ -40,9 +40,8 @@ void RunCommands(const InstallRequest& request, Os& os, InstallJournal* journal,
 CommandResult NotStarted(const Error& error, FailedPart part) {
   CommandResult result;
   result.outcome = CommandOutcome::kFailed;
-  result.message = error.message;
+  result.error = error;
   result.failed_part = part;
-  result.error_code = error.code;
   return result;
 }
 
@@ -88,17 +87,50 @@ void RunJournaledInstall(const InstallRequest& request, Os& os,
   journal.value->Finish();
 }
 
-UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
+namespace {
+
+// `undo` run under the install lock, or the lock's failure.
+template <typename Undo>
+auto UnderTheLock(const UndoRequest& request, Os& os, Undo undo, UndoResult& refused)
+    -> decltype(undo()) {
   const Result<InstallLock> lock =
       TakeInstallLock(request.folders, os, request.progress, request.wait_limit,
                       JournalFolderFor(request.location_path));
   if (!lock.ok()) {
-    UndoResult refused;
     refused.status = UndoStatus::kFailed;
+    refused.failed_part = UndoFailedPart::kNotStarted;
+    refused.error = lock.error;
     refused.message = lock.error.message;
-    return refused;
+    return {};
   }
-  return RunUndo(os, request.location_path, request.folders, request.dry_run, request.number);
+  return undo();
+}
+
+}  // namespace
+
+UndoResult RunLockedUndo(const UndoRequest& request, Os& os) {
+  UndoResult refused;
+  UndoResult done = UnderTheLock(request, os, [&] {
+    return RunUndo(os, request.location_path, request.folders, request.dry_run, request.number);
+  }, refused);
+  return refused.status == UndoStatus::kFailed ? refused : done;
+}
+
+UndoPlan PlanLockedUndo(const UndoRequest& request, Os& os) {
+  UndoResult refused;
+  UndoPlan plan = UnderTheLock(request, os, [&] {
+    return PlanUndo(os, request.location_path, request.folders, request.number);
+  }, refused);
+  if (refused.status == UndoStatus::kFailed) plan.said = refused;
+  return plan;
+}
+
+UndoResult CarryOutLockedUndo(const UndoRequest& request, const UndoPlan& plan, Os& os) {
+  UndoResult refused;
+  UndoResult done = UnderTheLock(request, os, [&] {
+    return CarryOutUndo(os, request.location_path, request.folders, plan, request.dry_run);
+  }, refused);
+  return refused.status == UndoStatus::kFailed ? refused : done;
 }
 
 RemoveSeriesResult RunLockedRemoveSeries(const RemoveSeriesRequest& request, Os& os) {

@@ -83,4 +83,11 @@ struct RemoveSeriesRequest {
 // RemoveSeries under the install lock, as RunLockedUndo runs undo.
 RemoveSeriesResult RunLockedRemoveSeries(const RemoveSeriesRequest& request, Os& os);
 
+// The window's undo in two steps, each under the install lock as above:
+// the plan and its question (PlanUndo; `request.dry_run` is not read),
+// then, once the user has said yes, the plan carried out (CarryOutUndo),
+// or its dry run. A lock that cannot be had is the failure of either.
+UndoPlan PlanLockedUndo(const UndoRequest& request, Os& os);
+UndoResult CarryOutLockedUndo(const UndoRequest& request, const UndoPlan& plan, Os& os);
+
 }  // namespace velmora

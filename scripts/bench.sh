@@ -6,7 +6,7 @@
 # folder's private prefix, with one server for the run, stopped at the end.
 # Other arguments go to the benchmark: --small for a tenth of the workload,
 # --keep to leave its work folder in place, --lookup for the lookup rows
-# alone, --undo for the undo row alone (native), --look for the look row alone
+# alone, --undo for the undo rows alone, --look for the look row alone
 # (native). Exits 1 when an output is
 # wrong or a target is missed, naming each missed target at the end. Not part
 # of the test command.
@@ -31,7 +31,7 @@ fi
 build="$root/build/bench-windows"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor velmora_lookup >/dev/null
+cmake --build "$build" -j"$jobs" --target velmora-install velmora_floor velmora_lookup velmora_undo_question >/dev/null
 
 ensure_zh_cn_locale
 use_wine_prefix "$build/wineprefix"

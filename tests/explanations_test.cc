@@ -24,7 +24,7 @@ CommandResult Failed(const char16_t* source_file, int line_number, FailedPart pa
                      const char16_t* line) {
   CommandResult result;
   result.outcome = CommandOutcome::kFailed;
-  result.message = u"the error's own message";
+  result.error.message = u"the error's own message";
   result.source_file = source_file;
   result.line_number = line_number;
   result.failed_part = part;
@@ -36,7 +36,7 @@ CommandResult FileFailed(const char16_t* source_file, FailedPart part, const cha
                          int code, int line_number = 0, const char16_t* line = u"") {
   CommandResult result = Failed(source_file, line_number, part, line);
   result.path = path;
-  result.error_code = code;
+  result.error.code = code;
   return result;
 }
 
@@ -45,6 +45,37 @@ constexpr char kWhatToDo[] = "改正后再安装一次即可，已安装的日�
 
 // Each known cause, from the text a trader's spreadsheet export leaves in
 // the line, to the sentence that names it.
+// An undo that stopped before it changed anything says so and why; one
+// that put every file back but could not journal it says that running it
+// again records it.
+TEST(ExplainUndoFailureTest, SaysWhatWasChangedAndWhatToDo) {
+  struct Case {
+    UndoFailedPart part;
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {UndoFailedPart::kNotStarted, kErrorSharingViolation, "撤销没有改动任何文件：另一个安装正在进行"},
+      {UndoFailedPart::kNotStarted, kErrorAccessDenied, "安装锁文件夹应是当前用户自己的"},
+      {UndoFailedPart::kJournal, kErrorDiskFull, "撤销没有改动任何文件：撤销在改动文件之前要先记入安装记录"},
+      {UndoFailedPart::kJournalEnd, kErrorDiskFull, "文件都已撤销，只是安装记录没能记下撤销已完成"},
+  };
+  for (const Case& c : cases) {
+    UndoResult result;
+    result.status = UndoStatus::kFailed;
+    result.entry_number = 3;
+    result.failed_part = c.part;
+    result.error = Error{c.code, u"the system's own message"};
+    result.message = u"the fixed message";
+    const std::string window = Utf8(ExplainUndoFailure(result, Audience::kWindow));
+    EXPECT_NE(window.find(c.said), std::string::npos) << window;
+    EXPECT_NE(window.find("再撤销一次即可"), std::string::npos) << window;
+    const std::string console = Utf8(ExplainUndoFailure(result, Audience::kConsole));
+    EXPECT_NE(console.find("再运行一次 velmora-install undo 3"), std::string::npos) << console;
+    EXPECT_EQ(Utf8(UndoOutcomeText(result, Audience::kWindow)), "the fixed message\n\n" + window);
+  }
+}
+
 TEST(ExplainFailureTest, NamesTheCauseTheOffendingTextShows) {
   struct Case {
     const char* name;
@@ -236,7 +267,7 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
   // A folder setting's own message says that nothing was installed: the
   // explanation after it does not say it again.
   CommandResult empty_setting = setting;
-  empty_setting.message = EmptySettingMessage(FolderSetting::kOrvaneDir, u"D:\\股软位置.ini");
+  empty_setting.error.message = EmptySettingMessage(FolderSetting::kOrvaneDir, u"D:\\股软位置.ini");
   const std::string after_message =
       Utf8(ExplainFailure(empty_setting, u'.', Audience::kConsole));
   EXPECT_EQ(after_message.find("本次没有"), std::string::npos) << after_message;
@@ -244,7 +275,7 @@ TEST(ExplainFailureTest, OnlyTheWindowAsksForARestartAfterASettingIsMended) {
 
   // An install that waited in vain for another one did nothing to mend.
   CommandResult held = Failed(u"", 0, FailedPart::kNotStarted, u"");
-  held.error_code = kErrorSharingViolation;
+  held.error.code = kErrorSharingViolation;
   const std::string waited = Utf8(ExplainFailure(held, u'.', Audience::kWindow));
   EXPECT_NE(waited.find("等另一个安装结束后再安装一次"), std::string::npos) << waited;
   EXPECT_EQ(waited.find("改正"), std::string::npos) << waited;
@@ -257,7 +288,7 @@ TEST(ExplainFailureTest, OnlyAHeldLockIsExplainedAsAnotherInstall) {
                          kErrorDiskFull, kErrorLockViolation}) {
     SCOPED_TRACE(code);
     CommandResult refused = Failed(u"", 0, FailedPart::kNotStarted, u"");
-    refused.error_code = code;
+    refused.error.code = code;
     for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
       const std::string text = Utf8(ExplainFailure(refused, u'.', audience));
       EXPECT_EQ(text.find("另一个安装"), std::string::npos) << text;
@@ -328,7 +359,7 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
     const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.failed_part, FailedPart::kRecordFile);
-    EXPECT_EQ(result.error_code, 32);
+    EXPECT_EQ(result.error.code, 32);
     EXPECT_EQ(Utf8(result.path), Utf8(held_path));
     const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
     EXPECT_NE(text.find("请先关闭看盘软件"), std::string::npos) << text;
@@ -341,7 +372,7 @@ TEST_F(ExplainedImportTest, HeldFilesAreNamedWithWhatToClose) {
     ASSERT_TRUE(held.ok());
     const CommandResult result = RunOrvaneImport(folders_, conversions_, *os_);
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(Utf8(result.message), "I/O error 32");  // the message stays as it is
+    EXPECT_EQ(Utf8(result.error.message), "I/O error 32");  // the message stays as it is
     EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
     const std::string text = Utf8(ExplainFailure(result, u'.', Audience::kWindow));
     EXPECT_NE(text.find("源文件“" + Utf8(PathForDisplay(source_path)) + "”正被另一个程序打开着（例如 Excel）"),

@@ -140,7 +140,7 @@ class FaultInjection : public ::testing::Test {
     LayOut();
     const std::vector<CommandResult> outcomes = import.run(Folders(), conversions_, *real_);
     for (const CommandResult& outcome : outcomes) {
-      EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
+      EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.error.message);
     }
     clean_[import.name] = ReadTree();
     // The quick reader sees what the fixture's own snapshot sees.
@@ -222,7 +222,7 @@ class FaultInjection : public ::testing::Test {
       if (fired.empty() && !faulty.crashed()) {
         ASSERT_FALSE(outcomes.empty());
         for (const CommandResult& outcome : outcomes) {
-          EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
+          EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.error.message);
         }
         EXPECT_EQ(ReadTree(), clean);
         return;
@@ -238,7 +238,7 @@ class FaultInjection : public ::testing::Test {
 
       const std::vector<CommandResult> again = import.run(Folders(), conversions_, *real_);
       for (const CommandResult& outcome : again) {
-        EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
+        EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.error.message);
       }
       const Tree again_tree = ReadTree();
       EXPECT_EQ(again_tree, clean) << "the run after the fault differs from a clean run";
@@ -289,7 +289,7 @@ class FaultInjection : public ::testing::Test {
     for (size_t i = 0; i + 1 < outcomes.size(); ++i) {
       EXPECT_EQ(outcomes[i].outcome, CommandOutcome::kInstalled) << "ran on after a failure";
     }
-    const std::u16string& message = shown.message;
+    const std::u16string& message = shown.error.message;
     SCOPED_TRACE("message: " + Utf16ToUtf8(message));
     // The message tells one of the faults that struck (line by line, a
     // later call can come first: the records go out before a copy closes).
@@ -318,7 +318,7 @@ class FaultInjection : public ::testing::Test {
   }
 
   static bool TellsFault(const CommandResult& shown, const FiredFault& f) {
-    const std::u16string& message = shown.message;
+    const std::u16string& message = shown.error.message;
     if (f.call == OsCall::kCreateFolders) {
       // The folder shows at the first record file that cannot be made in it.
       return Contains(message, u"Cannot create file \"" + PathForDisplay(f.path));
@@ -466,7 +466,7 @@ TEST_F(FaultInjection, RecordAppendFaultsAreExplainedByTheirCause) {
     ASSERT_EQ(faulty.fired().size(), c.faults.size());
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.failed_part, FailedPart::kRecordWrite);
-    EXPECT_EQ(result.error_code, c.code) << Utf16ToUtf8(result.message);
+    EXPECT_EQ(result.error.code, c.code) << Utf16ToUtf8(result.error.message);
     EXPECT_EQ(result.path, faulty.fired().front().path);
     const std::string text = Utf16ToUtf8(ExplainFailure(result, u'.', Audience::kConsole));
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
@@ -496,7 +496,7 @@ TEST_F(FaultInjection, EachRecordFileIsOpenedOnceUnlessPastTheLimit) {
     }
     const std::vector<CommandResult> outcomes = kImports[0].run(Folders(), conversions_, faulty);
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcomes[0].message);
+    EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcomes[0].error.message);
     EXPECT_EQ(opens[user5 + "1_600000.dat"], 1);
     EXPECT_EQ(opens[user5 + "0_000001.dat"], held > 1 ? 1 : 2);
     EXPECT_EQ(opens[user12 + "0_000002.dat"], 1);
@@ -551,7 +551,7 @@ TEST_F(FaultInjection, TooManyOpenFilesClosesTheHeldFilesAndGoesOn) {
     const std::vector<CommandResult> outcomes = import.run(Folders(), conversions_, faulty);
     ASSERT_EQ(faulty.fired().size(), 1u);
     for (const CommandResult& outcome : outcomes) {
-      EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.message);
+      EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(outcome.error.message);
     }
     EXPECT_EQ(faulty.open_files(), 0);
     EXPECT_EQ(ReadTree(), clean);
@@ -622,7 +622,7 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
   ASSERT_EQ(faulty.fired().size(), 2u);
   const FiredFault& struck = faulty.fired().front();
   EXPECT_EQ(torn.outcome, CommandOutcome::kFailed);
-  EXPECT_EQ(torn.message,
+  EXPECT_EQ(torn.error.message,
             TornRecordFileMessage(struck.path, testing::DefaultError(OsCall::kTruncate)));
   // The first append of the run: what the file held before it is what it
   // held before the run (nothing, for a file the run created).
@@ -637,13 +637,13 @@ TEST_F(FaultInjection, TornAppendThatCannotBeCutBackIsRefusedNextTime) {
 
   const CommandResult refused = RunOrvaneImport(Folders(), conversions_, *real_);
   EXPECT_EQ(refused.outcome, CommandOutcome::kFailed);
-  EXPECT_EQ(refused.message, BrokenRecordFileMessage(struck.path, torn_bytes.size()));
+  EXPECT_EQ(refused.error.message, BrokenRecordFileMessage(struck.path, torn_bytes.size()));
   EXPECT_EQ(folder_.ReadFile(relative), torn_bytes) << "a broken file was touched";
 
   // Once the user has cut the file back, the import completes as usual.
   folder_.WriteFile(relative, old_bytes);
   const CommandResult mended = RunOrvaneImport(Folders(), conversions_, *real_);
-  EXPECT_EQ(mended.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(mended.message);
+  EXPECT_EQ(mended.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(mended.error.message);
   EXPECT_EQ(folder_.Snapshot(), clean);
 }
 
@@ -693,12 +693,12 @@ TEST_F(FaultInjection, RecordFileChangedByAnotherProgramIsRefusedAndLeftAsItIs) 
     ASSERT_FALSE(changed_path.empty()) << "the file was never opened a second time";
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(outcomes[0].message, ChangedRecordFileMessage(changed_path));
+    EXPECT_EQ(outcomes[0].error.message, ChangedRecordFileMessage(changed_path));
     EXPECT_EQ(folder_.ReadFile(c.relative), c.changed) << "the changed file was touched";
     EXPECT_EQ(faulty.open_files(), 0);
 
     const std::vector<CommandResult> again = c.import.run(Folders(), conversions_, *real_);
-    EXPECT_EQ(again[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(again[0].message);
+    EXPECT_EQ(again[0].outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(again[0].error.message);
     EXPECT_EQ(folder_.ReadFile(c.relative), c.after_rerun);
   }
 }

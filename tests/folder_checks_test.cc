@@ -112,7 +112,7 @@ TEST(FolderSettingProblemTest, OneClickStopsBeforeWritingWhenTheDzhFolderIsMissi
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].outcome, CommandOutcome::kFailed);
   EXPECT_EQ(outcomes[0].failed_part, FailedPart::kSetting);
-  EXPECT_EQ(Utf8(outcomes[0].message),
+  EXPECT_EQ(Utf8(outcomes[0].error.message),
             Utf8(MissingFolderMessage(FolderSetting::kDzhDir, kLocation, u"D:\\dzh365")));
   EXPECT_EQ(os.created_folders().size(), 1u) << "a folder was created";
   EXPECT_FALSE(os.HasFile(folders.SourceDir + u"DZH_5abc.txt"));

@@ -66,7 +66,7 @@ TEST_F(ForeignChange, TheOtherProgramsBytesStayAndTheInstallSaysSo) {
                                        : RunOrvaneImport(folders_, conversions_, faulty);
     ASSERT_EQ(faulty.fired().size(), 1u);
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(Utf8(result.message), Utf8(ChangedRecordFileMessage(faulty.fired()[0].path)));
+    EXPECT_EQ(Utf8(result.error.message), Utf8(ChangedRecordFileMessage(faulty.fired()[0].path)));
     EXPECT_EQ(folder_.ReadFile(record_file), c.expected);
     EXPECT_EQ(faulty.open_files(), 0);
   }

@@ -62,7 +62,7 @@ TEST_F(InstallTest, OneValueTravelsToBothPrograms) {
   const auto outcomes = OneClick();
   ASSERT_EQ(outcomes.size(), 2u);
   for (const auto& outcome : outcomes) {
-    EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf8(outcome.message);
+    EXPECT_EQ(outcome.outcome, CommandOutcome::kInstalled) << Utf8(outcome.error.message);
   }
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"),
             std::string("\x37\xC8\x33\x01\x00\x00\xA0\x3F", 8));
@@ -126,7 +126,7 @@ TEST_F(InstallTest, FileListedFirstWinsUnderCorrectAsUnderAnInstall) {
     folder_.WriteFile(lacking, lacking_before);
     const CommandResult result =
         RunOrvaneImport(folders_, conversions_, *os_, CommandOptions{nullptr, nullptr, c.conflict});
-    ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+    ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
     EXPECT_EQ(Read(held), Records({{20170804u, 9.0f}, {20170807u, c.held_day}}));
     EXPECT_EQ(Read(lacking), Records({{20170804u, 8.0f}, {20170807u, first}}));
     EXPECT_EQ(result.summary.total.values_corrected, c.corrected);
@@ -191,10 +191,10 @@ TEST_F(InstallTest, FilesWithoutAcceptedLinesStillGetTheirFolderAndCopy) {
 
 TEST_F(InstallTest, EmptySourceFolderGivesEachCommandsNotice) {
   EXPECT_EQ(Orvane().outcome, CommandOutcome::kNoSourceFiles);
-  EXPECT_EQ(Orvane().message, kNoOrvaneFilesNotice);
+  EXPECT_EQ(Orvane().notice, kNoOrvaneFilesNotice);
   const CommandResult dzh = Dzh();
   EXPECT_EQ(dzh.outcome, CommandOutcome::kNoSourceFiles);
-  EXPECT_EQ(dzh.message, kNoDzhFilesNotice);
+  EXPECT_EQ(dzh.notice, kNoDzhFilesNotice);
 }
 
 TEST_F(InstallTest, OrvaneImportWithOnlyOtherFilesInstallsNothingAndCompletes) {
@@ -228,7 +228,7 @@ TEST_F(InstallTest, FailureMidwayKeepsEarlierRecordsAndCopyLinesOnly) {
                       "1 600003 20170807 4"});
   const CommandResult result = Orvane();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-  EXPECT_EQ(result.message, u"'x1' is not a valid floating point value");
+  EXPECT_EQ(result.error.message, u"'x1' is not a valid floating point value");
   EXPECT_EQ(result.source_file, u"5abc.txt");
   EXPECT_EQ(result.line_number, 3);
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), Records({{20170807, 1.0f}}));
@@ -278,7 +278,7 @@ TEST_F(InstallTest, ALineThatFailsLeavesNoRecordFile) {
     mended.back() = c.mended;
     Source(c.source_name, mended);
     const CommandResult again = numbered ? Orvane() : Dzh();
-    EXPECT_EQ(again.outcome, CommandOutcome::kInstalled) << Utf8(again.message);
+    EXPECT_EQ(again.outcome, CommandOutcome::kInstalled) << Utf8(again.error.message);
     EXPECT_EQ(Read(c.mended_file).size(), 8u);
     EXPECT_FALSE(folder_.Exists(std::string(kUser5) + "0_1,2024.dat"));
   }
@@ -304,7 +304,7 @@ TEST_F(InstallTest, BadFieldsFailWithTheirMessages) {
     Source(c.source_name, {c.line});
     const CommandResult result = std::isdigit(c.source_name[0]) ? Orvane() : Dzh();
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.error.message, c.message);
     EXPECT_EQ(result.line_number, 1);
   }
 }
@@ -319,8 +319,8 @@ TEST_F(InstallTest, HeldRecordFileFailsAndKeepsEarlierRecords) {
   holder.value.reset();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
   const std::u16string prefix = u"Cannot open file \"" + PathForDisplay(held_path) + u"\". ";
-  EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
-  EXPECT_GT(result.message.size(), prefix.size());
+  EXPECT_EQ(result.error.message.substr(0, prefix.size()), prefix) << Utf8(result.error.message);
+  EXPECT_GT(result.error.message.size(), prefix.size());
   EXPECT_EQ(result.line_number, 2);
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), Records({{20170807, 1.0f}}));
   EXPECT_EQ(Read(std::string(kUser5) + "1_600001.dat"), Records({{20170101, 7.0f}}));
@@ -334,7 +334,7 @@ TEST_F(InstallTest, FolderThatCannotBeCreatedFailsAtTheFirstRecord) {
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
   const std::u16string prefix =
       u"Cannot create file \"" + PathForDisplay(User5Path(u"1_600000.dat")) + u"\". ";
-  EXPECT_EQ(result.message.substr(0, prefix.size()), prefix) << Utf8(result.message);
+  EXPECT_EQ(result.error.message.substr(0, prefix.size()), prefix) << Utf8(result.error.message);
   EXPECT_EQ(result.line_number, 2);
   // The text copy was written up to the failing line.
   EXPECT_EQ(Read("src/DZH_5abc.txt"), Lines({"sh600000\t2017-08-07\t1"}));
@@ -453,8 +453,8 @@ TEST_F(InstallTest, RecordFileOfBrokenLengthIsLeftUntouched) {
   Source("5abc.txt", {"0 000001 20170807 2", "1 600000 20170807 1"});
   const CommandResult result = Orvane();
   ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-  EXPECT_NE(result.message.find(PathForDisplay(User5Path(u"1_600000.dat"))), std::u16string::npos);
-  EXPECT_NE(result.message.find(u"13"), std::u16string::npos);
+  EXPECT_NE(result.error.message.find(PathForDisplay(User5Path(u"1_600000.dat"))), std::u16string::npos);
+  EXPECT_NE(result.error.message.find(u"13"), std::u16string::npos);
   EXPECT_EQ(result.line_number, 2);
   EXPECT_EQ(Read(std::string(kUser5) + "1_600000.dat"), torn);
   EXPECT_EQ(Read(std::string(kUser5) + "0_000001.dat"), Records({{20170807, 2.0f}}));
@@ -486,8 +486,8 @@ TEST_F(InstallTest, FileNameCharactersFromLinesAreChecked) {
     const CommandResult result = orvane ? Orvane() : Dzh();
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.line_number, 3);
-    EXPECT_NE(result.message.find(c.field), std::u16string::npos) << Utf8(result.message);
-    EXPECT_NE(result.message.find(Utf8ToUtf16(c.source_name)), std::u16string::npos);
+    EXPECT_NE(result.error.message.find(c.field), std::u16string::npos) << Utf8(result.error.message);
+    EXPECT_NE(result.error.message.find(Utf8ToUtf16(c.source_name)), std::u16string::npos);
     // Only the first line's stock got a record file.
     const auto tree = folder_.Snapshot();
     int record_files = 0;
@@ -539,8 +539,8 @@ TEST_F(InstallTest, SourceNameWithControlCharactersStopsTheInstallAtIt) {
     const CommandResult& result = results[0];
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
     EXPECT_EQ(result.failed_part, FailedPart::kSourceFile);
-    EXPECT_EQ(result.message, SourceNameRefusal(c.name));
-    EXPECT_NE(result.message.find(u"含有换行符、制表符等控制字符"), std::u16string::npos);
+    EXPECT_EQ(result.error.message, SourceNameRefusal(c.name));
+    EXPECT_NE(result.error.message.find(u"含有换行符、制表符等控制字符"), std::u16string::npos);
     EXPECT_EQ(result.source_file, shown);
     ASSERT_EQ(result.summary.files.size(), 1u);
     EXPECT_EQ(result.summary.files[0].name, shown);
@@ -583,8 +583,8 @@ TEST_F(InstallTest, EmptyFolderSettingStopsTheCommandBeforeWritingAnything) {
     const CommandResult result = c.orvane ? RunOrvaneImport(folders, conversions_, *os_)
                                           : RunDzhImport(folders, conversions_, *os_);
     ASSERT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_NE(result.message.find(kLocationFileName), std::u16string::npos);
-    EXPECT_NE(result.message.find(c.line), std::u16string::npos) << Utf8(result.message);
+    EXPECT_NE(result.error.message.find(kLocationFileName), std::u16string::npos);
+    EXPECT_NE(result.error.message.find(c.line), std::u16string::npos) << Utf8(result.error.message);
     EXPECT_EQ(folder_.Snapshot(), before);
   }
 }
@@ -638,7 +638,7 @@ TEST_F(InstallTest, SourceFolderWithoutTrailingSeparatorStillWorks) {
   Source("5abc.txt", {"1 600000 20170807 1.25"});
   const auto outcomes = OneClick();
   ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[1].outcome, CommandOutcome::kInstalled) << Utf8(outcomes[1].message);
+  EXPECT_EQ(outcomes[1].outcome, CommandOutcome::kInstalled) << Utf8(outcomes[1].error.message);
   EXPECT_EQ(Read("src/DZH_5abc.txt"), "sh600000\t2017-08-07\t1.25\r\n");
   EXPECT_EQ(Read(std::string(kSelfData) + "DZH_5abc/sh600000.dat"),
             Records({{1502064000u, 1.25f}}));
@@ -702,7 +702,7 @@ TEST_F(InstallTest, SummaryNamesTheDaysSkippedWithAnotherValue) {
   Source("5abc.txt", {"1 600000 20240205 999", "1 600001 20240205 1", "1 600001 20240205 2",
                       "1 600001 20240206 3", "1 600001 20240206 3"});
   CommandResult result = Orvane();
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
   EXPECT_EQ(SummaryText(kOrvaneImportLabel, result.summary.total),
             u"Orvane：新增 2 条记录（1 个文件）；已有日期跳过 1 条，其中 1 条数值不同；"
             u"同一源文件里重复的日期跳过 2 条，其中 1 条数值不同");
@@ -725,7 +725,7 @@ TEST_F(InstallTest, SummaryNamesTheDaysSkippedWithAnotherValue) {
   }
   Source("5abc.txt", lines);
   result = Orvane();
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
   const std::u16string different = DifferentDaysText(result.summary);
   const std::u16string more = u"；另有 2 条";
   ASSERT_GT(different.size(), more.size());
@@ -742,7 +742,7 @@ TEST_F(InstallTest, SummaryNamesTheLinesWithAnOddCodeOrMarket) {
   Source("5abc.txt", {"1 600000 20240205 1", "2 600000 20240205 1", "1 60000x 20240205 1",
                       "0 1,2024 20240205 1", "1 600001 20240205 1", "3 600002 20240205 1"});
   const CommandResult result = Orvane();
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
   EXPECT_EQ(result.summary.total.records_added, 6u);
   EXPECT_EQ(result.summary.total.odd_codes, 4u);
   EXPECT_EQ(result.summary.files[0].counts.odd_codes, 4u);
@@ -758,7 +758,7 @@ TEST_F(InstallTest, SummaryNamesTheLinesWithAnOddCodeOrMarket) {
   // The DZH copies carry the same codes: the DZH install names them too,
   // and a file of sound codes names nothing.
   const CommandResult dzh = Dzh();
-  ASSERT_EQ(dzh.outcome, CommandOutcome::kInstalled) << Utf8(dzh.message);
+  ASSERT_EQ(dzh.outcome, CommandOutcome::kInstalled) << Utf8(dzh.error.message);
   EXPECT_EQ(dzh.summary.total.odd_codes, 2u) << "60000x and 1,2024 are no six digits";
   folder_.Remove("src");
   Source("6def.txt", {"1 600000 20240206 1"});
@@ -924,7 +924,8 @@ TEST_F(EngineMatchesReference, OnGeneratedFolders) {
     ASSERT_EQ(engine.size(), reference.size());
     for (size_t i = 0; i < engine.size(); ++i) {
       EXPECT_EQ(engine[i].outcome, reference[i].outcome);
-      EXPECT_EQ(Utf8(Relative(engine[i].message)), Utf8(Relative(reference[i].message)));
+      EXPECT_EQ(Utf8(Relative(engine[i].error.message)), Utf8(Relative(reference[i].error.message)));
+      EXPECT_EQ(engine[i].notice, reference[i].notice);
       EXPECT_EQ(engine[i].source_file, reference[i].source_file);
       EXPECT_EQ(engine[i].line_number, reference[i].line_number);
     }
@@ -945,7 +946,7 @@ TEST_F(InstallTest, AFirstLineNamingTheColumnsIsCountedAsAHeader) {
   Source("5abc.txt", {"市场 代码 日期 数值", "1 600000 20170807 1.25", "市场 代码 日期 数值", "x"});
   Source("6def.txt", {"1 600001 20170807 2", "注"});
   const CommandResult result = Orvane();
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
   ASSERT_EQ(result.summary.files.size(), 2u);
   const InstallCounts& first = result.summary.files[0].counts;
   EXPECT_EQ(first.lines_gated, 3u);

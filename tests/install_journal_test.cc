@@ -44,7 +44,7 @@ class InstallJournalTest : public testing::JournaledInstallFixture {
 
 std::string Describe(const std::vector<CommandResult>& results) {
   std::string text;
-  for (const auto& result : results) text += Utf8(result.message) + "; ";
+  for (const auto& result : results) text += Utf8(result.error.message) + "; ";
   return text;
 }
 
@@ -195,7 +195,7 @@ TEST_F(InstallJournalTest, AnInstallThatCannotBeJournaledDoesNotStart) {
   const std::vector<CommandResult> results = Install(InstallCommand::kAll);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].outcome, CommandOutcome::kFailed);
-  const std::string message = Utf8(results[0].message);
+  const std::string message = Utf8(results[0].error.message);
   EXPECT_NE(message.find("无法写入安装记录"), std::string::npos) << message;
   EXPECT_NE(message.find("安装没有开始"), std::string::npos) << message;
   EXPECT_EQ(folder_.Snapshot(), before);

@@ -227,11 +227,11 @@ TEST_F(InstallLockTest, ALockRefusedForAnotherReasonIsToldAtOnceWithItsCode) {
       const CommandResult result = command.run(*this, &log, 20s);
       EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
       EXPECT_EQ(result.failed_part, FailedPart::kNotStarted);
-      EXPECT_EQ(result.error_code, refusal.code);
-      EXPECT_EQ(Utf8(result.message), Utf8(InstallLockFailedMessage(refusal)));
+      EXPECT_EQ(result.error.code, refusal.code);
+      EXPECT_EQ(Utf8(result.error.message), Utf8(InstallLockFailedMessage(refusal)));
       EXPECT_EQ(log.events, "") << "no wait for a lock nobody holds";
       for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
-        const std::string told = Utf8(result.message + ExplainFailure(result, u'.', audience));
+        const std::string told = Utf8(result.error.message + ExplainFailure(result, u'.', audience));
         EXPECT_EQ(told.find("另一个安装"), std::string::npos) << told;
         EXPECT_NE(told.find("安装锁文件夹"), std::string::npos) << told;
       }
@@ -255,7 +255,7 @@ TEST_F(InstallLockTest, ASecondInstallWaitsForTheFirstThenRuns) {
     WaitLog log;
     const CommandResult result = command.run(*this, &log, 20s);
     first_ends.join();
-    EXPECT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+    EXPECT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
     EXPECT_EQ(log.events, "waiting;over;");
     EXPECT_FALSE(InstallIsRunning(folders_, *os_)) << "the lock ends with the command";
   }
@@ -271,7 +271,7 @@ TEST_F(InstallLockTest, AnInstallThatWaitedInVainChangesNothing) {
     WaitLog log;
     const CommandResult result = command.run(*this, &log, 300ms);
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(Utf8(result.message), Utf8(AnotherInstallRunningMessage(300ms)));
+    EXPECT_EQ(Utf8(result.error.message), Utf8(AnotherInstallRunningMessage(300ms)));
     EXPECT_EQ(result.failed_part, FailedPart::kNotStarted);
     EXPECT_EQ(log.events, "waiting;over;");
     EXPECT_EQ(folder_.Snapshot(), before);
@@ -364,8 +364,8 @@ TEST_F(InstallLockTest, AnInstallOfAnotherUserBesideTheSameLocationFileIsWaitedF
       WaitLog log;
       const CommandResult result = command.run(*this, &log, 300ms);
       EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
-      EXPECT_EQ(Utf8(result.message), Utf8(AnotherInstallRunningMessage(300ms)));
-      EXPECT_EQ(result.error_code, kErrorSharingViolation);
+      EXPECT_EQ(Utf8(result.error.message), Utf8(AnotherInstallRunningMessage(300ms)));
+      EXPECT_EQ(result.error.code, kErrorSharingViolation);
       EXPECT_EQ(log.events, "waiting;over;");
       EXPECT_EQ(tree(), before);
     }
@@ -380,7 +380,7 @@ TEST_F(InstallLockTest, AnInstallOfAnotherUserBesideTheSameLocationFileIsWaitedF
     WaitLog log;
     const CommandResult result = command.run(*this, &log, 20s);
     first_ends.join();
-    EXPECT_NE(result.outcome, CommandOutcome::kFailed) << Utf8(result.message);
+    EXPECT_NE(result.outcome, CommandOutcome::kFailed) << Utf8(result.error.message);
     EXPECT_EQ(log.events, "waiting;over;");
     EXPECT_FALSE(InstallIsRunning(folders_, *os_, journal_folder));
   }

@@ -134,7 +134,7 @@ TEST_F(InstallLookTest, LeftOutFilesAreNotInstalled) {
   const std::vector<CommandResult> results = InstallLeavingOut(InstallCommand::kAll, left_out);
   ASSERT_EQ(results.size(), 2u);
   for (const CommandResult& result : results) {
-    EXPECT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.message);
+    EXPECT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf8(result.error.message);
   }
   Tree expected = before;
   expected[std::string(kUser5)] = "";

@@ -122,8 +122,8 @@ class LockFolderTest : public testing::InstallFixture {
     ASSERT_EQ(outcomes.size(), 1u);
     const CommandResult& result = outcomes[0];
     EXPECT_EQ(result.outcome, CommandOutcome::kFailed);
-    EXPECT_EQ(result.error_code, code);
-    const std::string told = Utf8(result.message);
+    EXPECT_EQ(result.error.code, code);
+    const std::string told = Utf8(result.error.message);
     EXPECT_EQ(told.rfind("无法取得安装锁：", 0), 0u) << told;
     EXPECT_NE(told.find(says), std::string::npos) << told;
     const std::string explained = Utf8(ExplainFailure(result, u'.', Audience::kConsole));
@@ -475,7 +475,7 @@ TEST_F(LockFolderTest, InstallsOfTwoUsersBesideOneLocationFileWaitForEachOther) 
   const auto before = folder_.Snapshot();
   WaitLog in_vain;
   const CommandResult refused = install(300ms, in_vain);
-  EXPECT_EQ(Utf8(refused.message), Utf8(AnotherInstallRunningMessage(300ms)));
+  EXPECT_EQ(Utf8(refused.error.message), Utf8(AnotherInstallRunningMessage(300ms)));
   EXPECT_EQ(in_vain.events, "waiting;over;");
   EXPECT_EQ(folder_.Snapshot(), before);
 
@@ -486,7 +486,7 @@ TEST_F(LockFolderTest, InstallsOfTwoUsersBesideOneLocationFileWaitForEachOther) 
   WaitLog waited;
   const CommandResult installed = install(20s, waited);
   first_ends.join();
-  EXPECT_EQ(installed.outcome, CommandOutcome::kInstalled) << Utf8(installed.message);
+  EXPECT_EQ(installed.outcome, CommandOutcome::kInstalled) << Utf8(installed.error.message);
   EXPECT_EQ(waited.events, "waiting;over;");
   EXPECT_EQ(nobody.Told(), "released");
   EXPECT_TRUE(folder_.Exists(std::string(testing::kUser5) + "1_600000.dat"));

@@ -108,7 +108,7 @@ TEST_F(RemoveSeriesTest, RemovesWhatInstallsMadeAndUndoAfterwardsHarmsNothing) {
         Source(parts[0], {parts.begin() + 1, parts.end()});
       }
       for (const CommandResult& result : Install(InstallCommand::kAll)) {
-        ASSERT_NE(result.outcome, CommandOutcome::kFailed) << Utf8(result.message);
+        ASSERT_NE(result.outcome, CommandOutcome::kFailed) << Utf8(result.error.message);
       }
     }
     const Tree installed = Files();

@@ -330,7 +330,7 @@ TEST_F(SourceCheckTest, WarnsAboutDataTheInstallWouldNotTakeAsItStands) {
 
   // The install keeps what the warnings named, and takes the rest.
   RunOneClickInstall(folders_, conversions_, *os_, [](const CommandResult& r) {
-    EXPECT_EQ(r.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(r.message);
+    EXPECT_EQ(r.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(r.error.message);
   });
   EXPECT_EQ(folder_.ReadFile(std::string(kUser5) + "1_600000.dat"),
             Records({{20170807, 1.25f}, {20170808, 1.25f}, {20170807, 5.0f}, {20170809, 0.0f}}));
@@ -486,9 +486,9 @@ TEST_F(SourceCheckTest, AgreesWithTheOneClickInstallOnWhereItStops) {
       EXPECT_TRUE(problems.empty()) << Told(problems.front());
       continue;
     }
-    ASSERT_FALSE(problems.empty()) << Utf16ToUtf8(last.message);
+    ASSERT_FALSE(problems.empty()) << Utf16ToUtf8(last.error.message);
     std::u16string file = last.source_file;
-    std::u16string message = last.message;
+    std::u16string message = last.error.message;
     if (file.rfind(u"DZH_", 0) == 0 && !LeadingDigits(file.substr(4)).empty()) {
       file.erase(0, 4);
       // The check quotes the date as the numbered line has it, not as the copy's reads.

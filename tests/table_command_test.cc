@@ -85,7 +85,7 @@ TEST_F(TableCommandTest, TableToSourceFileToRecords) {
     const std::vector<CommandResult> results = Install(InstallCommand::kAll);
     ASSERT_FALSE(results.empty());
     for (const CommandResult& command : results) {
-      EXPECT_EQ(command.outcome, CommandOutcome::kInstalled) << testing::Utf8(command.message);
+      EXPECT_EQ(command.outcome, CommandOutcome::kInstalled) << testing::Utf8(command.error.message);
     }
     if (c.orvane) {
       EXPECT_EQ(folder_.ReadFile(c.sh_file), Records({{20240105, 1.25f}, {20240109, -2.0f}}));

@@ -14,6 +14,7 @@
 
 #include "base/sha256.h"
 #include "base/unicode.h"
+#include "check/explanations.h"
 #include "install/install_run.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
@@ -475,7 +476,7 @@ TEST_F(UndoTest, CorrectWithTwoFilesOfOneFolderIsTakenBack) {
   const std::vector<CommandResult> results =
       Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
   ASSERT_EQ(results.size(), 1u);
-  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].error.message);
   ASSERT_NE(Files(), before);
   const UndoResult undone = Undo();
   EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
@@ -659,7 +660,7 @@ TEST_F(UndoTest, AFileAnotherProgramCutBetweenTwoSourceFilesIsRefused) {
   });
   const std::vector<CommandResult> results = Install(InstallCommand::kOrvane, faulty);
   ASSERT_EQ(results.size(), 1u);
-  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].message);
+  ASSERT_EQ(results[0].outcome, CommandOutcome::kInstalled) << Utf8(results[0].error.message);
   ASSERT_FALSE(cut.empty());
   const Tree installed = Files();
 
@@ -847,6 +848,199 @@ TEST_F(UndoTest, NamesTheInstallByItsButton) {
     const std::string again = Utf8(Undo(undone.entry_number).message);
     EXPECT_NE(again.find(std::string("，") + c.button + "）"), std::string::npos) << again;
   }
+}
+
+// A file the system will not let undo put back: the others are taken back,
+// the failure carries the system's code and the file, and the window and
+// the console say after the fixed message what stopped it and what to do;
+// run again without the fault, undo completes.
+TEST_F(UndoTest, AFileTheSystemRefusesIsExplainedAndTheNextUndoCompletes) {
+  struct Case {
+    const char* name;
+    testing::OsCall call;
+    int nth;  // of the record files' calls of that kind within the undo
+    int code;
+    const char* file;   // the file left, in the failure
+    const char* cause;  // in the explanation
+  };
+  const Case cases[] = {
+      // The look opens each file once; of the files this layer lets undo
+      // hold one at a time, the one cut first stays open, the other is
+      // opened again for its cut.
+      {"held by a charting program", testing::OsCall::kOpen, 3, kErrorSharingViolation,
+       "1_600000.dat", "正被另一个程序打开着，通常是看盘软件"},
+      // The file the install made is removed, the other cut back.
+      {"a denied removal", testing::OsCall::kRemove, 1, kErrorAccessDenied, "0_000001.dat",
+       "没有改动文件"},
+      {"a full disk", testing::OsCall::kTruncate, 1, kErrorDiskFull, "1_600000.dat",
+       "磁盘已满"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+    const Tree before = Files();
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+
+    FaultyOs faulty(*os_);
+    testing::Fault fault;
+    fault.call = c.call;
+    fault.nth = c.nth;
+    fault.error = Error{c.code, u"the system's own message"};
+    fault.files = testing::FileScope::kRecordFiles;
+    faulty.AddFault(fault);
+    const UndoResult failed = Undo(0, &faulty);
+    ASSERT_EQ(failed.status, UndoStatus::kFailed) << Utf8(failed.message);
+    EXPECT_EQ(failed.failed_part, UndoFailedPart::kFile);
+    EXPECT_EQ(failed.error.code, c.code);
+    EXPECT_TRUE(Contains(failed.path, c.file)) << Utf8(failed.path);
+    EXPECT_TRUE(Contains(failed.message, c.file)) << Utf8(failed.message);
+
+    for (const Audience audience : {Audience::kWindow, Audience::kConsole}) {
+      const std::u16string told = UndoOutcomeText(failed, audience);
+      // The fixed message first, as it stands; the explanation after it.
+      EXPECT_EQ(told.substr(0, failed.message.size()), failed.message);
+      const std::string explanation = Utf8(told.substr(failed.message.size()));
+      EXPECT_NE(explanation.find(c.cause), std::string::npos) << explanation;
+      EXPECT_NE(explanation.find(c.file), std::string::npos) << explanation;
+      EXPECT_NE(explanation.find(audience == Audience::kWindow ? "再撤销一次即可"
+                                                                : "velmora-install undo"),
+                std::string::npos)
+          << explanation;
+    }
+
+    const UndoResult again = Undo();
+    EXPECT_EQ(again.status, UndoStatus::kUndone) << Utf8(again.message);
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+// Outcomes other than a failure have nothing after their message.
+TEST_F(UndoTest, OnlyAFailedUndoIsExplained) {
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const UndoResult undone = Undo();
+  ASSERT_EQ(undone.status, UndoStatus::kUndone);
+  const UndoResult nothing = Undo();
+  ASSERT_EQ(nothing.status, UndoStatus::kNothingToUndo);
+  for (const UndoResult* result : {&undone, &nothing}) {
+    EXPECT_EQ(ExplainUndoFailure(*result, Audience::kWindow), u"");
+    EXPECT_EQ(UndoOutcomeText(*result, Audience::kWindow), result->message);
+  }
+}
+
+// The OS calls of one undo, per file: the journal read once (each entry,
+// then the one taken back again with its digests), each record file opened
+// once, held from its look to its cut, never asked after separately; the
+// window's two steps (the plan and its question, then the undo) together
+// no more than the undo alone.
+TEST_F(UndoTest, EachFileIsOpenedOnceAndTheJournalReadOnce) {
+  constexpr int kStocks = 20;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kStocks; ++i) {
+    const std::string code = std::to_string(600000 + i);
+    folder_.MakeFolder(kUser5);
+    folder_.WriteFile(std::string(kUser5) + "1_" + code + ".dat", Records({{20170804u, 1.0f}}));
+    lines.push_back("1 " + code + " 20170807 1.25");
+  }
+  Source("5abc.txt", lines);
+  const Tree before = Files();
+  std::string entry;
+
+  struct Counted {
+    int record_opens = 0;
+    int record_exists = 0;
+    int entry_opens = 0;
+  };
+  const auto count = [&](const testing::FaultyOs& faulty) {
+    Counted counted;
+    for (const testing::LoggedCall& call : faulty.call_log()) {
+      const std::string path = Utf8(call.path);
+      if (call.record_file && call.call == testing::OsCall::kOpen) ++counted.record_opens;
+      if (call.record_file && call.call == testing::OsCall::kExists) ++counted.record_exists;
+      if (call.call == testing::OsCall::kOpen && testing::EndsWith(path, entry.substr(entry.rfind('/') + 1)))
+        ++counted.entry_opens;
+    }
+    return counted;
+  };
+  for (const bool in_two_steps : {false, true}) {
+    SCOPED_TRACE(in_two_steps ? "the window's plan, then the undo" : "the undo alone");
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    entry = LastEntry();
+    FaultyOs faulty(*os_);
+    faulty.SetRecordFilesHeldAtOnce(os_->RecordFilesHeldAtOnce());
+    UndoResult undone;
+    if (in_two_steps) {
+      const UndoPlan plan = PlanUndo(faulty, LocationPath(), folders_);
+      ASSERT_TRUE(plan.found) << Utf8(plan.said.message);
+      EXPECT_TRUE(Contains(plan.preview.question, "将从 20 个记录文件收回 20 条记录"))
+          << Utf8(plan.preview.question);
+      // The question is asked before any record file is looked at.
+      EXPECT_EQ(count(faulty).record_opens, 0);
+      undone = CarryOutUndo(faulty, LocationPath(), folders_, plan, false);
+    } else {
+      undone = Undo(0, &faulty);
+    }
+    ASSERT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    EXPECT_EQ(Files(), before);
+    const Counted counted = count(faulty);
+    EXPECT_EQ(counted.record_opens, kStocks);
+    EXPECT_EQ(counted.record_exists, 0);
+    EXPECT_EQ(counted.entry_opens, 2);
+    EXPECT_EQ(faulty.calls(testing::OsCall::kSize), kStocks);
+    EXPECT_EQ(faulty.calls(testing::OsCall::kTruncate), kStocks);
+  }
+}
+
+// An install journaled between the question and the undo that changed the
+// same record file: the undo plans again from the journal as it is now and
+// refuses, changing nothing; the question's install is the one refused.
+TEST_F(UndoTest, AnInstallJournaledAfterTheQuestionIsNotUndoneOver) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const UndoPlan plan = PlanUndo(*os_, LocationPath(), folders_);
+  ASSERT_TRUE(plan.found) << Utf8(plan.said.message);
+  ASSERT_EQ(plan.preview.entry.number, 1);
+
+  Source("5def.txt", {"1 600000 20170808 2"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const Tree installed = Files();
+  const UndoResult refused = CarryOutUndo(*os_, LocationPath(), folders_, plan, false);
+  EXPECT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
+  EXPECT_EQ(refused.entry_number, 1);
+  EXPECT_TRUE(Contains(refused.message, "第 2 次安装")) << Utf8(refused.message);
+  EXPECT_EQ(Files(), installed);
+}
+
+// Another program that takes no lock appends to a file undo holds, between
+// its look and its cut (POSIX; Windows keeps it out, as the file is held
+// without sharing): the file is left as the other program left it, named,
+// and the rest taken back.
+TEST_F(UndoTest, AForeignAppendToAHeldFileIsLeftAndNamed) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::string installed = folder_.ReadFile(kRecord);
+  const std::string foreign = Records({{20170901u, 4.0f}});
+
+  FaultyOs faulty(*os_);
+  faulty.SetRecordFilesHeldAtOnce(os_->RecordFilesHeldAtOnce());
+  bool appended = false;
+  faulty.RunBefore(testing::OsCall::kSize, [&](const std::u16string& path) {
+    if (!testing::EndsWith(Utf8(path), "1_600000.dat")) return false;
+    appended = folder_.AppendToFile(kRecord, foreign);
+    return true;
+  });
+  const UndoResult undone = Undo(0, &faulty);
+  EXPECT_FALSE(folder_.Exists("orvane/t0002/signals/signals_user_5/0_000001.dat"));
+  if (!appended) {
+    EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+    return;
+  }
+  EXPECT_EQ(undone.status, UndoStatus::kFailed) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "1_600000.dat")) << Utf8(undone.message);
+  EXPECT_EQ(folder_.ReadFile(kRecord), installed + foreign);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,15 @@
 #include "undo/undo_texts.h"
 
 namespace velmora {
+
+// What carrying out a plan needs of the journal's reading.
+struct PlannedUndo {
+  std::vector<std::u16string> listing;  // the journal folder's names when it was read
+  JournalEntry entry;                   // the install's, as a header
+  std::set<std::u16string> written_later;
+  std::vector<JournalEntry> removals;  // the series removals after the install
+};
+
 namespace {
 
 // ---- where an entry may point ----------------------------------------------
@@ -192,8 +202,43 @@ struct FileUndo {
   uint64_t foreign_bytes = 0;
   bool made_only = false;    // made by a stopped install, named by no step
   std::u16string changed;    // why it cannot be taken back; empty when it can
+  // Held, as the install's append holds it, from the look to the cut; null
+  // past what the process may hold at once, opened again for the cut.
+  std::unique_ptr<RecordFile> held;
+  Error unreadable;  // the system's refusal when it could not be read
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
+
+// A record file as undo looks at it: opened as an install opens it (no
+// sharing) and read whole.
+struct LookedAt {
+  bool exists = false;
+  std::string content;
+  Error error;  // it is there and could not be opened or read
+  std::unique_ptr<RecordFile> file;
+};
+
+LookedAt LookAtRecordFile(Os& os, const std::u16string& path) {
+  LookedAt look;
+  auto opened = os.OpenRecordFile(path);
+  if (!opened.ok()) {
+    // Nothing there (or no file: a folder) is told apart from a file that
+    // cannot be opened only when the open fails, the common case costing
+    // one call.
+    look.exists = os.FileExists(path);
+    if (look.exists) look.error = opened.error;
+    return look;
+  }
+  look.exists = true;
+  Result<std::string> read = ReadToEnd(*opened.value);
+  if (!read.ok()) {
+    look.error = read.error;
+    return look;
+  }
+  look.content = std::move(read.value);
+  look.file = std::move(opened.value);
+  return look;
+}
 
 // A record file whole, opened as an install opens it (no sharing).
 Result<std::string> ReadWholeRecordFile(Os& os, const std::u16string& path) {
@@ -203,23 +248,25 @@ Result<std::string> ReadWholeRecordFile(Os& os, const std::u16string& path) {
 }
 
 // Walks one file's plans back, newest first, against what the file holds
-// now; sets `changed` at the first step that does not fit.
+// now; sets `changed` at the first step that does not fit. With `hold`, a
+// file that is to be put back stays open until its cut.
 FileUndo WorkOut(Os& os, const std::u16string& path,
-                 const std::vector<const JournaledRecordFile*>& plans) {
+                 const std::vector<const JournaledRecordFile*>& plans, bool hold) {
   FileUndo undo;
   undo.path = path;
   const bool created = plans.front()->created;
-  undo.exists = os.FileExists(path);
+  LookedAt look = LookAtRecordFile(os, path);
+  undo.exists = look.exists;
   if (!undo.exists) {
     if (!created) undo.changed = kUndoFileGoneReason;
     return undo;
   }
-  const Result<std::string> read = ReadWholeRecordFile(os, path);
-  if (!read.ok()) {
-    undo.changed = UndoFileUnreadableReason(read.error);
+  if (look.error.failed()) {
+    undo.unreadable = look.error;
+    undo.changed = UndoFileUnreadableReason(look.error);
     return undo;
   }
-  const std::string& content = read.value;
+  const std::string& content = look.content;
   undo.seen_size = content.size();
   uint64_t size = content.size();
   // The values as they stand at each step back: what later steps put back.
@@ -297,6 +344,7 @@ FileUndo WorkOut(Os& os, const std::u16string& path,
   undo.cut_to = std::max(size, floor);
   undo.cut = content.size() != undo.cut_to;
   undo.remove = created && undo.cut_to == 0;
+  if (hold && (undo.cut || !undo.restore.empty())) undo.held = std::move(look.file);
   return undo;
 }
 
@@ -306,17 +354,17 @@ FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
   FileUndo undo;
   undo.path = path;
   undo.made_only = true;
-  undo.exists = os.FileExists(path);
+  const LookedAt look = LookAtRecordFile(os, path);
+  undo.exists = look.exists;
   if (!undo.exists) return undo;
-  const Result<std::string> read = ReadWholeRecordFile(os, path);
-  if (!read.ok()) {
-    undo.changed = UndoFileUnreadableReason(read.error);
+  if (look.error.failed()) {
+    undo.changed = UndoFileUnreadableReason(look.error);
     return undo;
   }
-  undo.seen_size = read.value.size();
-  undo.foreign_bytes = read.value.size();
-  undo.cut_to = read.value.size();
-  undo.remove = read.value.empty();
+  undo.seen_size = look.content.size();
+  undo.foreign_bytes = look.content.size();
+  undo.cut_to = look.content.size();
+  undo.remove = look.content.empty();
   return undo;
 }
 
@@ -395,19 +443,29 @@ JournalEntry WithDigests(Os& os, const JournalEntry& entry) {
   return full;
 }
 
-// The target read again with its digests; the copy read without them
-// keeps its header and loses its record files, which only the one read
-// again serves (a large entry is held once).
-JournalEntry TakeWithDigests(Os& os, std::vector<JournalEntry>& entries, const Target& target) {
-  JournalEntry& first = entries[static_cast<size_t>(target.entry - entries.data())];
-  std::vector<JournaledRecordFile>().swap(first.record_files);
-  return WithDigests(os, first);
+// The entry as a header: a large install's record files are held once, by
+// the plan that looks at them.
+JournalEntry HeaderOf(const JournalEntry& entry) {
+  JournalEntry header = entry;
+  std::vector<JournaledRecordFile>().swap(header.record_files);
+  return header;
+}
+
+// The names in the journal folder, sorted: every install and undo adds an
+// entry, so the same names mean nothing was journaled since.
+std::vector<std::u16string> JournalListing(Os& os, const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  for (const DirEntry& entry : os.ListFolder(folder)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // ---- the plan of one undo --------------------------------------------------
 
 struct Plan {
   JournalEntry entry;
+  std::set<std::u16string> written_later;   // copies a later install wrote again
+  std::vector<JournalEntry> removals;       // series removals after the install
   std::vector<FileUndo> files;
   std::vector<std::u16string> copies;       // text copies to remove
   std::vector<std::u16string> staged;       // copies a stopped install left half-written
@@ -425,6 +483,14 @@ void Refuse(Plan& plan, std::u16string line) {
   } else {
     ++plan.refusals_more;
   }
+}
+
+// Refuses with `head` and `lines` when there are any.
+bool RefusedFor(Plan& plan, std::u16string head, std::vector<std::u16string> lines) {
+  if (lines.empty()) return false;
+  plan.refusal_head = std::move(head);
+  for (auto& line : lines) Refuse(plan, std::move(line));
+  return true;
 }
 
 std::u16string EntryTitle(const JournalEntry& entry) {
@@ -450,24 +516,68 @@ std::vector<std::u16string> FolderDifferences(const JournalEntry& entry,
   return lines;
 }
 
-// Every path the entry names that is not where an install writes.
-std::vector<std::u16string> StrayPaths(Os& os, const JournalEntry& entry, const Places& places) {
-  std::vector<std::u16string> stray;
-  auto check = [&](const std::u16string& path, bool in_place) {
-    if (!in_place) {
-      stray.push_back(PathForDisplay(ShownName(path)));
-    } else if (places.LeadsThroughLink(os, path)) {
-      stray.push_back(PathForDisplay(ShownName(path)) + kUndoLinkedPathReason);
-    }
-  };
-  for (const auto& file : entry.record_files) check(file.path, places.IsRecordFile(file.path));
-  for (const auto& path : entry.made_files) check(path, places.IsRecordFile(path));
-  for (const auto& copy : entry.copies) check(copy.path, places.IsTextCopy(copy.path));
+// Calls `each` with every path the entry names and whether it lies where
+// an install writes.
+template <typename Each>
+void ForEachPath(const JournalEntry& entry, const Places& places, Each each) {
+  for (const auto& file : entry.record_files) each(file.path, places.IsRecordFile(file.path));
+  for (const auto& path : entry.made_files) each(path, places.IsRecordFile(path));
+  for (const auto& copy : entry.copies) each(copy.path, places.IsTextCopy(copy.path));
   for (const auto& folder : entry.new_folders) {
     bool record_folder = false;
-    check(folder, places.IsNewFolder(folder, record_folder));
+    each(folder, places.IsNewFolder(folder, record_folder));
   }
+}
+
+// Every path the entry names that is not where an install writes.
+std::vector<std::u16string> StrayPaths(const JournalEntry& entry, const Places& places) {
+  std::vector<std::u16string> stray;
+  ForEachPath(entry, places, [&](const std::u16string& path, bool in_place) {
+    if (!in_place) stray.push_back(PathForDisplay(ShownName(path)));
+  });
   return stray;
+}
+
+// The most threads the files of an undo are looked at on.
+constexpr size_t kMostThreads = 4;
+
+// Runs `each(i, t)` for every i below `count`, t the thread it runs on: on
+// a few threads where there are many, as the look before an install does,
+// since each is a wait on the disk.
+template <typename Each>
+void OnFewThreads(size_t count, Each each) {
+  constexpr size_t kFilesPerThread = 256;
+  const size_t threads = std::min(kMostThreads, (count + kFilesPerThread - 1) / kFilesPerThread);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) each(i, size_t{0});
+    return;
+  }
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (size_t i = t; i < count; i += threads) each(i, t);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+// Every path the entry names that reaches its place through a link. Each
+// thread keeps its own real folders.
+std::vector<std::u16string> LinkedPaths(Os& os, const JournalEntry& entry, const Places& places) {
+  std::vector<const std::u16string*> paths;
+  ForEachPath(entry, places, [&](const std::u16string& path, bool in_place) {
+    if (in_place) paths.push_back(&path);
+  });
+  std::vector<Places> own(kMostThreads, places);
+  std::vector<char> linked_at(paths.size(), 0);
+  OnFewThreads(paths.size(), [&](size_t i, size_t t) {
+    linked_at[i] = own[t].LeadsThroughLink(os, *paths[i]) ? 1 : 0;
+  });
+  std::vector<std::u16string> linked;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (linked_at[i]) linked.push_back(PathForDisplay(ShownName(*paths[i])) + kUndoLinkedPathReason);
+  }
+  return linked;
 }
 
 // The installs after `entry` that are not taken back.
@@ -519,33 +629,47 @@ std::set<std::u16string> CopiesWrittenLater(const std::vector<const JournalEntry
   return copies;
 }
 
-Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry entry_read,
-              const FolderSettings& folders) {
-  Plan plan;
-  plan.entry = std::move(entry_read);
+// What the journal alone says of the undo of `entries`' install `target`:
+// a refusal for the folders of its entry, a path outside the record
+// folders or a later install in the way; else the copies later installs
+// wrote again.
+void LookAtEntries(Os& os, const std::vector<JournalEntry>& entries, const JournalEntry& target,
+                   const FolderSettings& folders, Plan& plan) {
+  const bool fold_case = os.PathsIgnoreLetterCase();
+  const Places places(target.folders, fold_case);
+  if (RefusedFor(plan, UndoFoldersDifferText(EntryTitle(target)),
+                 FolderDifferences(target, folders, fold_case)) ||
+      RefusedFor(plan, UndoStrayPathsText(EntryTitle(target)), StrayPaths(target, places))) {
+    return;
+  }
+  const std::vector<const JournalEntry*> later = LaterInstalls(entries, target);
+  if (RefusedFor(plan, UndoLaterInstallText(EntryTitle(target)),
+                 LaterInstallsInTheWay(later, target, places))) {
+    return;
+  }
+  plan.written_later = CopiesWrittenLater(later, places);
+  for (const JournalEntry& removal : entries) {
+    if (removal.is_removal() && removal.number > target.number) plan.removals.push_back(removal);
+  }
+}
+
+// Each file of the plan's entry (read again with its digests) looked at,
+// once: what it needs, or why it cannot be taken back. The files cut first
+// (the newest changes) stay held up to what the process may hold at once.
+void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
+  plan.entry = WithDigests(os, plan.entry);
   const bool fold_case = os.PathsIgnoreLetterCase();
   // What a series removal took away since counts as taken back.
-  DropRemovedSeries(os, entries, plan.entry, fold_case);
+  DropRemovedSeries(os, plan.removals, plan.entry, fold_case);
   const JournalEntry& entry = plan.entry;
   const Places places(entry.folders, fold_case);
-  // Where the entry may point, before anything is looked at.
-  if (std::vector<std::u16string> lines = FolderDifferences(entry, folders, fold_case);
-      !lines.empty()) {
-    plan.refusal_head = UndoFoldersDifferText(EntryTitle(entry));
-    for (auto& line : lines) Refuse(plan, std::move(line));
-    return plan;
-  }
-  if (std::vector<std::u16string> lines = StrayPaths(os, entry, places); !lines.empty()) {
-    plan.refusal_head = UndoStrayPathsText(EntryTitle(entry));
-    for (auto& line : lines) Refuse(plan, std::move(line));
-    return plan;
-  }
-  const std::vector<const JournalEntry*> later = LaterInstalls(entries, entry);
-  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(later, entry, places);
-      !lines.empty()) {
-    plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
-    for (auto& line : lines) Refuse(plan, std::move(line));
-    return plan;
+  // The entry as read now is the one carried out: where it points is
+  // checked again, and where its paths lead.
+  if (RefusedFor(plan, UndoFoldersDifferText(EntryTitle(entry)),
+                 FolderDifferences(entry, folders, fold_case)) ||
+      RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), StrayPaths(entry, places)) ||
+      RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), LinkedPaths(os, entry, places))) {
+    return;
   }
 
   plan.refusal_head = UndoRefusedText(EntryTitle(entry));
@@ -557,10 +681,29 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry ent
     if (steps.empty()) order.emplace_back(&file.path, &steps);
     steps.push_back(&file);
   }
-  for (const auto& [path, steps] : order) {
-    FileUndo undo = WorkOut(os, *path, *steps);
-    if (!undo.changed.empty()) Refuse(plan, PathForDisplay(*path) + u"：" + undo.changed);
-    plan.files.push_back(std::move(undo));
+  const size_t held_at_once = std::min(order.size(), os.RecordFilesHeldAtOnce());
+  const size_t first_held = order.size() - held_at_once;
+  std::vector<FileUndo> looked(order.size());
+  OnFewThreads(order.size(), [&](size_t i, size_t) {
+    looked[i] = WorkOut(os, *order[i].first, *order[i].second, i >= first_held);
+  });
+  bool too_many = false;
+  for (const FileUndo& undo : looked) too_many = too_many || undo.unreadable.code == kErrorTooManyOpenFiles;
+  if (too_many) {
+    // The system lets this process hold fewer: what is held is closed, and
+    // each file is opened again for its cut.
+    for (size_t i = 0; i < order.size(); ++i) {
+      looked[i].held.reset();
+      if (looked[i].unreadable.code == kErrorTooManyOpenFiles) {
+        looked[i] = WorkOut(os, *order[i].first, *order[i].second, false);
+      }
+    }
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!looked[i].changed.empty()) {
+      Refuse(plan, PathForDisplay(*order[i].first) + u"：" + looked[i].changed);
+    }
+    plan.files.push_back(std::move(looked[i]));
   }
   std::set<std::u16string> made;
   for (const auto& path : plan.entry.made_files) {
@@ -569,12 +712,11 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry ent
     if (!undo.changed.empty()) Refuse(plan, PathForDisplay(path) + u"：" + undo.changed);
     plan.files.push_back(std::move(undo));
   }
-  const std::set<std::u16string> written_later = CopiesWrittenLater(later, places);
   for (const auto& copy : plan.entry.copies) {
     // A copy the install could not write, or wrote before a later install
     // wrote it again, is not this install's to remove.
     if (copy.not_placed) continue;
-    if (written_later.count(places.Key(copy.path)) != 0) {
+    if (plan.written_later.count(places.Key(copy.path)) != 0) {
       plan.kept_copies.push_back(copy.path);
       continue;
     }
@@ -594,7 +736,6 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry ent
     places.IsNewFolder(folder, record_folder);
     plan.new_folders.emplace_back(folder, record_folder);
   }
-  return plan;
 }
 
 struct Totals {
@@ -649,15 +790,22 @@ void RemoveNewFolder(Os& os, const std::u16string& folder, bool record_folder) {
   os.RemoveEmptyFolder(folder);
 }
 
-// Puts one record file back, held as the install's append holds it; the
-// length is looked at again right before the cut, and a file another
-// program changed since it was looked at is left as it is.
-Error PutBack(Os& os, const FileUndo& file) {
+// Puts one record file back, held as the install's append holds it (still
+// held from its look, or opened again); the length is looked at again right
+// before the cut, and a file another program changed since it was looked
+// at is left as it is.
+Error PutBack(Os& os, FileUndo& file) {
   if (!file.exists || !file.needs_change()) return Error{};
   if (file.cut || !file.restore.empty()) {
-    auto opened = os.OpenRecordFile(file.path);
-    if (!opened.ok()) return Error{opened.error.code, UndoFileFailedMessage(file.path, opened.error)};
-    RecordFile& record = *opened.value;
+    std::unique_ptr<RecordFile> held = std::move(file.held);
+    if (held == nullptr) {
+      auto opened = os.OpenRecordFile(file.path);
+      if (!opened.ok()) {
+        return Error{opened.error.code, UndoFileFailedMessage(file.path, opened.error)};
+      }
+      held = std::move(opened.value);
+    }
+    RecordFile& record = *held;
     const Result<uint64_t> size = record.Size();
     if (!size.ok()) return Error{size.error.code, UndoFileFailedMessage(file.path, size.error)};
     if (size.value != file.seen_size) {
@@ -670,7 +818,8 @@ Error PutBack(Os& os, const FileUndo& file) {
       const Error put = record.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
       if (put.failed()) return Error{put.code, UndoFileFailedMessage(file.path, put)};
     }
-    Error done = file.cut ? record.Truncate(file.cut_to) : Error{};
+    // A file that goes is not cut first: it is removed once closed.
+    Error done = file.cut && !file.remove ? record.Truncate(file.cut_to) : Error{};
     if (!done.failed()) done = record.Close();
     if (done.failed()) return Error{done.code, UndoFileFailedMessage(file.path, done)};
   }
@@ -683,8 +832,17 @@ Error PutBack(Os& os, const FileUndo& file) {
   return Error{};
 }
 
+// A failed undo that stopped at `part`, its message the error's own.
+UndoResult& Stopped(UndoResult& result, UndoFailedPart part, const Error& error) {
+  result.status = UndoStatus::kFailed;
+  result.failed_part = part;
+  result.error = error;
+  result.message = error.message;
+  return result;
+}
+
 UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettings& folders,
-                 const Plan& plan) {
+                 Plan& plan) {
   UndoResult result;
   result.entry_number = plan.entry.number;
   JournalHeader header;
@@ -694,11 +852,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   header.undoes = plan.entry.number;
   Result<std::unique_ptr<InstallJournal>> started =
       InstallJournal::Start(os, JournalFolderFor(location_path), header);
-  if (!started.ok()) {
-    result.status = UndoStatus::kFailed;
-    result.message = started.error.message;
-    return result;
-  }
+  if (!started.ok()) return Stopped(result, UndoFailedPart::kJournal, started.error);
   InstallJournal& journal = *started.value;
   std::vector<std::vector<std::u16string>> notes{
       {journal_format::kUndoNoteLabel, EntryTitle(plan.entry)}};
@@ -712,19 +866,23 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   }
   for (const auto& copy : plan.copies) notes.push_back({journal_format::kRemoveCopyNoteLabel, copy});
   const Error noted = journal.Note(notes);
-  if (noted.failed()) {
-    result.status = UndoStatus::kFailed;
-    result.message = noted.message;
-    return result;
-  }
+  if (noted.failed()) return Stopped(result, UndoFailedPart::kJournal, noted);
   // Newest changes first, as they were made in the other order. A file that
   // cannot be put back does not stop the others.
   std::vector<std::u16string> left;
+  // The first file left, and why: what the failure's explanation is about.
+  const auto leave = [&](const std::u16string& path, const Error& error) {
+    if (left.empty()) {
+      result.error = error;
+      result.path = path;
+    }
+    left.push_back(error.message);
+  };
   Totals done;
   for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
     const Error error = PutBack(os, *file);
     if (error.failed()) {
-      left.push_back(error.message);
+      leave(file->path, error);
       continue;
     }
     if (file->needs_change()) ++done.files;
@@ -735,7 +893,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   for (const auto& copy : plan.copies) {
     const Error removed = os.RemoveFile(copy);
     if (removed.failed() && removed.code != kErrorFileNotFound) {
-      left.push_back(UndoFileFailedMessage(copy, removed));
+      leave(copy, Error{removed.code, UndoFileFailedMessage(copy, removed)});
     } else {
       ++copies_removed;
     }
@@ -750,6 +908,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
     // Not finished: the install is not taken back yet, and running undo
     // again does what is left.
     result.status = UndoStatus::kFailed;
+    result.failed_part = UndoFailedPart::kFile;
     result.message = UndoPartlyDoneText(EntryTitle(plan.entry), amount);
     for (const auto& line : left) result.message += u"\n  " + line;
     result.message += u"\n" + std::u16string(kUndoRunAgainAfterText);
@@ -757,7 +916,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   }
   const Error finished = journal.Finish();
   if (finished.failed()) {
-    result.status = UndoStatus::kFailed;
+    Stopped(result, UndoFailedPart::kJournalEnd, finished);
     result.message = finished.message + kUndoRunAgainText;
     return result;
   }
@@ -772,64 +931,179 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
   return result;
 }
 
-}  // namespace
+UndoResult RefusalOf(const Plan& plan) {
+  UndoResult result;
+  result.status = UndoStatus::kRefused;
+  result.entry_number = plan.entry.number;
+  result.entry = HeaderOf(plan.entry);
+  result.message = plan.refusal_head;
+  // A forged or damaged entry may name thousands: the first ones tell it.
+  for (const auto& line : plan.refusals) result.message += u"\n  " + line;
+  if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
+  return result;
+}
 
-UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
+// What the question tells, from the entry alone: the files with records or
+// values of the install, its records and values, and the copies still there.
+Totals EntryCounts(Os& os, const Plan& plan) {
+  const JournalEntry& entry = plan.entry;
+  const Places places(entry.folders, os.PathsIgnoreLetterCase());
+  std::set<std::u16string> files;
+  std::set<std::pair<std::u16string, uint64_t>> values;
+  Totals totals;
+  for (const auto& file : entry.record_files) {
+    if (!file.changes() && !file.created) continue;
+    const std::u16string key = places.Key(file.path);
+    files.insert(key);
+    totals.records += (file.new_size - file.old_size) / kDayRecordSize;
+    for (const ValueOverwrite& overwrite : file.overwrites) {
+      if (overwrite.old_bits != overwrite.new_bits) values.emplace(key, overwrite.offset);
+    }
+  }
+  totals.files = files.size();
+  totals.values = values.size();
+  return totals;
+}
+
+uint64_t CopiesThere(Os& os, const Plan& plan) {
+  const Places places(plan.entry.folders, os.PathsIgnoreLetterCase());
+  uint64_t copies = 0;
+  for (const auto& copy : plan.entry.copies) {
+    if (copy.not_placed || plan.written_later.count(places.Key(copy.path)) != 0) continue;
+    if (os.FileExists(copy.path)) ++copies;
+  }
+  return copies;
+}
+
+// The plan's question: from the entry's counts where the install ended
+// as journaled; where it failed, did not end or its entry is damaged, the
+// files alone tell what is to take back, and are looked at first (a file
+// changed since then refuses instead of the question).
+UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journaled,
+                     UndoResult& refused) {
   UndoPreview preview;
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
-  DropRemovedSeries(os, entries, os.PathsIgnoreLetterCase());
-  const Target target = ChooseTarget(os, entries, number);
-  if (target.entry == nullptr) return preview;
-  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), target.entry->folders);
-  const Totals totals = Count(plan);
   preview.found = true;
-  preview.entry = *target.entry;
+  preview.entry = HeaderOf(journaled.entry);
+  const JournalEntry& entry = journaled.entry;
+  Totals totals;
+  uint64_t copies = 0;
+  if (entry.finished && !entry.damaged && !entry.failed) {
+    totals = EntryCounts(os, journaled);
+    copies = CopiesThere(os, journaled);
+  } else {
+    Plan looked;
+    looked.entry = HeaderOf(entry);
+    looked.written_later = journaled.written_later;
+    looked.removals = journaled.removals;
+    LookAtFiles(os, folders, looked);
+    if (!looked.refusals.empty()) {
+      refused = RefusalOf(looked);
+      return preview;
+    }
+    totals = Count(looked);
+    copies = looked.copies.size();
+  }
   preview.record_files = totals.files;
   preview.records = totals.records;
   preview.values = totals.values;
-  preview.question = UndoQuestionText(EntryTitle(plan.entry), WhatItTakesBack(plan));
-  if (plan.entry.damaged) preview.question += u"\n" + std::u16string(kUndoDamagedEntryText);
+  preview.question = UndoQuestionText(
+      EntryTitle(entry), UndoAmountText(totals.files, totals.records, totals.values, copies));
+  if (entry.damaged) preview.question += u"\n" + std::u16string(kUndoDamagedEntryText);
   return preview;
 }
 
-UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
-                   bool dry_run, int number) {
-  UndoResult result;
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+
+// The plan, from one reading of the journal; `folders` null for the
+// entry's own.
+UndoPlan MakeUndoPlan(Os& os, const std::u16string& location_path, const FolderSettings* folders,
+                      int number) {
+  UndoPlan plan;
+  const std::u16string journal_folder = JournalFolderFor(location_path);
+  auto planned = std::make_shared<PlannedUndo>();
+  planned->listing = JournalListing(os, journal_folder);
+  std::vector<JournalEntry> entries = ReadJournal(os, journal_folder);
   DropRemovedSeries(os, entries, os.PathsIgnoreLetterCase());
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
-    result.status = target.status;
-    result.message = target.message;
-    return result;
+    plan.said.status = target.status;
+    plan.said.message = target.message;
+    return plan;
   }
-  const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), folders);
-  result.entry_number = target.entry->number;
-  if (!plan.refusals.empty()) {
-    result.status = UndoStatus::kRefused;
-    result.message = plan.refusal_head;
-    // A forged or damaged entry may name thousands: the first ones tell it.
-    for (const auto& line : plan.refusals) result.message += u"\n  " + line;
-    if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);
-    return result;
+  const FolderSettings& now = folders != nullptr ? *folders : target.entry->folders;
+  Plan journaled;
+  LookAtEntries(os, entries, *target.entry, now, journaled);
+  journaled.entry = std::move(entries[static_cast<size_t>(target.entry - entries.data())]);
+  std::vector<JournalEntry>().swap(entries);
+  if (!journaled.refusals.empty()) {
+    plan.said = RefusalOf(journaled);
+    return plan;
   }
+  plan.preview = AskAbout(os, now, journaled, plan.said);
+  if (plan.said.status == UndoStatus::kRefused) return plan;
+  plan.found = true;
+  planned->entry = HeaderOf(journaled.entry);
+  planned->written_later = std::move(journaled.written_later);
+  planned->removals = std::move(journaled.removals);
+  plan.planned = std::move(planned);
+  return plan;
+}
+
+}  // namespace
+
+UndoPlan PlanUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
+                  int number) {
+  return MakeUndoPlan(os, location_path, &folders, number);
+}
+
+UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
+  return MakeUndoPlan(os, location_path, nullptr, number).preview;
+}
+
+UndoResult CarryOutUndo(Os& os, const std::u16string& location_path,
+                        const FolderSettings& folders, const UndoPlan& plan, bool dry_run) {
+  if (!plan.found || plan.planned == nullptr) return plan.said;
+  std::shared_ptr<const PlannedUndo> planned = plan.planned;
+  if (JournalListing(os, JournalFolderFor(location_path)) != planned->listing) {
+    // Journaled meanwhile: the same install, planned again from a second
+    // reading.
+    const UndoPlan again = PlanUndo(os, location_path, folders, planned->entry.number);
+    if (!again.found || again.planned == nullptr) return again.said;
+    planned = again.planned;
+  }
+  Plan work;
+  work.entry = planned->entry;
+  work.written_later = planned->written_later;
+  work.removals = planned->removals;
+  LookAtFiles(os, folders, work);
+  if (!work.refusals.empty()) return RefusalOf(work);
   if (dry_run) {
+    UndoResult result;
     result.status = UndoStatus::kUndone;
-    result.message = UndoDryRunText(EntryTitle(plan.entry), WhatItTakesBack(plan));
-    for (const auto& file : plan.files) {
+    result.entry_number = work.entry.number;
+    result.entry = HeaderOf(work.entry);
+    result.message = UndoDryRunText(EntryTitle(work.entry), WhatItTakesBack(work));
+    for (const auto& file : work.files) {
       if (file.remove) {
         result.message += u"\n  " + UndoRemoveLine(file.path);
       } else if (file.needs_change()) {
         result.message += u"\n  " + UndoRestoreLine(file.path, file.cut_to);
       }
     }
-    for (const auto& copy : plan.copies) result.message += u"\n  " + UndoRemoveCopyLine(copy);
-    for (const auto& staged : plan.staged) result.message += u"\n  " + UndoRemoveCopyLine(staged);
-    for (const auto& line : ForeignBytesLines(plan)) result.message += u"\n  " + line;
-    if (plan.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
+    for (const auto& copy : work.copies) result.message += u"\n  " + UndoRemoveCopyLine(copy);
+    for (const auto& staged : work.staged) result.message += u"\n  " + UndoRemoveCopyLine(staged);
+    for (const auto& line : ForeignBytesLines(work)) result.message += u"\n  " + line;
+    if (work.entry.damaged) result.message += u"\n" + std::u16string(kUndoDamagedEntryText);
     return result;
   }
-  return Carry(os, location_path, folders, plan);
+  UndoResult result = Carry(os, location_path, folders, work);
+  result.entry = HeaderOf(work.entry);
+  return result;
+}
+
+UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
+                   bool dry_run, int number) {
+  return CarryOutUndo(os, location_path, folders, PlanUndo(os, location_path, folders, number),
+                      dry_run);
 }
 
 std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path) {

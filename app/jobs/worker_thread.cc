@@ -58,7 +58,7 @@ void WorkerThread::Run(const Work& work) {
     work(progress, show);
   } catch (const std::exception& error) {
     // What the window's own handlers would have shown, had it escaped there.
-    ShowOutcome(CommandResult{CommandOutcome::kFailed, MessageOfException(error), {}, 0});
+    ShowOutcome(CommandResult{CommandOutcome::kFailed, Error{0, MessageOfException(error)}});
   }
   Queue(WorkerEvent{});  // kEnded
 }

@@ -1006,13 +1006,13 @@ void TForm1::ShowOutcome(const CommandResult& result) {
       // The notice stays as it is; the notes on the files (one not read,
       // say) come after it.
       const std::u16string notes = FileFindingsMemoText();
-      SetText(memo2_, notes.empty() ? result.message : result.message + u"\r\n" + notes);
+      SetText(memo2_, notes.empty() ? result.notice : result.notice + u"\r\n" + notes);
       break;
     }
     case CommandOutcome::kFailed:
       // Owned by this window, whose command failed, also when the user is
       // in another program when it ends.
-      ShowStandardErrorBox(window(), result.message,
+      ShowStandardErrorBox(window(), result.error.message,
                            ExplainFailure(result, decimal_separator_, Audience::kWindow));
       break;
   }

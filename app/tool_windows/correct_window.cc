@@ -54,7 +54,7 @@ void ShowCorrectionResults(HWND owner, const std::vector<CommandResult>& results
         part = CorrectionResultText(result.summary);
         break;
       case CommandOutcome::kNoSourceFiles:
-        part = result.message;
+        part = result.notice;
         break;
       case CommandOutcome::kFailed:
         if (!failed) failed = &result;
@@ -68,7 +68,7 @@ void ShowCorrectionResults(HWND owner, const std::vector<CommandResult>& results
   }
   if (!text.empty()) ShowInformationBox(owner, text + u"\n\n" + kCorrectionUndoHint, kCorrectCaption);
   if (failed) {
-    ShowStandardErrorBox(owner, failed->message,
+    ShowStandardErrorBox(owner, failed->error.message,
                          ExplainFailure(*failed, decimal_separator, Audience::kWindow));
   }
 }

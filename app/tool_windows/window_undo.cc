@@ -8,6 +8,7 @@
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
+#include "check/explanations.h"
 #include "install/undone_sources.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
@@ -16,12 +17,6 @@
 namespace velmora {
 namespace {
 
-// What the first look found: the question to ask, or why there is nothing
-// to ask.
-struct UndoLook {
-  UndoPreview preview;
-  UndoResult dry_run;
-};
 
 // The boxes' caption: 撤销上次安装 for the newest install, the install's
 // number for one chosen in the history ("撤销第 3 次安装").
@@ -35,7 +30,8 @@ void ShowUndoResult(HWND owner, const UndoResult& result, const std::u16string& 
     ShowInformationBox(owner, result.message, caption);
     return;
   }
-  ShowWarningBox(owner, result.message, caption);
+  // A failure says after its message what stopped it and what to do.
+  ShowWarningBox(owner, UndoOutcomeText(result, Audience::kWindow), caption);
 }
 
 // How an undo ended, and the install's source files that still wait in
@@ -44,14 +40,6 @@ struct TakenBack {
   UndoResult result;
   std::vector<std::u16string> waiting;
 };
-
-// The files an undone install left in the data folder, by name.
-std::vector<std::u16string> WaitingAfter(Os& os, const UndoRequest& request, int number) {
-  for (const JournalEntry& entry : ReadJournal(os, JournalFolderFor(request.location_path))) {
-    if (entry.number == number) return SourcesStillWaiting(os, entry, request.folders);
-  }
-  return {};
-}
 
 // On 是, the files go to 已撤销 on the worker; a box says where they went.
 void MoveWaitingSources(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequest& request,
@@ -79,15 +67,18 @@ void MoveWaitingSources(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequ
   }
 }
 
+// Carries out the plan the user said yes to; a refusal its look at the
+// files finds is shown instead.
 void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
-                 std::u16string caption, std::function<void()> after) {
+                 std::shared_ptr<const UndoPlan> plan, std::u16string caption,
+                 std::function<void()> after) {
   auto taken = std::make_shared<TakenBack>();
   jobs.RunInBackground(
-      [taken, request, &os](ImportProgress& progress) mutable {
+      [taken, plan, request, &os](ImportProgress& progress) mutable {
         request.progress = &progress;
-        taken->result = RunLockedUndo(request, os);
+        taken->result = CarryOutLockedUndo(request, *plan, os);
         if (taken->result.status == UndoStatus::kUndone) {
-          taken->waiting = WaitingAfter(os, request, taken->result.entry_number);
+          taken->waiting = SourcesStillWaiting(os, taken->result.entry, request.folders);
         }
       },
       [owner, &jobs, &os, request, taken, caption = std::move(caption),
@@ -116,33 +107,31 @@ void RunTakeBack(HWND owner, BackgroundJobs& jobs, Os& os, UndoRequest request,
 
 bool TakeBackInstall(HWND owner, BackgroundJobs& jobs, Os& os, const UndoRequest& request,
                      std::function<void()> after) {
-  auto look = std::make_shared<UndoLook>();
+  // One look at the journal gives the question; the files are looked at
+  // once the user has said yes, by the undo itself.
+  auto plan = std::make_shared<UndoPlan>();
   return jobs.RunInBackground(
-      [look, request, &os](ImportProgress& progress) {
-        look->preview = PreviewUndo(os, request.location_path, request.number);
-        UndoRequest dry = request;
-        dry.dry_run = true;
-        dry.progress = &progress;
-        // The install the question names, also if another one is journaled
-        // meanwhile.
-        if (look->preview.found) dry.number = look->preview.entry.number;
-        look->dry_run = RunLockedUndo(dry, os);
+      [plan, request, &os](ImportProgress& progress) {
+        UndoRequest planned = request;
+        planned.progress = &progress;
+        *plan = PlanLockedUndo(planned, os);
       },
-      [owner, &jobs, &os, look, request, after = std::move(after)]() mutable {
+      [owner, &jobs, &os, plan, request, after = std::move(after)]() mutable {
         const HWND box_owner = IsWindow(owner) ? owner : nullptr;
+        const std::u16string caption = UndoCaption(request);
         // Nothing to take back, or a refusal: said as the undo would say it.
-        if (!look->preview.found || look->dry_run.status != UndoStatus::kUndone) {
-          ShowUndoResult(box_owner, look->dry_run, UndoCaption(request));
+        if (!plan->found) {
+          ShowUndoResult(box_owner, plan->said, caption);
           return;
         }
-        if (!AskYesOrNo(box_owner, look->preview.question, UndoCaption(request),
-                        QuestionIcon::kQuestion)) {
-          return;
-        }
-        // The caption stays the one the question had.
+        const std::u16string question = plan->preview.question;
+        if (!AskYesOrNo(box_owner, question, caption, QuestionIcon::kQuestion)) return;
+        // The install the question names, also if another one is journaled
+        // meanwhile; the caption stays the one the question had.
         UndoRequest chosen = request;
-        chosen.number = look->preview.entry.number;
-        RunTakeBack(owner, jobs, os, chosen, UndoCaption(request), std::move(after));
+        chosen.number = plan->preview.entry.number;
+        chosen.dry_run = false;
+        RunTakeBack(owner, jobs, os, chosen, plan, caption, std::move(after));
       });
 }
 

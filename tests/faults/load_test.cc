@@ -112,7 +112,7 @@ TEST_F(Load, DailyInstallIntoTenThousandExistingFiles) {
   }
 
   const CommandResult result = RunOrvaneImport(Folders(), conversions_, *os_);
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(result.error.message);
 
   size_t files = 0;
   for (const char* user : {"1", "2"}) {
@@ -154,7 +154,7 @@ TEST_F(Load, OneSourceFileOfFiveMillionLines) {
   }
 
   const CommandResult result = RunOrvaneImport(Folders(), conversions_, *os_);
-  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(result.message);
+  ASSERT_EQ(result.outcome, CommandOutcome::kInstalled) << Utf16ToUtf8(result.error.message);
 
   size_t files = 0;
   uint64_t records = 0;

@@ -18,7 +18,13 @@ namespace velmora::testing {
 namespace {
 
 CommandResult Failed(std::u16string message, std::u16string file = {}, int line = 0) {
-  return CommandResult{CommandOutcome::kFailed, std::move(message), std::move(file), line};
+  return CommandResult{CommandOutcome::kFailed, Error{0, std::move(message)}, std::move(file), line};
+}
+
+CommandResult NoSourceFiles(std::u16string notice) {
+  CommandResult result{CommandOutcome::kNoSourceFiles};
+  result.notice = std::move(notice);
+  return result;
 }
 
 // The rule for one line, with nothing kept between lines.
@@ -72,7 +78,7 @@ CommandResult ReferenceOrvaneImport(const FolderSettings& folders,
   if (folders.OrvaneDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kOrvaneDir));
   if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kSourceDir));
   const auto list = ListTextFiles(os, folders.SourceDir);
-  if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, kNoOrvaneFilesNotice, {}, 0};
+  if (list.empty()) return NoSourceFiles(kNoOrvaneFilesNotice);
   for (const auto& name : list) {
     const std::u16string number = LeadingDigits(name);
     if (number.empty()) continue;
@@ -111,7 +117,7 @@ CommandResult ReferenceDzhImport(const FolderSettings& folders,
   if (folders.DzhDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kDzhDir));
   if (folders.SourceDir.empty()) return Failed(EmptySettingMessage(FolderSetting::kSourceDir));
   const auto list = ListTextFiles(os, folders.SourceDir);
-  if (list.empty()) return CommandResult{CommandOutcome::kNoSourceFiles, kNoDzhFilesNotice, {}, 0};
+  if (list.empty()) return NoSourceFiles(kNoDzhFilesNotice);
   for (const auto& name : list) {
     if (!LeadingDigits(name).empty()) continue;
     const std::u16string series_folder = DzhSeriesFolder(folders.DzhDir, name);
