@@ -305,7 +305,7 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
           ? std::vector<RecordKeyKind>{place_kind}
           : std::vector<RecordKeyKind>{RecordKeyKind::kOrvaneDate, RecordKeyKind::kDzhSeconds};
   std::vector<ChartGathering> charts(chart_kinds.size(), ChartGathering(options.chart_columns));
-  RecordSummaryPass summary(path);
+  RecordSummaryPass summary(path, options.listed_numbers);
   uint64_t size = 0;
 
   std::vector<unsigned char> page(kPageBytes);

@@ -128,11 +128,17 @@ struct SurveyOptions {
   // Whether the newest install put record `number` in; called on the
   // worker, so it holds what it needs by value.
   std::function<bool(uint64_t number)> marked;
+  // Each repeated day the summary lists names its first this many records,
+  // then how many it has: a day of a million records makes no summary of a
+  // million numbers, to keep or to show.
+  size_t listed_numbers = 100;
 };
 
-// Surveys the record file at `path` on the worker. Fails as `show` does
-// ("Cannot open file ...", "Cannot read file ..."), with kPassCancelledText
-// when cancelled, and for a file of more than 2,147,483,647 records (kTooManyRecordsText).
+// Surveys the record file at `path` on the worker. The summary is the
+// listing's, but for the numbers of a day past `listed_numbers`. Fails as
+// `show` does ("Cannot open file ...", "Cannot read file ..."), with
+// kPassCancelledText when cancelled, and for a file of more than
+// 2,147,483,647 records (kTooManyRecordsText).
 Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
                                           const SurveyOptions& options = {},
                                           const PassControl& control = {});

@@ -242,6 +242,39 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
 // the order the keys come in: rising, then coming back below the highest
 // so far in many more distinct keys than wait between two merges, over
 // more than one block.
+// A repeated day of more records than the summary names is named by its
+// first ones and how many it has; the rest of the summary is show's, and a
+// day within the bound is named whole, as show names it.
+TEST(RecordPages, SummaryNamesTheFirstRecordsOfAManyTimesRepeatedDay) {
+  const std::string bytes = Records({{20170807, 1.0f},
+                                     {20170807, 2.0f},
+                                     {20170807, 3.0f},
+                                     {20170807, 4.0f},
+                                     {20170807, 5.0f},
+                                     {20170808, 6.0f},
+                                     {20170808, 7.0f}});
+  const std::u16string shows = RecordRowsOfBytes(kUserFile, bytes).summary;
+  const std::u16string whole = u"（第 1、2、3、4、5 条）";
+  ASSERT_NE(shows.find(whole), std::u16string::npos) << Utf8(shows);
+  struct Case {
+    size_t listed;
+    std::u16string day;  // how the first day is named
+  };
+  for (const Case& c : {Case{1, u"（第 1、2 条等，共 5 条）"}, Case{3, u"（第 1、2、3 条等，共 5 条）"},
+                        Case{5, whole}, Case{100, whole}}) {
+    SCOPED_TRACE(c.listed);
+    FakeOs os;
+    os.AddFile(kUserFile, bytes);
+    SurveyOptions options;
+    options.listed_numbers = c.listed;
+    const Result<RecordFileSurvey> survey = SurveyRecordFile(os, kUserFile, options);
+    ASSERT_TRUE(survey.ok());
+    std::u16string expected = shows;
+    expected.replace(expected.find(whole), whole.size(), c.day);
+    EXPECT_EQ(Utf8(survey.value.summary), Utf8(expected));
+  }
+}
+
 TEST(KeyFirsts, KnowEachKeysFirstRecordAndFirstRepeat) {
   std::mt19937 random(5);
   KeyFirsts firsts;
