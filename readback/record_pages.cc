@@ -434,23 +434,10 @@ Result<std::vector<RecordRow>> RecordPages::Rows(uint64_t first, size_t count) {
 
 // ---- the rows written out -------------------------------------------------
 
-Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
-                      const std::function<bool(uint64_t number)>& installed,
-                      const std::function<void(std::u16string_view)>& sink,
-                      const PassControl& control) {
+Error ForEachRecord(Os& os, const RecordFileSurvey& survey, const RecordVisitor& each,
+                    const PassControl& control) {
   auto opened = os.OpenForReading(survey.path);
   if (!opened.ok()) return FileError(FileVerb::kOpen, survey.path, opened.error);
-  std::u16string text;
-  text.reserve(kPieceUnits + 512);
-  if (form == RowsForm::kCsv) {
-    text += kCsvHeader;
-  } else {
-    for (const char16_t* heading : kRecordColumnHeadings) {
-      if (!text.empty()) text += u'\t';
-      text += heading;
-    }
-    text += u'\n';
-  }
   std::vector<unsigned char> bytes;
   uint32_t previous = 0;
   uint32_t top = 0;         // the highest key so far
@@ -482,29 +469,54 @@ Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
       }
       const bool earlier = number > 1 && record.key < previous;
       previous = record.key;
-      if (form == RowsForm::kCsv) {
-        AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
-      } else {
-        AppendNumber(number, text);
-        text += u'\t';
-        AppendKeyText(record.key, survey.kind, text);
-        text += u'\t';
-        AppendShortestValueText(record.value, text);
-        text += u'\t';
-        text += RecordNoteText(same_day_as, earlier);
-        text += u'\t';
-        if (installed && installed(number)) text += kNewestInstallMark;
-        text += u'\n';
-      }
-      if (text.size() >= kPieceUnits) {
-        sink(text);
-        text.clear();
-      }
+      each(number, record, same_day_as, earlier);
       if (control.progress && number % kProgressRecords == 0) control.progress(number);
     }
   }
-  if (!text.empty()) sink(text);
   if (control.progress) control.progress(number);
+  return {};
+}
+
+Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
+                      const std::function<bool(uint64_t number)>& installed,
+                      const std::function<void(std::u16string_view)>& sink,
+                      const PassControl& control) {
+  std::u16string text;
+  text.reserve(kPieceUnits + 512);
+  if (form == RowsForm::kCsv) {
+    text += kCsvHeader;
+  } else {
+    for (const char16_t* heading : kRecordColumnHeadings) {
+      if (!text.empty()) text += u'\t';
+      text += heading;
+    }
+    text += u'\n';
+  }
+  const Error error = ForEachRecord(
+      os, survey,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier) {
+        if (form == RowsForm::kCsv) {
+          AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
+        } else {
+          AppendNumber(number, text);
+          text += u'\t';
+          AppendKeyText(record.key, survey.kind, text);
+          text += u'\t';
+          AppendShortestValueText(record.value, text);
+          text += u'\t';
+          text += RecordNoteText(same_day_as, earlier);
+          text += u'\t';
+          if (installed && installed(number)) text += kNewestInstallMark;
+          text += u'\n';
+        }
+        if (text.size() >= kPieceUnits) {
+          sink(text);
+          text.clear();
+        }
+      },
+      control);
+  if (error.failed()) return error;
+  if (!text.empty()) sink(text);
   return {};
 }
 

@@ -172,6 +172,18 @@ class RecordPages {
   uint64_t uses_ = 0;
 };
 
+// A record of a surveyed file as a pass over it meets it: its number (from
+// 1), the record, the first record before it with its key (0 for none), and
+// whether its key is below the one before.
+using RecordVisitor = std::function<void(uint64_t number, const DayRecord& record,
+                                         uint64_t same_day_as, bool earlier)>;
+
+// Hands every record of a surveyed file to `each`, in file order, reading
+// the file once more a page at a time. Fails as RecordPages::Rows does, or
+// with kPassCancelledText; `control`'s progress counts the records.
+Error ForEachRecord(Os& os, const RecordFileSurvey& survey, const RecordVisitor& each,
+                    const PassControl& control = {});
+
 enum class RowsForm {
   kCsv,        // the rows `velmora-install show --csv` writes, with their header
   kClipboard,  // the table as RecordRowsText gives it
