@@ -84,8 +84,8 @@ std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark) 
   return text;
 }
 
-Error WriteRecordTable(Os& os, std::shared_ptr<const RecordFileSurvey> survey, TableForm form,
-                       const RecordMark& mark,
+Error WriteRecordTable(Os& os, const std::shared_ptr<const RecordFileSurvey>& survey,
+                       TableForm form, const RecordMark& mark,
                        const std::function<void(std::u16string_view)>& sink,
                        const PassControl& control) {
   std::u16string text;
