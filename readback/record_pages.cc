@@ -511,8 +511,17 @@ Result<std::vector<RecordRow>> RecordPages::Rows(uint64_t first, size_t count) {
 
 // ---- the rows written out -------------------------------------------------
 
-Error ForEachRecord(Os& os, const RecordFileSurvey& survey, const RecordVisitor& each,
-                    const PassControl& control) {
+namespace {
+
+// Hands every record of a surveyed file to `each`, in file order, reading
+// the file once more a page at a time: its number, the record, the first
+// record before it with its key (0 for none), and whether its key is below
+// the one before.
+Error ForEachRecord(
+    Os& os, const RecordFileSurvey& survey,
+    const std::function<void(uint64_t number, const DayRecord& record, uint64_t same_day_as,
+                             bool earlier)>& each,
+    const PassControl& control) {
   auto opened = os.OpenForReading(survey.path);
   if (!opened.ok()) return FileError(FileVerb::kOpen, survey.path, opened.error);
   std::vector<unsigned char> bytes;
@@ -554,38 +563,19 @@ Error ForEachRecord(Os& os, const RecordFileSurvey& survey, const RecordVisitor&
   return {};
 }
 
-Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
-                      const std::function<bool(uint64_t number)>& installed,
-                      const std::function<void(std::u16string_view)>& sink,
-                      const PassControl& control) {
+}  // namespace
+
+Error WriteRecordLines(Os& os, const RecordFileSurvey& survey, std::u16string_view heading,
+                       const RecordLine& line,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control) {
   std::u16string text;
-  text.reserve(kPieceUnits + 512);
-  if (form == RowsForm::kCsv) {
-    text += kCsvHeader;
-  } else {
-    for (const char16_t* heading : kRecordColumnHeadings) {
-      if (!text.empty()) text += u'\t';
-      text += heading;
-    }
-    text += u'\n';
-  }
+  text.reserve(kPieceUnits + 1024);
+  text += heading;
   const Error error = ForEachRecord(
       os, survey,
       [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier) {
-        if (form == RowsForm::kCsv) {
-          AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
-        } else {
-          AppendNumber(number, text);
-          text += u'\t';
-          AppendKeyText(record.key, survey.kind, text);
-          text += u'\t';
-          AppendShortestValueText(record.value, text);
-          text += u'\t';
-          text += RecordNoteText(same_day_as, earlier);
-          text += u'\t';
-          if (installed && installed(number)) text += kNewestInstallMark;
-          text += u'\n';
-        }
+        line(number, record, same_day_as, earlier, text);
         if (text.size() >= kPieceUnits) {
           sink(text);
           text.clear();
@@ -595,6 +585,42 @@ Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
   if (error.failed()) return error;
   if (!text.empty()) sink(text);
   return {};
+}
+
+Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
+                      const std::function<bool(uint64_t number)>& installed,
+                      const std::function<void(std::u16string_view)>& sink,
+                      const PassControl& control) {
+  std::u16string heading;
+  if (form == RowsForm::kCsv) {
+    heading = kCsvHeader;
+  } else {
+    for (const char16_t* column : kRecordColumnHeadings) {
+      if (!heading.empty()) heading += u'\t';
+      heading += column;
+    }
+    heading += u'\n';
+  }
+  return WriteRecordLines(
+      os, survey, heading,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
+          std::u16string& text) {
+        if (form == RowsForm::kCsv) {
+          AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
+          return;
+        }
+        AppendNumber(number, text);
+        text += u'\t';
+        AppendKeyText(record.key, survey.kind, text);
+        text += u'\t';
+        AppendShortestValueText(record.value, text);
+        text += u'\t';
+        text += RecordNoteText(same_day_as, earlier);
+        text += u'\t';
+        if (installed && installed(number)) text += kNewestInstallMark;
+        text += u'\n';
+      },
+      sink, control);
 }
 
 }  // namespace velmora

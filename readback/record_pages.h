@@ -208,17 +208,20 @@ class RecordPages {
   uint64_t uses_ = 0;
 };
 
-// A record of a surveyed file as a pass over it meets it: its number (from
-// 1), the record, the first record before it with its key (0 for none), and
-// whether its key is below the one before.
-using RecordVisitor = std::function<void(uint64_t number, const DayRecord& record,
-                                         uint64_t same_day_as, bool earlier)>;
+// One record's line of a text written out: its number (from 1), the
+// record, the first record before it with its key (0 for none), and
+// whether its key is below the one before, appended to `text`.
+using RecordLine = std::function<void(uint64_t number, const DayRecord& record,
+                                      uint64_t same_day_as, bool earlier, std::u16string& text)>;
 
-// Hands every record of a surveyed file to `each`, in file order, reading
-// the file once more a page at a time. Fails as RecordPages::Rows does, or
-// with kPassCancelledText; `control`'s progress counts the records.
-Error ForEachRecord(Os& os, const RecordFileSurvey& survey, const RecordVisitor& each,
-                    const PassControl& control = {});
+// Writes `heading`, then `line` of every record of a surveyed file in file
+// order, to `sink` in pieces of whole lines, reading the file once more a
+// page at a time. Fails as RecordPages::Rows does, or with
+// kPassCancelledText; `control`'s progress counts the records.
+Error WriteRecordLines(Os& os, const RecordFileSurvey& survey, std::u16string_view heading,
+                       const RecordLine& line,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control = {});
 
 enum class RowsForm {
   kCsv,        // the rows `velmora-install show --csv` writes, with their header

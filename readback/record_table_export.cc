@@ -65,9 +65,6 @@ void AppendRow(TableForm form, const RecordRow& row, const RecordMark& mark, std
              RecordNoteText(row.same_day_as, row.earlier), mark(row.number), text);
 }
 
-// The text is handed on at about this many units.
-constexpr size_t kPieceUnits = size_t{1} << 16;
-
 }  // namespace
 
 std::string RecordTableCsvBytes(const RecordRows& table, const RecordMark& mark) {
@@ -88,32 +85,25 @@ Error WriteRecordTable(Os& os, const std::shared_ptr<const RecordFileSurvey>& su
                        TableForm form, const RecordMark& mark,
                        const std::function<void(std::u16string_view)>& sink,
                        const PassControl& control) {
-  std::u16string text;
-  text.reserve(kPieceUnits + 1024);
-  AppendHeadings(form, text);
+  std::u16string heading;
+  AppendHeadings(form, heading);
   // Each record's texts made in place, into the same two buffers: a file of
   // millions of records is written without a text of its own per record.
   std::u16string key;
   std::u16string value;
   const RecordKeyKind kind = survey->kind;
-  const Error error = ForEachRecord(
-      os, *survey,
-      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier) {
+  return WriteRecordLines(
+      os, *survey, heading,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
+          std::u16string& text) {
         key.clear();
         AppendKeyText(record.key, kind, key);
         value.clear();
         AppendShortestValueText(record.value, value);
         AppendLine(form, number, key, value, RecordNoteText(same_day_as, earlier), mark(number),
                    text);
-        if (text.size() >= kPieceUnits) {
-          sink(text);
-          text.clear();
-        }
       },
-      control);
-  if (error.failed()) return error;
-  if (!text.empty()) sink(text);
-  return {};
+      sink, control);
 }
 
 std::u16string StockCsvFileName(const StockRecordFile& file) {
