@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -201,6 +202,22 @@ ChildSearch FileNameBox(HWND dialog) {
   return search;
 }
 
+// The most memory of its own the process `id` has had committed, in
+// bytes (steadier from run to run than its working set); 0 when it cannot
+// be read. (GetProcessMemoryInfo, through kernel32's own name for it, so
+// that no other library is linked.)
+SIZE_T PeakPrivateBytes(DWORD id) {
+  using MemoryInfo = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
+  const auto memory_info = reinterpret_cast<MemoryInfo>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  const bool read = memory_info && process && memory_info(process, &counters, sizeof counters);
+  if (process) CloseHandle(process);
+  return read ? counters.PeakPagefileUsage : 0;
+}
+
 class StockWindowTest : public WindowTest {
  protected:
   void SetUpCase() override {
@@ -382,7 +399,8 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
 
 // A file of a million records (8 MB) opens while the window answers within
 // 200 ms throughout: the rows come, the table ends at the newest record,
-// and its summary is show's; 复制 puts all its rows on the clipboard, the
+// and its summary is show's, the window's own memory growing by less than
+// 8 bytes a record; 复制 puts all its rows on the clipboard, the
 // window's bar showing how far it has come. A file whose every record
 // repeats one of 50 days opens too, its summary naming each listed day's
 // first 100 records and how many it has.
@@ -429,6 +447,7 @@ TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   HWND code = GetDlgItem(window, kStockCodeEditId);
   HWND summary = GetDlgItem(window, kStockSummaryId);
   HWND records = GetDlgItem(window, kStockRecordsId);
+  const SIZE_T peak_at_start = PeakPrivateBytes(process_->process_id());
   AnswerWatch watch(window);
   const ULONGLONG start = GetTickCount64();
   SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"600000"), SMTO_NORMAL, 5000,
@@ -458,6 +477,15 @@ TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   PostMessageW(records, WM_KEYDOWN, VK_HOME, 0);
   Sleep(300);
   EXPECT_EQ(Narrow(ListCellText(records, 0, 1)), "1900-01-01");
+
+  // The file shown took at most 8 MB more than the window had: as much as
+  // its index of a million days alone took at 8 bytes a day (the window
+  // grew by 11 MB then, by 6 MB with the rising days packed).
+  const SIZE_T peak_shown = PeakPrivateBytes(process_->process_id());
+  ASSERT_NE(peak_at_start, 0u);
+  std::printf("a million records shown: the peak private bytes grew by %.1f MB\n",
+              static_cast<double>(peak_shown - peak_at_start) / (1024 * 1024));
+  EXPECT_LE(peak_shown - peak_at_start, SIZE_T{8} << 20);
 
   // 复制: every row on the clipboard, the bar shown while they are written.
   HWND bar = GetDlgItem(window, kStockPassBarId);
