@@ -24,6 +24,7 @@
 #include "readback/record_pages.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_rows.h"
+#include "readback/record_table_export.h"
 
 namespace velmora::bench {
 namespace {
@@ -114,15 +115,17 @@ Figures OnDemand(Os& os, const std::u16string& path, std::mt19937& random) {
     figures.longest_call_seconds = std::max(figures.longest_call_seconds, SecondsSince(call));
     if (!rows.ok() || rows.value.size() != kScreenRows) throw BenchError("a screenful not read");
   }
-  for (const RowsForm form : {RowsForm::kCsv, RowsForm::kClipboard}) {
+  // The window's own table (record_table_export.h), as 另存为 CSV… and 复制 write it.
+  for (const TableForm form : {TableForm::kCsv, TableForm::kText}) {
     uint64_t units = 0;
     const auto written = Clock::now();
-    const Error error = WriteRecordRows(os, *survey, form, [](uint64_t) { return false; },
-                                        [&units](std::u16string_view piece) { units += piece.size(); });
+    const Error error = WriteRecordTable(
+        os, survey, form, [](uint64_t) { return std::u16string(); },
+        [&units](std::u16string_view piece) { units += piece.size(); });
     if (error.failed()) throw BenchError(Utf16ToUtf8(error.message));
-    (form == RowsForm::kCsv ? figures.csv_seconds : figures.clipboard_seconds) =
+    (form == TableForm::kCsv ? figures.csv_seconds : figures.clipboard_seconds) =
         SecondsSince(written);
-    if (form == RowsForm::kCsv) figures.csv_mb = static_cast<double>(units) * 2 / (1024.0 * 1024.0);
+    if (form == TableForm::kCsv) figures.csv_mb = static_cast<double>(units) * 2 / (1024.0 * 1024.0);
   }
   return figures;
 }

@@ -32,6 +32,10 @@ std::u16string ShrunkWhileListedText(uint64_t records) {
   return u"文件在列出的过程中变短了，原有 " + NumberToUtf16(records) + u" 条完整的记录，没有列完";
 }
 
+std::u16string DayNumbersCutShortClose(uint64_t records) {
+  return u" 条等，共 " + NumberToUtf16(records) + u" 条）";
+}
+
 std::u16string TornTailLine(uint64_t size, size_t tail_bytes, std::u16string_view tail_hex) {
   return u"文件长 " + NumberToUtf16(size) + u" 字节，不是8的整数倍：最后 " +
          NumberToUtf16(tail_bytes) + u" 个字节（" + std::u16string(tail_hex) +

@@ -51,6 +51,8 @@ inline constexpr char16_t kRepeatedDaysBefore[] = u"；重复的日期 ";
 inline constexpr char16_t kRepeatedDaysAfter[] = u" 个：";
 inline constexpr char16_t kDayNumbersOpen[] = u"（第 ";
 inline constexpr char16_t kDayNumbersClose[] = u" 条）";
+// After the first numbers of a day with many records: " 条等，共 4000 条）".
+std::u16string DayNumbersCutShortClose(uint64_t records);
 inline constexpr char16_t kDescentsBefore[] = u"；顺序颠倒 ";
 inline constexpr char16_t kDescentsAfter[] = u" 处：";
 inline constexpr char16_t kRecordNumberBefore[] = u"第 ";

@@ -497,20 +497,24 @@ KindChoice ChooseKind(std::u16string_view path, const KeyFacts& facts) {
   return choice;
 }
 
-// A day that repeats, named by its first record; with the numbers of all
-// its records where they are gathered as the records come.
+// A day that repeats, named by its first record; with the numbers of its
+// records where they are gathered as the records come (the first ones,
+// when they are bounded), and how many records it has.
 struct RepeatedDay {
   uint64_t first;
   uint32_t key;
   std::vector<uint64_t> numbers;
+  uint64_t records = 0;
 };
 
 // The repeated days: how many, and the kListedAtMost whose first records
 // come first.
 class RepeatedDays {
  public:
-  // With `numbered`, each listed day keeps the numbers of its records.
-  explicit RepeatedDays(bool numbered) : numbered_(numbered) {}
+  // With `numbered`, each listed day keeps the numbers of its records, the
+  // first `kept_numbers` of them (at least two).
+  explicit RepeatedDays(bool numbered, size_t kept_numbers = SIZE_MAX)
+      : numbered_(numbered), kept_numbers_(std::max<size_t>(kept_numbers, 2)) {}
 
   // Counts a day at its first repeat, record `number`.
   void Note(uint64_t first, uint32_t key, uint64_t number) {
@@ -522,7 +526,7 @@ class RepeatedDays {
     const auto at = std::upper_bound(
         days_.begin(), days_.end(), first,
         [](uint64_t number, const RepeatedDay& day) { return number < day.first; });
-    const auto placed = days_.insert(at, RepeatedDay{first, key, {}});
+    const auto placed = days_.insert(at, RepeatedDay{first, key, {}, 2});
     if (numbered_) placed->numbers = {first, number};
   }
 
@@ -530,7 +534,9 @@ class RepeatedDays {
   void Repeat(uint32_t key, uint64_t number) {
     if (!numbered_) return;
     for (RepeatedDay& day : days_) {
-      if (day.key == key) day.numbers.push_back(number);
+      if (day.key != key) continue;
+      ++day.records;
+      if (day.numbers.size() < kept_numbers_) day.numbers.push_back(number);
     }
   }
 
@@ -539,6 +545,7 @@ class RepeatedDays {
 
  private:
   bool numbered_;
+  size_t kept_numbers_;
   uint64_t count_ = 0;
   std::vector<RepeatedDay> days_;
 };
@@ -831,14 +838,15 @@ void AppendCsvRecordRow(uint64_t number, const DayRecord& record, RecordKeyKind 
 }
 
 struct RecordSummaryPass::State {
-  explicit State(std::u16string path) : path(std::move(path)) {}
+  State(std::u16string path, size_t listed_numbers)
+      : path(std::move(path)), repeated(true, listed_numbers) {}
   std::u16string path;
   KeyFacts facts;
-  RepeatedDays repeated{true};
+  RepeatedDays repeated;
 };
 
-RecordSummaryPass::RecordSummaryPass(std::u16string path)
-    : state_(std::make_unique<State>(std::move(path))) {}
+RecordSummaryPass::RecordSummaryPass(std::u16string path, size_t listed_numbers)
+    : state_(std::make_unique<State>(std::move(path), listed_numbers)) {}
 
 RecordSummaryPass::~RecordSummaryPass() = default;
 
@@ -874,7 +882,12 @@ std::u16string RecordSummaryPass::Notes(uint64_t size, std::string_view torn_tai
         AppendNumber(days[d].numbers[i], out.text());
         out.Pass();
       }
-      out.text() += kDayNumbersClose;
+      if (days[d].records > days[d].numbers.size()) {
+        // "（第 1、2、3 条等，共 1000000 条）"
+        out.text() += DayNumbersCutShortClose(days[d].records);
+      } else {
+        out.text() += kDayNumbersClose;
+      }
     }
     return Error{};
   });

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,7 +94,10 @@ ShownRecordFile ShowRecordBytes(std::u16string_view path, std::string_view bytes
 // ShowRecordFile writes for them, without reading the file again.
 class RecordSummaryPass {
  public:
-  explicit RecordSummaryPass(std::u16string path);
+  // Each repeated day the summary lists names its first `listed_numbers`
+  // records (at least two), then how many it has, when it has more; by
+  // default every one, as ShowRecordFile does.
+  explicit RecordSummaryPass(std::u16string path, size_t listed_numbers = SIZE_MAX);
   ~RecordSummaryPass();
   RecordSummaryPass(const RecordSummaryPass&) = delete;
   RecordSummaryPass& operator=(const RecordSummaryPass&) = delete;
@@ -106,8 +110,7 @@ class RecordSummaryPass {
   RecordKeyKind Kind() const;
   // Once every record is added: the notes of a file of `size` bytes that
   // ends in `torn_tail`, the bytes short of a record. The listed days'
-  // numbers are kept as they come, so a day of very many records makes
-  // them long, as it makes the summary.
+  // numbers are kept as they come, up to `listed_numbers` a day.
   std::u16string Notes(uint64_t size, std::string_view torn_tail) const;
 
  private:

@@ -183,19 +183,94 @@ class ChartGathering {
 
 // ---- the index ------------------------------------------------------------
 
+namespace {
+
+void PutGrowth(uint32_t growth, std::vector<unsigned char>& bytes) {
+  while (growth >= 0x80) {
+    bytes.push_back(static_cast<unsigned char>(growth | 0x80));
+    growth >>= 7;
+  }
+  bytes.push_back(static_cast<unsigned char>(growth));
+}
+
+uint32_t TakeGrowth(const unsigned char*& at) {
+  uint32_t growth = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const unsigned char byte = *at++;
+    growth |= static_cast<uint32_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return growth;
+  }
+}
+
+}  // namespace
+
+void RisingKeys::Append(uint32_t key, uint32_t number) {
+  if (count_ % kRunKeys == 0) {
+    // A run's growths stay in one chunk, which is never reallocated.
+    if (chunks_.empty() || kChunkBytes - chunks_.back().size() < kMostRunBytes) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunkBytes);
+    }
+    runs_.push_back(Run{key, number, static_cast<uint32_t>(chunks_.size() - 1),
+                        static_cast<uint32_t>(chunks_.back().size())});
+  } else {
+    PutGrowth(key - last_key_, chunks_.back());
+    PutGrowth(number - last_number_, chunks_.back());
+  }
+  if (count_ % 64 == 0) seen_twice_.push_back(0);
+  ++count_;
+  last_key_ = key;
+  last_number_ = number;
+}
+
+bool RisingKeys::Find(uint32_t key, size_t& index, uint32_t& first) const {
+  // The last run whose first key is not above `key`.
+  const auto run = std::upper_bound(runs_.begin(), runs_.end(), key,
+                                    [](uint32_t k, const Run& r) { return k < r.first_key; });
+  if (run == runs_.begin()) return false;
+  const Run& found = *(run - 1);
+  const size_t start = static_cast<size_t>(run - 1 - runs_.begin()) * kRunKeys;
+  const size_t keys = std::min(kRunKeys, count_ - start);
+  uint32_t at_key = found.first_key;
+  uint32_t at_number = found.first_number;
+  const unsigned char* growths = chunks_[found.chunk].data() + found.offset;
+  for (size_t i = 0;; ++i) {
+    if (at_key == key) {
+      index = start + i;
+      first = at_number;
+      return true;
+    }
+    if (at_key > key || i + 1 == keys) return false;
+    at_key += TakeGrowth(growths);
+    at_number += TakeGrowth(growths);
+  }
+}
+
+bool RisingKeys::MarkSeenTwice(size_t index) {
+  uint64_t& word = seen_twice_[index / 64];
+  const uint64_t bit = uint64_t{1} << (index % 64);
+  const bool already = (word & bit) != 0;
+  word |= bit;
+  return already;
+}
+
+size_t RisingKeys::bytes() const {
+  return runs_.capacity() * sizeof(Run) + chunks_.size() * kChunkBytes +
+         seen_twice_.capacity() * sizeof(uint64_t);
+}
+
 KeyFirsts::Repeat KeyFirsts::Add(uint32_t key, uint32_t number) {
   if (!any_ || key > top_) {
-    if (rising_.empty() || rising_.back().size() == kBlockEntries) {
-      rising_.emplace_back();
-      rising_.back().reserve(kBlockEntries);
-    }
-    rising_.back().push_back(Entry{key, number});
+    rising_.Append(key, number);
     any_ = true;
     top_ = key;
     return {};
   }
-  if (key == top_) return Count(rising_.back().back());
-  if (Entry* known = const_cast<Entry*>(Find(key))) return Count(*known);
+  if (key == top_) return CountRising(rising_.size() - 1, rising_.last_number());
+  size_t index = 0;
+  uint32_t first = 0;
+  if (rising_.Find(key, index, first)) return CountRising(index, first);
+  if (Entry* late = const_cast<Entry*>(FindIn(late_, key))) return Count(*late);
   if (Entry* waiting = FindWaiting(key)) return Count(*waiting);
   if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
   waiting_.push_back(Entry{key, number});
@@ -204,6 +279,10 @@ KeyFirsts::Repeat KeyFirsts::Add(uint32_t key, uint32_t number) {
   slots_[slot] = static_cast<uint32_t>(waiting_.size());
   if (waiting_.size() == kWaitingKeys) MergeWaiting();
   return {};
+}
+
+KeyFirsts::Repeat KeyFirsts::CountRising(size_t index, uint32_t first) {
+  return Repeat{first, !rising_.MarkSeenTwice(index)};
 }
 
 KeyFirsts::Repeat KeyFirsts::Count(Entry& entry) {
@@ -271,18 +350,16 @@ const KeyFirsts::Entry* KeyFirsts::FindIn(const Blocks& blocks, uint32_t key) {
   return at != entries.end() && at->key == key ? &*at : nullptr;
 }
 
-const KeyFirsts::Entry* KeyFirsts::Find(uint32_t key) const {
-  const Entry* rising = FindIn(rising_, key);
-  return rising != nullptr ? rising : FindIn(late_, key);
-}
-
 uint32_t KeyFirsts::First(uint32_t key) const {
-  const Entry* entry = Find(key);
-  return entry == nullptr ? 0 : entry->first & ~kSeenTwice;
+  size_t index = 0;
+  uint32_t first = 0;
+  if (rising_.Find(key, index, first)) return first;
+  const Entry* late = FindIn(late_, key);
+  return late == nullptr ? 0 : late->first & ~kSeenTwice;
 }
 
 size_t KeyFirsts::bytes() const {
-  return (rising_.size() + late_.size()) * kBlockEntries * sizeof(Entry) +
+  return rising_.bytes() + late_.size() * kBlockEntries * sizeof(Entry) +
          waiting_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(uint32_t);
 }
 
@@ -305,7 +382,7 @@ Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
           ? std::vector<RecordKeyKind>{place_kind}
           : std::vector<RecordKeyKind>{RecordKeyKind::kOrvaneDate, RecordKeyKind::kDzhSeconds};
   std::vector<ChartGathering> charts(chart_kinds.size(), ChartGathering(options.chart_columns));
-  RecordSummaryPass summary(path);
+  RecordSummaryPass summary(path, options.listed_numbers);
   uint64_t size = 0;
 
   std::vector<unsigned char> page(kPageBytes);
@@ -434,23 +511,19 @@ Result<std::vector<RecordRow>> RecordPages::Rows(uint64_t first, size_t count) {
 
 // ---- the rows written out -------------------------------------------------
 
-Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
-                      const std::function<bool(uint64_t number)>& installed,
-                      const std::function<void(std::u16string_view)>& sink,
-                      const PassControl& control) {
+namespace {
+
+// Hands every record of a surveyed file to `each`, in file order, reading
+// the file once more a page at a time: its number, the record, the first
+// record before it with its key (0 for none), and whether its key is below
+// the one before.
+Error ForEachRecord(
+    Os& os, const RecordFileSurvey& survey,
+    const std::function<void(uint64_t number, const DayRecord& record, uint64_t same_day_as,
+                             bool earlier)>& each,
+    const PassControl& control) {
   auto opened = os.OpenForReading(survey.path);
   if (!opened.ok()) return FileError(FileVerb::kOpen, survey.path, opened.error);
-  std::u16string text;
-  text.reserve(kPieceUnits + 512);
-  if (form == RowsForm::kCsv) {
-    text += kCsvHeader;
-  } else {
-    for (const char16_t* heading : kRecordColumnHeadings) {
-      if (!text.empty()) text += u'\t';
-      text += heading;
-    }
-    text += u'\n';
-  }
   std::vector<unsigned char> bytes;
   uint32_t previous = 0;
   uint32_t top = 0;         // the highest key so far
@@ -482,9 +555,60 @@ Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
       }
       const bool earlier = number > 1 && record.key < previous;
       previous = record.key;
-      if (form == RowsForm::kCsv) {
-        AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
-      } else {
+      each(number, record, same_day_as, earlier);
+      if (control.progress && number % kProgressRecords == 0) control.progress(number);
+    }
+  }
+  if (control.progress) control.progress(number);
+  return {};
+}
+
+}  // namespace
+
+Error WriteRecordLines(Os& os, const RecordFileSurvey& survey, std::u16string_view heading,
+                       const RecordLine& line,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control) {
+  std::u16string text;
+  text.reserve(kPieceUnits + 1024);
+  text += heading;
+  const Error error = ForEachRecord(
+      os, survey,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier) {
+        line(number, record, same_day_as, earlier, text);
+        if (text.size() >= kPieceUnits) {
+          sink(text);
+          text.clear();
+        }
+      },
+      control);
+  if (error.failed()) return error;
+  if (!text.empty()) sink(text);
+  return {};
+}
+
+Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
+                      const std::function<bool(uint64_t number)>& installed,
+                      const std::function<void(std::u16string_view)>& sink,
+                      const PassControl& control) {
+  std::u16string heading;
+  if (form == RowsForm::kCsv) {
+    heading = kCsvHeader;
+  } else {
+    for (const char16_t* column : kRecordColumnHeadings) {
+      if (!heading.empty()) heading += u'\t';
+      heading += column;
+    }
+    heading += u'\n';
+  }
+  return WriteRecordLines(
+      os, survey, heading,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
+          std::u16string& text) {
+        if (form == RowsForm::kCsv) {
+          AppendCsvRecordRow(number, record, survey.kind, same_day_as, earlier, text);
+          return;
+        }
         AppendNumber(number, text);
         text += u'\t';
         AppendKeyText(record.key, survey.kind, text);
@@ -495,17 +619,8 @@ Error WriteRecordRows(Os& os, const RecordFileSurvey& survey, RowsForm form,
         text += u'\t';
         if (installed && installed(number)) text += kNewestInstallMark;
         text += u'\n';
-      }
-      if (text.size() >= kPieceUnits) {
-        sink(text);
-        text.clear();
-      }
-      if (control.progress && number % kProgressRecords == 0) control.progress(number);
-    }
-  }
-  if (!text.empty()) sink(text);
-  if (control.progress) control.progress(number);
-  return {};
+      },
+      sink, control);
 }
 
 }  // namespace velmora

@@ -65,11 +65,47 @@ struct ChartSeries {
   std::vector<ChartColumn> columns;  // empty: no point at all
 };
 
-// The first record of each distinct key, and whether a second came: 8
-// bytes a distinct key (nothing for a repeat), in sorted blocks of 512 KB,
-// the keys that rise through the file appended as they come, those that
-// come back below an earlier one waiting in a small table (1 MB) and merged
-// in from time to time. Record numbers up to kMostRecords.
+// The keys that rise through a file (each above every key before it), each
+// with its first record and whether a second came, packed: in runs of 64,
+// each run's first key and record number whole, the others as how much each
+// grew over the one before, 7 bits a byte; a bit for the second record. A
+// file of days rising one by one takes about 2.5 bytes a key.
+class RisingKeys {
+ public:
+  // `key` is above every key appended before, `number` above their records.
+  void Append(uint32_t key, uint32_t number);
+  // Where `key` is (its index, from 0, in the order appended) and its first
+  // record; false when it is none of these keys.
+  bool Find(uint32_t key, size_t& index, uint32_t& first) const;
+  // Marks key `index` as seen a second time; whether it was already.
+  bool MarkSeenTwice(size_t index);
+  size_t size() const { return count_; }
+  uint32_t last_number() const { return last_number_; }
+  size_t bytes() const;
+
+ private:
+  struct Run {
+    uint32_t first_key;
+    uint32_t first_number;
+    uint32_t chunk;   // in chunks_
+    uint32_t offset;  // of the growths of its other keys, in the chunk
+  };
+  static constexpr size_t kRunKeys = 64;
+  static constexpr size_t kChunkBytes = size_t{1} << 18;
+  static constexpr size_t kMostRunBytes = (kRunKeys - 1) * 10;  // two growths of 5 bytes at most
+  std::vector<Run> runs_;
+  std::vector<std::vector<unsigned char>> chunks_;  // each reserved whole, never moved
+  std::vector<uint64_t> seen_twice_;
+  size_t count_ = 0;
+  uint32_t last_key_ = 0;
+  uint32_t last_number_ = 0;
+};
+
+// The first record of each distinct key, and whether a second came: the
+// keys that rise through the file packed (RisingKeys), and those that come
+// back below an earlier one 8 bytes each, in sorted blocks of 512 KB, after
+// waiting in a small table (1 MB) to be merged in from time to time. Record
+// numbers up to kMostRecords.
 class KeyFirsts {
  public:
   static constexpr uint32_t kMostRecords = 0x7FFFFFFF;
@@ -97,13 +133,13 @@ class KeyFirsts {
   static constexpr uint32_t kSeenTwice = 0x80000000;  // in Entry::first
   static constexpr unsigned kSlotBits = 17;           // twice the waiting keys at most
   static const Entry* FindIn(const Blocks& blocks, uint32_t key);
-  const Entry* Find(uint32_t key) const;
   Entry* FindWaiting(uint32_t key);
   static Repeat Count(Entry& entry);
+  Repeat CountRising(size_t index, uint32_t first);
   void MergeWaiting();
 
-  Blocks rising_;  // blocks, each sorted, each above the last
-  Blocks late_;    // alike; none among the rising
+  RisingKeys rising_;
+  Blocks late_;    // sorted blocks, each above the one before; none among the rising
   std::vector<Entry> waiting_;              // late keys not yet merged, in file order
   std::vector<uint32_t> slots_;             // where each waiting key is, from 1; 0 for none
   bool any_ = false;
@@ -128,11 +164,17 @@ struct SurveyOptions {
   // Whether the newest install put record `number` in; called on the
   // worker, so it holds what it needs by value.
   std::function<bool(uint64_t number)> marked;
+  // Each repeated day the summary lists names its first this many records,
+  // then how many it has: a day of a million records makes no summary of a
+  // million numbers, to keep or to show.
+  size_t listed_numbers = 100;
 };
 
-// Surveys the record file at `path` on the worker. Fails as `show` does
-// ("Cannot open file ...", "Cannot read file ..."), with kPassCancelledText
-// when cancelled, and for a file of more than 2,147,483,647 records (kTooManyRecordsText).
+// Surveys the record file at `path` on the worker. The summary is the
+// listing's, but for the numbers of a day past `listed_numbers`. Fails as
+// `show` does ("Cannot open file ...", "Cannot read file ..."), with
+// kPassCancelledText when cancelled, and for a file of more than
+// 2,147,483,647 records (kTooManyRecordsText).
 Result<RecordFileSurvey> SurveyRecordFile(Os& os, const std::u16string& path,
                                           const SurveyOptions& options = {},
                                           const PassControl& control = {});
@@ -165,6 +207,21 @@ class RecordPages {
   std::vector<Page> pages_;
   uint64_t uses_ = 0;
 };
+
+// One record's line of a text written out: its number (from 1), the
+// record, the first record before it with its key (0 for none), and
+// whether its key is below the one before, appended to `text`.
+using RecordLine = std::function<void(uint64_t number, const DayRecord& record,
+                                      uint64_t same_day_as, bool earlier, std::u16string& text)>;
+
+// Writes `heading`, then `line` of every record of a surveyed file in file
+// order, to `sink` in pieces of whole lines, reading the file once more a
+// page at a time. Fails as RecordPages::Rows does, or with
+// kPassCancelledText; `control`'s progress counts the records.
+Error WriteRecordLines(Os& os, const RecordFileSurvey& survey, std::u16string_view heading,
+                       const RecordLine& line,
+                       const std::function<void(std::u16string_view)>& sink,
+                       const PassControl& control = {});
 
 enum class RowsForm {
   kCsv,        // the rows `velmora-install show --csv` writes, with their header

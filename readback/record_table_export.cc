@@ -3,6 +3,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "readback/lookup_texts.h"
+#include "records/day_record_text.h"
 
 namespace velmora {
 namespace {
@@ -39,25 +40,30 @@ void AppendHeadings(TableForm form, std::u16string& text) {
   text += line + (form == TableForm::kCsv ? u"\r\n" : u"\n");
 }
 
-void AppendRow(TableForm form, const RecordRow& row, const RecordMark& mark, std::u16string& text) {
+// A line of the table: the record's number, day, value, the marks in
+// words and the 最近安装 cell.
+void AppendLine(TableForm form, uint64_t number, std::u16string_view key, std::u16string_view value,
+                std::u16string_view note, std::u16string_view mark, std::u16string& text) {
+  AppendNumber(number, text);
   if (form == TableForm::kCsv) {
-    text += NumberToUtf16(row.number);
-    for (const std::u16string& field :
-         {row.key_text, row.value_text, RecordNoteText(row.same_day_as, row.earlier),
-          mark(row.number)}) {
+    for (const std::u16string_view field : {key, value, note, mark}) {
       text += u',';
       AppendField(field, text);
     }
     text += u"\r\n";
     return;
   }
-  text += NumberToUtf16(row.number) + u'\t' + row.key_text + u'\t' + row.value_text + u'\t' +
-          RecordNoteText(row.same_day_as, row.earlier) + u'\t' + mark(row.number) + u'\n';
+  for (const std::u16string_view field : {key, value, note, mark}) {
+    text += u'\t';
+    text += field;
+  }
+  text += u'\n';
 }
 
-// Rows read at once, and the text handed on at about this many units.
-constexpr size_t kStretchRows = 8192;
-constexpr size_t kPieceUnits = size_t{1} << 16;
+void AppendRow(TableForm form, const RecordRow& row, const RecordMark& mark, std::u16string& text) {
+  AppendLine(form, row.number, row.key_text, row.value_text,
+             RecordNoteText(row.same_day_as, row.earlier), mark(row.number), text);
+}
 
 }  // namespace
 
@@ -75,31 +81,29 @@ std::u16string RecordTableText(const RecordRows& table, const RecordMark& mark) 
   return text;
 }
 
-Error WriteRecordTable(Os& os, std::shared_ptr<const RecordFileSurvey> survey, TableForm form,
-                       const RecordMark& mark,
+Error WriteRecordTable(Os& os, const std::shared_ptr<const RecordFileSurvey>& survey,
+                       TableForm form, const RecordMark& mark,
                        const std::function<void(std::u16string_view)>& sink,
                        const PassControl& control) {
-  const uint64_t records = survey->records;
-  RecordPages pages(os, std::move(survey));
-  std::u16string text;
-  text.reserve(kPieceUnits + 1024);
-  AppendHeadings(form, text);
-  for (uint64_t first = 1; first <= records; first += kStretchRows) {
-    if (control.cancel != nullptr && control.cancel->load()) return Error{0, kPassCancelledText};
-    const Result<std::vector<RecordRow>> rows = pages.Rows(first, kStretchRows);
-    if (!rows.ok()) return rows.error;
-    for (const RecordRow& row : rows.value) {
-      AppendRow(form, row, mark, text);
-      if (text.size() >= kPieceUnits) {
-        sink(text);
-        text.clear();
-      }
-    }
-    if (control.progress) control.progress(first - 1 + rows.value.size());
-  }
-  if (!text.empty()) sink(text);
-  if (control.progress) control.progress(records);
-  return {};
+  std::u16string heading;
+  AppendHeadings(form, heading);
+  // Each record's texts made in place, into the same two buffers: a file of
+  // millions of records is written without a text of its own per record.
+  std::u16string key;
+  std::u16string value;
+  const RecordKeyKind kind = survey->kind;
+  return WriteRecordLines(
+      os, *survey, heading,
+      [&](uint64_t number, const DayRecord& record, uint64_t same_day_as, bool earlier,
+          std::u16string& text) {
+        key.clear();
+        AppendKeyText(record.key, kind, key);
+        value.clear();
+        AppendShortestValueText(record.value, value);
+        AppendLine(form, number, key, value, RecordNoteText(same_day_as, earlier), mark(number),
+                   text);
+      },
+      sink, control);
 }
 
 std::u16string StockCsvFileName(const StockRecordFile& file) {

@@ -48,8 +48,8 @@ enum class TableForm {
 // at a time and handed to `sink` in pieces of whole lines, never held
 // whole. Fails as RecordPages::Rows does (kRecordFileChangedText), or with
 // kPassCancelledText; `control`'s progress counts the records written.
-Error WriteRecordTable(Os& os, std::shared_ptr<const RecordFileSurvey> survey, TableForm form,
-                       const RecordMark& mark,
+Error WriteRecordTable(Os& os, const std::shared_ptr<const RecordFileSurvey>& survey,
+                       TableForm form, const RecordMark& mark,
                        const std::function<void(std::u16string_view)>& sink,
                        const PassControl& control = {});
 

@@ -242,6 +242,39 @@ TEST(RecordPages, GiveWhatTheWholeTableGives) {
 // the order the keys come in: rising, then coming back below the highest
 // so far in many more distinct keys than wait between two merges, over
 // more than one block.
+// A repeated day of more records than the summary names is named by its
+// first ones and how many it has; the rest of the summary is show's, and a
+// day within the bound is named whole, as show names it.
+TEST(RecordPages, SummaryNamesTheFirstRecordsOfAManyTimesRepeatedDay) {
+  const std::string bytes = Records({{20170807, 1.0f},
+                                     {20170807, 2.0f},
+                                     {20170807, 3.0f},
+                                     {20170807, 4.0f},
+                                     {20170807, 5.0f},
+                                     {20170808, 6.0f},
+                                     {20170808, 7.0f}});
+  const std::u16string shows = RecordRowsOfBytes(kUserFile, bytes).summary;
+  const std::u16string whole = u"（第 1、2、3、4、5 条）";
+  ASSERT_NE(shows.find(whole), std::u16string::npos) << Utf8(shows);
+  struct Case {
+    size_t listed;
+    std::u16string day;  // how the first day is named
+  };
+  for (const Case& c : {Case{1, u"（第 1、2 条等，共 5 条）"}, Case{3, u"（第 1、2、3 条等，共 5 条）"},
+                        Case{5, whole}, Case{100, whole}}) {
+    SCOPED_TRACE(c.listed);
+    FakeOs os;
+    os.AddFile(kUserFile, bytes);
+    SurveyOptions options;
+    options.listed_numbers = c.listed;
+    const Result<RecordFileSurvey> survey = SurveyRecordFile(os, kUserFile, options);
+    ASSERT_TRUE(survey.ok());
+    std::u16string expected = shows;
+    expected.replace(expected.find(whole), whole.size(), c.day);
+    EXPECT_EQ(Utf8(survey.value.summary), Utf8(expected));
+  }
+}
+
 TEST(KeyFirsts, KnowEachKeysFirstRecordAndFirstRepeat) {
   std::mt19937 random(5);
   KeyFirsts firsts;
@@ -260,6 +293,55 @@ TEST(KeyFirsts, KnowEachKeysFirstRecordAndFirstRepeat) {
   EXPECT_GT(seen.size(), 2 * (size_t{1} << 16));
   for (const auto& [key, first] : seen) ASSERT_EQ(firsts.First(key), first.first) << key;
   for (const uint32_t absent : {1u, 1199998u, 4000000000u}) EXPECT_EQ(firsts.First(absent), 0u);
+}
+
+// Rising keys, packed as they grow, are known whatever their growth: a day
+// at a time, DZH's seconds, leaps of any size; each earlier one coming back
+// is told as a repeat of its first record, the first time as the first
+// repeat; keys between them are none.
+TEST(KeyFirsts, KnowRisingKeysOfAnyGrowth) {
+  struct Case {
+    const char* name;
+    uint32_t most_key_growth;
+    uint32_t most_number_growth;
+    uint32_t leap_every;  // a key now and then grows by 2^28 (0: never)
+  };
+  for (const Case& c : {Case{"a day at a time", 1, 4, 0}, Case{"DZH's days", 86400, 3, 0},
+                        Case{"leaps", 1u << 16, 1u << 15, 10000}}) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(11);
+    KeyFirsts firsts;
+    std::vector<std::pair<uint32_t, uint32_t>> rising;  // key, first record
+    std::vector<bool> repeated;
+    uint32_t key = 5;
+    uint32_t number = 0;
+    // Enough keys for several chunks of runs at the most bytes a key.
+    for (size_t i = 0; i < 30000; ++i) {
+      key += c.leap_every != 0 && i % c.leap_every == c.leap_every - 1 ? 1u << 28
+             : c.most_key_growth == 1                                  ? 1
+                                                                       : 1 + random() % c.most_key_growth;
+      number += 1 + random() % c.most_number_growth;
+      ASSERT_EQ(firsts.Add(key, number).first, 0u);
+      rising.emplace_back(key, number);
+      repeated.push_back(false);
+      if (random() % 3 == 0) {
+        const size_t earlier = random() % rising.size();
+        const KeyFirsts::Repeat repeat = firsts.Add(rising[earlier].first, ++number);
+        ASSERT_EQ(repeat.first, rising[earlier].second) << "key " << i;
+        ASSERT_EQ(repeat.first_repeat, !repeated[earlier]) << "key " << i;
+        repeated[earlier] = true;
+      }
+    }
+    firsts.Finish();
+    for (size_t i = 0; i < rising.size(); ++i) {
+      ASSERT_EQ(firsts.First(rising[i].first), rising[i].second) << "key " << i;
+      if (i + 1 < rising.size() && rising[i + 1].first > rising[i].first + 1) {
+        ASSERT_EQ(firsts.First(rising[i].first + 1), 0u) << "key " << i;
+      }
+    }
+    EXPECT_EQ(firsts.First(1), 0u);
+    EXPECT_EQ(firsts.First(key + 1), 0u);
+  }
 }
 
 // A page that no longer holds what the survey read, or is gone, is refused

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "app/jobs/background_jobs.h"
-#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/report_pane.h"
 #include "config/location_file.h"
 #include "os/os.h"
 #include "source/conversions.h"
 
 namespace velmora {
 
-class CheckWindow : public ToolWindow {
+class CheckWindow : public ReportWindow {
  public:
   // `jobs` runs each check off the window's thread; `os` is what the check
   // reads through.
@@ -32,15 +32,10 @@ class CheckWindow : public ToolWindow {
 
  private:
   std::u16string Caption() const override;
-  SIZE InitialClientSize() const override;
-  SIZE MinimumClientSize() const override;
   bool OnCreate() override;
-  void OnLayout(int width, int height) override;
   void OnCommand(int id, int code) override;
-  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   void StartCheck();
-  void ShowReport(const std::u16string& text);
   void CopyReport();
 
   Os& os_;
@@ -48,7 +43,6 @@ class CheckWindow : public ToolWindow {
   FolderSettings folders_;
   ConversionSettings conversions_;
   bool checking_ = false;
-  HWND report_ = nullptr;
   HWND recheck_button_ = nullptr;
   HWND copy_button_ = nullptr;
   HWND close_button_ = nullptr;

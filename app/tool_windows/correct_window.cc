@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "app/tool_windows/correct_window_ids.h"
@@ -11,21 +12,21 @@
 #include "app/tool_windows/tool_window_texts.h"
 #include "app/win32/error_box_text.h"
 #include "app/win32/message_boxes.h"
+#include "base/unicode.h"
 #include "check/explanations.h"
+#include "check/folder_findings.h"
+#include "check/install_look.h"
 #include "check/install_look_texts.h"
 #include "install/install_run.h"
 
 namespace velmora {
 namespace {
 
-// Client sizes at 96 dpi: a path, a date and two values on one line.
-constexpr SIZE kInitialClient{640, 420};
-constexpr SIZE kMinimumClient{340, 200};
-
-// What a job on the worker leaves for the window thread: the outcomes, or
-// the message of what stopped it.
+// What a job on the worker leaves for the window thread: the outcomes and
+// the files left out, or the message of what stopped it.
 struct CorrectOutcome {
   std::vector<CommandResult> results;
+  std::vector<FolderFinding> left_out;
   std::u16string failure;
 };
 
@@ -39,6 +40,27 @@ InstallRequest CorrectAllRequest(const FolderSettings& folders,
   request.conversions = conversions;
   request.location_path = location_path;
   return request;
+}
+
+// Leaves out of `request` the files the look before an install finds would
+// not install as their names suggest, as the install leaves them out when
+// the user answers 否 (the default): `correct` reads what such an install
+// reads. Gives the findings of those files. Reads folder listings only.
+std::vector<FolderFinding> LeaveOutUnexpectedFiles(InstallRequest& request, Os& os) {
+  std::vector<FolderFinding> unexpected =
+      UnexpectedInstalls(request.command, LookAtFolders(request.folders, os));
+  request.left_out = FilesToLeaveOut(unexpected);
+  return unexpected;
+}
+
+// Below what the dry run found: which files it left out, each finding on
+// its line.
+std::u16string LeftOutText(const std::vector<FolderFinding>& left_out) {
+  std::set<std::u16string> files;
+  for (const FolderFinding& finding : left_out) files.insert(finding.file);
+  std::u16string text = kCorrectLeftOutBefore + NumberToUtf16(files.size()) + kCorrectLeftOutAfter;
+  for (const FolderFinding& finding : left_out) text += u"\n" + finding.text;
+  return text;
 }
 
 }  // namespace
@@ -74,7 +96,7 @@ void ShowCorrectionResults(HWND owner, const std::vector<CommandResult>& results
 }
 
 CorrectWindow::CorrectWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs)
-    : ToolWindow(instance), os_(os), jobs_(jobs) {}
+    : ReportWindow(instance), os_(os), jobs_(jobs) {}
 
 void CorrectWindow::Show(HWND owner, const FolderSettings& folders,
                          const ConversionSettings& conversions,
@@ -88,28 +110,16 @@ void CorrectWindow::Show(HWND owner, const FolderSettings& folders,
 }
 
 std::u16string CorrectWindow::Caption() const { return kCorrectCaption; }
-SIZE CorrectWindow::InitialClientSize() const { return kInitialClient; }
-SIZE CorrectWindow::MinimumClientSize() const { return kMinimumClient; }
 
 bool CorrectWindow::OnCreate() {
-  report_ = AddControl(kCorrectReportId, WC_EDITW, u"",
-                       WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
-                           ES_NOHIDESEL,
-                       WS_EX_CLIENTEDGE);
+  const HWND report = AddReport(kCorrectReportId);
   correct_button_ = AddButton(kCorrectButtonId, kCorrectButtonText);
   refresh_button_ = AddButton(kCorrectRefreshButtonId, kCorrectRefreshButtonText);
   close_button_ = AddButton(kCorrectCloseButtonId, kCloseButtonText, true);
-  if (!report_ || !correct_button_ || !refresh_button_ || !close_button_) return false;
-  SendMessageW(report_, EM_SETLIMITTEXT, 0, 0);
+  if (!report || !correct_button_ || !refresh_button_ || !close_button_) return false;
+  SetButtonRow({correct_button_, refresh_button_, close_button_});
   EnableWindow(correct_button_, FALSE);
   return true;
-}
-
-void CorrectWindow::OnLayout(int width, int height) {
-  const int buttons_top =
-      PlaceButtonRow({correct_button_, refresh_button_, close_button_}, width, height);
-  Place(report_, kToolMargin, kToolMargin, width - 2 * kToolMargin,
-        buttons_top - kToolGap - kToolMargin);
 }
 
 void CorrectWindow::OnCommand(int id, int code) {
@@ -129,17 +139,6 @@ void CorrectWindow::OnCommand(int id, int code) {
   }
 }
 
-LRESULT CorrectWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  // A read-only edit asks for a static's colours; the view reads as a page.
-  if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lparam) == report_) {
-    const auto dc = reinterpret_cast<HDC>(wparam);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-  }
-  return ToolWindow::OnMessage(message, wparam, lparam);
-}
-
 void CorrectWindow::StartPreview() {
   if (working_ || !IsOpen()) return;
   auto outcome = std::make_shared<CorrectOutcome>();
@@ -148,6 +147,7 @@ void CorrectWindow::StartPreview() {
                &os = os_](ImportProgress& progress) mutable {
     request.progress = &progress;
     try {
+      outcome->left_out = LeaveOutUnexpectedFiles(request, os);
       PreviewInstall(request, os,
                      [&](const CommandResult& result) { outcome->results.push_back(result); });
     } catch (const std::exception& error) {
@@ -166,8 +166,10 @@ void CorrectWindow::StartPreview() {
     const std::u16string found = CorrectPreviewText(outcome->results, any_change);
     can_correct_ = any_change;
     if (IsOpen()) EnableWindow(correct_button_, can_correct_ ? TRUE : FALSE);
-    ShowReport(std::u16string(any_change ? kCorrectPreviewHeading : kCorrectNothingText) +
-               u"\n\n" + found);
+    std::u16string report =
+        std::u16string(any_change ? kCorrectPreviewHeading : kCorrectNothingText) + u"\n\n" + found;
+    if (!outcome->left_out.empty()) report += u"\n\n" + LeftOutText(outcome->left_out);
+    ShowReport(report);
   };
   if (!jobs_.RunInBackground(std::move(work), std::move(done))) {
     ShowReport(kCorrectBusyText);
@@ -183,6 +185,7 @@ void CorrectWindow::StartCorrection() {
                &os = os_](ImportProgress& progress) mutable {
     request.progress = &progress;
     try {
+      LeaveOutUnexpectedFiles(request, os);
       RunJournaledInstall(request, os,
                           [&](const CommandResult& result) { outcome->results.push_back(result); });
     } catch (const std::exception& error) {
@@ -215,7 +218,7 @@ void CorrectWindow::SetWorking(bool working, const char16_t* text) {
     // The focus leaves a button before it is disabled, so that the keys
     // still reach the window.
     const HWND focus = GetFocus();
-    if (focus == correct_button_ || focus == refresh_button_) SetFocus(report_);
+    if (focus == correct_button_ || focus == refresh_button_) SetFocus(report());
     can_correct_ = false;
     EnableWindow(correct_button_, FALSE);
     EnableWindow(refresh_button_, FALSE);
@@ -223,11 +226,6 @@ void CorrectWindow::SetWorking(bool working, const char16_t* text) {
     return;
   }
   EnableWindow(refresh_button_, TRUE);
-}
-
-void CorrectWindow::ShowReport(const std::u16string& text) {
-  if (!IsOpen()) return;
-  SetText(report_, WithCrLf(text));
 }
 
 }  // namespace velmora

@@ -4,7 +4,10 @@
 // old → new, and any records it would add), worked out on the worker
 // without changing anything, in a resizable read-only view; its 改正
 // button runs that `correct`, journaled under the install lock like any
-// install, and a box lists what changed. Buttons: 改正, 重新查看, 关闭.
+// install, and a box lists what changed. Both leave out the files that
+// would not install as their names suggest, as the window's install does
+// when the look before it is answered 否, and the view names them.
+// Buttons: 改正, 重新查看, 关闭.
 // Beside it, the box that tells how a correction ended, which the main
 // window shows too after an install's offer.
 #pragma once
@@ -15,7 +18,7 @@
 #include <vector>
 
 #include "app/jobs/background_jobs.h"
-#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/report_pane.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
 #include "os/os.h"
@@ -28,7 +31,7 @@ namespace velmora {
 void ShowCorrectionResults(HWND owner, const std::vector<CommandResult>& results,
                            char16_t decimal_separator);
 
-class CorrectWindow : public ToolWindow {
+class CorrectWindow : public ReportWindow {
  public:
   // `jobs` runs the dry run and the correction off the window's thread.
   CorrectWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs);
@@ -41,17 +44,12 @@ class CorrectWindow : public ToolWindow {
 
  private:
   std::u16string Caption() const override;
-  SIZE InitialClientSize() const override;
-  SIZE MinimumClientSize() const override;
   bool OnCreate() override;
-  void OnLayout(int width, int height) override;
   void OnCommand(int id, int code) override;
-  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   void StartPreview();
   void StartCorrection();
   void SetWorking(bool working, const char16_t* text);
-  void ShowReport(const std::u16string& text);
 
   Os& os_;
   BackgroundJobs& jobs_;
@@ -60,7 +58,6 @@ class CorrectWindow : public ToolWindow {
   std::u16string location_path_;
   bool working_ = false;
   bool can_correct_ = false;  // the last dry run found a value to change
-  HWND report_ = nullptr;
   HWND correct_button_ = nullptr;
   HWND refresh_button_ = nullptr;
   HWND close_button_ = nullptr;

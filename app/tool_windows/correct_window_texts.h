@@ -13,6 +13,11 @@ inline constexpr char16_t kCorrectPreviewHeading[] =
     u"（和 velmora-install correct all 一样，记入安装记录，可以撤销）。下面是会改动的内容，现在还没有改动任何文件：";
 inline constexpr char16_t kCorrectNothingText[] =
     u"没有需要改正的数值：记录文件中已有日期的数值都和源文件相同。";
+// Below the findings: "以下 2 个文件不会按预期安装，……", then a line for each.
+inline constexpr char16_t kCorrectLeftOutBefore[] = u"以下 ";
+inline constexpr char16_t kCorrectLeftOutAfter[] =
+    u" 个文件不会按预期安装，上面没有算上它们，“改正”也不读它们（和安装前检查时选“否”一样），"
+    u"改好名字后再安装或改正：";
 inline constexpr char16_t kCorrectRunningText[] = u"正在查看哪些数值会改正……";
 inline constexpr char16_t kCorrectingText[] = u"正在改正……";
 // The worker is busy with an install or another window's work.

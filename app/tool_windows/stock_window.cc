@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include "app/tool_windows/stock_window_ids.h"
@@ -43,6 +44,18 @@ constexpr size_t kMissRows = 100;
 constexpr size_t kMostCachedRows = 4096;
 // Posted when a read of the rows failed: the file is surveyed again.
 constexpr UINT kSurveyAgainMessage = WM_APP + 40;
+// Posted by ShowRecords: the summary is set apart from the table, so that
+// neither keeps the window from answering long.
+constexpr UINT kShowSummaryMessage = WM_APP + 41;
+// Each repeated day the summary lists is named by this many records, then
+// how many it has: enough to find them, short enough to set at once.
+constexpr size_t kSummaryListedNumbers = 20;
+// The bar of a pass on the worker, how often it is brought up to date, and
+// its height at 96 dpi.
+constexpr UINT_PTR kPassTimerId = 1;
+constexpr UINT kPassTimerMs = 100;
+constexpr int kPassBarHeight = 14;
+constexpr int kPassBarSteps = 1000;
 
 // Before any file is shown, each records column is made for these.
 constexpr const char16_t* kRecordColumnSamples[] = {u"99,999", u"2017-08-07", u"-12345.678",
@@ -86,11 +99,14 @@ std::u16string MarkFor(const InstalledRecords& installed, uint64_t number) {
   return installed.Has(number) ? kNewestInstallMark : u"";
 }
 
-// The progress of a pass over `total` records, on the job's progress.
+// The progress of a pass over `total` records, on the job's progress and
+// on the window's own bar (`shown`, which the window polls).
 PassControl PassOn(ImportProgress& progress, uint64_t total,
-                   const std::shared_ptr<std::atomic<bool>>& cancel) {
+                   const std::shared_ptr<std::atomic<bool>>& cancel,
+                   const std::shared_ptr<StockWindow::PassShown>& shown) {
   PassControl control;
-  control.progress = [&progress, total](uint64_t done) {
+  control.progress = [&progress, total, shown](uint64_t done) {
+    shown->done.store(done, std::memory_order_relaxed);
     progress.OnProgress(static_cast<size_t>(done), static_cast<size_t>(total), done);
   };
   control.cancel = cancel.get();
@@ -137,10 +153,13 @@ bool StockWindow::OnCreate() {
   copy_ = AddButton(kStockCopyButtonId, kCopyButtonText);
   save_ = AddButton(kStockSaveButtonId, kSaveCsvButtonText);
   close_ = AddButton(kStockCloseButtonId, kCloseButtonText);
+  pass_bar_ = AddControl(kStockPassBarId, PROGRESS_CLASSW, u"", 0);
   if (!label_ || !code_ || !find_ || !status_ || !files_ || !records_ || !chart_window_ ||
-      !summary_ || !copy_ || !save_ || !close_) {
+      !summary_ || !copy_ || !save_ || !close_ || !pass_bar_) {
     return false;
   }
+  ShowWindow(pass_bar_, SW_HIDE);
+  SendMessageW(pass_bar_, PBM_SETRANGE32, 0, kPassBarSteps);
   for (HWND list : {files_, records_}) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                 LVS_EX_DOUBLEBUFFER);
@@ -196,6 +215,11 @@ void StockWindow::OnLayout(int width, int height) {
   y += kFilesHeight + kToolGap;
 
   const int buttons_top = PlaceButtonRow({copy_, save_, close_}, width, height);
+  // The bar of a pass, left of the buttons.
+  const int buttons_width = ButtonWidth(copy_) + ButtonWidth(save_) + ButtonWidth(close_) +
+                            2 * kToolGap;
+  Place(pass_bar_, kToolMargin, buttons_top + (kToolButtonHeight - kPassBarHeight) / 2,
+        inner - buttons_width - kToolGap, kPassBarHeight);
   const int summary_top = buttons_top - kToolGap - kSummaryHeight;
   Place(summary_, kToolMargin, summary_top, inner, kSummaryHeight);
   LayOutRecordsAndChart(y, inner, summary_top - kToolGap - y);
@@ -265,6 +289,14 @@ void StockWindow::OnCommand(int id, int code) {
 }
 
 LRESULT StockWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kPassTimerId) {
+    ShowPassProgress();
+    return 0;
+  }
+  if (message == kShowSummaryMessage) {
+    ShowSummary();
+    return 0;
+  }
   if (message == kSurveyAgainMessage) {
     survey_again_ = false;
     const int index = shown_file_;
@@ -307,12 +339,41 @@ void StockWindow::OnClosing() {
   ++generation_;
   cancel_->store(true);
   cancel_ = std::make_shared<std::atomic<bool>>(false);
+  pass_ = nullptr;
   lookup_ = {};
   DropTable();
   shown_file_ = -1;
 }
 
 void StockWindow::SetStatus(const std::u16string& text) { SetText(status_, text); }
+
+std::shared_ptr<StockWindow::PassShown> StockWindow::NewPass(uint64_t total) const {
+  auto shown = std::make_shared<PassShown>();
+  shown->total = total;
+  return shown;
+}
+
+void StockWindow::StartPass(std::shared_ptr<PassShown> shown) {
+  pass_ = std::move(shown);
+  SendMessageW(pass_bar_, PBM_SETPOS, 0, 0);
+  ShowWindow(pass_bar_, SW_SHOWNA);
+  SetTimer(window(), kPassTimerId, kPassTimerMs, nullptr);
+}
+
+void StockWindow::ShowPassProgress() {
+  if (!pass_) return;
+  const uint64_t done = pass_->done.load(std::memory_order_relaxed);
+  const uint64_t total = std::max<uint64_t>(pass_->total, 1);
+  SendMessageW(pass_bar_, PBM_SETPOS,
+               static_cast<WPARAM>(std::min(done, total) * kPassBarSteps / total), 0);
+}
+
+void StockWindow::EndPass(const std::shared_ptr<PassShown>& shown) {
+  if (!IsOpen() || pass_ != shown) return;
+  pass_ = nullptr;
+  KillTimer(window(), kPassTimerId);
+  ShowWindow(pass_bar_, SW_HIDE);
+}
 
 void StockWindow::FindStock() {
   code_text_ = WindowText(code_);
@@ -403,6 +464,7 @@ void StockWindow::ChooseFile(int index) {
 
 void StockWindow::DropTable() {
   survey_ = nullptr;
+  summary_waiting_ = false;
   pages_ = nullptr;
   cache_.clear();
   cache_first_ = 0;
@@ -423,20 +485,23 @@ void StockWindow::SurveyFile(int index) {
   };
   auto surveyed = std::make_shared<Surveyed>();
   const uint64_t generation = ++generation_;
+  std::shared_ptr<PassShown> shown = NewPass(total);
   const bool started = jobs_.RunInBackground(
-      [surveyed, &os = os_, path, total, marked = installed,
-       cancel = cancel_](ImportProgress& progress) {
+      [surveyed, &os = os_, path, total, marked = installed, cancel = cancel_,
+       shown](ImportProgress& progress) {
         SurveyOptions options;
         options.marked = [marked](uint64_t number) { return marked.Has(number); };
+        options.listed_numbers = kSummaryListedNumbers;
         Result<RecordFileSurvey> result =
-            SurveyRecordFile(os, path, options, PassOn(progress, total, cancel));
+            SurveyRecordFile(os, path, options, PassOn(progress, total, cancel, shown));
         if (!result.ok()) {
           surveyed->error = result.error;
           return;
         }
         surveyed->survey = std::make_shared<const RecordFileSurvey>(std::move(result.value));
       },
-      [this, surveyed, generation] {
+      [this, surveyed, generation, shown] {
+        EndPass(shown);
         if (!IsOpen() || generation != generation_) return;
         if (!surveyed->survey) {
           DropTable();
@@ -452,6 +517,7 @@ void StockWindow::SurveyFile(int index) {
     SetText(summary_, kStockBusyText);
     return;
   }
+  StartPass(std::move(shown));
   shown_file_ = index;
   DropTable();
   installed_ = std::move(installed);
@@ -519,11 +585,20 @@ void StockWindow::ShowRecords() {
   }
   if (records != 0) ListView_EnsureVisible(records_, static_cast<int>(records) - 1, FALSE);
   const bool any = survey_ && (records != 0 || !survey_->kind_line.empty());
-  std::u16string summary = any ? survey_->kind_line + u"\n" + survey_->summary : u"";
-  while (!summary.empty() && summary.back() == u'\n') summary.pop_back();
-  SetText(summary_, any ? WithCrLf(summary) : u"");
+  SetText(summary_, u"");
+  summary_waiting_ = any;
+  if (any) PostMessageW(window(), kShowSummaryMessage, 0, 0);
   EnableWindow(copy_, any ? TRUE : FALSE);
   EnableWindow(save_, any ? TRUE : FALSE);
+}
+
+// The listing's first line and summary of the file shown, once.
+void StockWindow::ShowSummary() {
+  if (!survey_ || !summary_waiting_) return;
+  summary_waiting_ = false;
+  std::u16string summary = survey_->kind_line + u"\n" + survey_->summary;
+  while (!summary.empty() && summary.back() == u'\n') summary.pop_back();
+  SetText(summary_, WithCrLf(summary));
 }
 
 bool StockWindow::Installed(uint64_t number) const { return installed_.Has(number); }
@@ -578,8 +653,10 @@ LRESULT StockWindow::DrawRecordRow(NMLVCUSTOMDRAW& draw) {
   return CDRF_NEWFONT;
 }
 
-// The table as text, written on the worker a stretch at a time, then put
-// on the clipboard.
+// The table as text, written on the worker a stretch at a time into the
+// memory the clipboard then takes whole (ClipboardText), so that a table of
+// millions of rows is made without a second copy; the window's bar shows how
+// far it has come, and closing the window stops it, the clipboard as it was.
 void StockWindow::CopyTable() {
   if (!survey_) return;
   if (jobs_.Busy()) {
@@ -588,31 +665,43 @@ void StockWindow::CopyTable() {
   }
   struct Copied {
     Error error;
-    std::u16string text;
+    ClipboardText text;
   };
   auto copied = std::make_shared<Copied>();
   const uint64_t generation = generation_;
+  std::shared_ptr<PassShown> shown = NewPass(survey_->records);
   const bool started = jobs_.RunInBackground(
-      [copied, &os = os_, survey = survey_, installed = installed_,
-       cancel = cancel_](ImportProgress& progress) {
-        copied->error = WriteRecordTable(
-            os, survey, TableForm::kText,
-            [&installed](uint64_t number) { return MarkFor(installed, number); },
-            [&copied](std::u16string_view piece) { copied->text += piece; },
-            PassOn(progress, survey->records, cancel));
-        if (!copied->error.failed()) copied->text = WithCrLf(copied->text);
+      [copied, &os = os_, survey = survey_, installed = installed_, cancel = cancel_,
+       shown](ImportProgress& progress) {
+        try {
+          copied->error = WriteRecordTable(
+              os, survey, TableForm::kText,
+              [&installed](uint64_t number) { return MarkFor(installed, number); },
+              [&copied](std::u16string_view piece) { copied->text.Append(piece); },
+              PassOn(progress, survey->records, cancel, shown));
+          if (!copied->error.failed() && !copied->text.Finish()) {
+            copied->error = Error{0, kCopyNoMemoryText};
+          }
+        } catch (const std::bad_alloc&) {
+          copied->error = Error{0, kCopyNoMemoryText};
+        }
       },
-      [this, copied, generation] {
+      [this, copied, generation, shown] {
+        EndPass(shown);
         if (!IsOpen() || generation != generation_) return;
         if (copied->error.failed()) {
           SetStatus(files_status_ + u"\n" + copied->error.message);
           return;
         }
-        if (!CopyTextToClipboard(window(), copied->text)) {
+        if (!copied->text.PutOnClipboard(window())) {
           ShowWarningBox(window(), kClipboardBusyText, kStockWindowCaption);
         }
       });
-  if (!started) SetStatus(files_status_ + u"\n" + kStockBusyText);
+  if (!started) {
+    SetStatus(files_status_ + u"\n" + kStockBusyText);
+    return;
+  }
+  StartPass(std::move(shown));
 }
 
 // The table as it shows, in a CSV a spreadsheet opens right on a Chinese
@@ -633,9 +722,10 @@ void StockWindow::SaveCsv() {
   if (!path) return;
   auto saved = std::make_shared<Error>();
   const uint64_t generation = generation_;
+  std::shared_ptr<PassShown> shown = NewPass(survey_->records);
   const bool started = jobs_.RunInBackground(
-      [saved, &os = os_, survey = survey_, installed = installed_, path = *path,
-       cancel = cancel_](ImportProgress& progress) {
+      [saved, &os = os_, survey = survey_, installed = installed_, path = *path, cancel = cancel_,
+       shown](ImportProgress& progress) {
         // Written beside it first and put in its place whole, so that a
         // full disk leaves no half-written file, nor a file it replaces
         // emptied.
@@ -658,7 +748,7 @@ void StockWindow::SaveCsv() {
                     const std::string bytes = Utf16ToUtf8(piece);
                     written = out.Write(bytes.data(), bytes.size());
                   },
-                  PassOn(progress, survey->records, cancel));
+                  PassOn(progress, survey->records, cancel, shown));
             }
             if (!error.failed()) error = written;
             const Error closed = out.Close();
@@ -669,7 +759,8 @@ void StockWindow::SaveCsv() {
         if (error.failed()) os.RemoveFile(part);
         *saved = error;
       },
-      [this, saved, generation, path = *path] {
+      [this, saved, generation, path = *path, shown] {
+        EndPass(shown);
         if (!IsOpen() || generation != generation_) return;
         if (saved->failed()) {
           const std::u16string text = kSaveCsvFailedText + path + u"\n" + saved->message;
@@ -679,7 +770,11 @@ void StockWindow::SaveCsv() {
         // Below what the lookup found, which stays in view.
         SetStatus(files_status_ + u"\n" + kSaveCsvSavedText + path);
       });
-  if (!started) SetStatus(files_status_ + u"\n" + kStockBusyText);
+  if (!started) {
+    SetStatus(files_status_ + u"\n" + kStockBusyText);
+    return;
+  }
+  StartPass(std::move(shown));
 }
 
 }  // namespace velmora

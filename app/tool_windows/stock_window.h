@@ -40,6 +40,13 @@ class StockWindow : public ToolWindow {
   StockWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs, const FolderSettings& folders,
               const std::u16string& location_path);
 
+  // How far the pass running on the worker (a file's survey, the copy, the
+  // CSV) has come: the worker counts, the window's bar shows it on a timer.
+  struct PassShown {
+    std::atomic<uint64_t> done{0};
+    uint64_t total = 0;
+  };
+
  protected:
   std::u16string Caption() const override;
   SIZE InitialClientSize() const override;
@@ -61,6 +68,7 @@ class StockWindow : public ToolWindow {
   // Surveys the chosen file on the worker; its rows are read on demand.
   void SurveyFile(int index);
   void ShowRecords();
+  void ShowSummary();
   // The rows from `first` (from 0), kept as the table's small cache.
   bool CacheRows(size_t first, size_t count);
   // Row `index` from the cache, read into it when it is not there; null
@@ -77,6 +85,12 @@ class StockWindow : public ToolWindow {
   // Forgets the chosen file's rows and survey.
   void DropTable();
   void SetStatus(const std::u16string& text);
+  std::shared_ptr<PassShown> NewPass(uint64_t total) const;
+  // Once the pass's job has started: the bar shows and follows it.
+  void StartPass(std::shared_ptr<PassShown> shown);
+  void ShowPassProgress();
+  // At the job's end; nothing when a newer pass has the bar.
+  void EndPass(const std::shared_ptr<PassShown>& shown);
   int TextWidth(HWND control, const std::u16string& text) const;
 
   Os& os_;
@@ -95,7 +109,9 @@ class StockWindow : public ToolWindow {
   HWND copy_ = nullptr;
   HWND save_ = nullptr;
   HWND close_ = nullptr;
+  HWND pass_bar_ = nullptr;
   ValueChart chart_;
+  std::shared_ptr<PassShown> pass_;  // the pass the bar shows; none while none runs
 
   // What the last lookup found, and the newest install then.
   std::u16string code_text_;
@@ -105,6 +121,7 @@ class StockWindow : public ToolWindow {
   // The chosen file: its survey, its rows read on demand, the rows in view.
   int shown_file_ = -1;
   std::shared_ptr<const RecordFileSurvey> survey_;
+  bool summary_waiting_ = false;  // the survey's summary is to be shown
   std::unique_ptr<RecordPages> pages_;
   size_t cache_first_ = 0;
   std::vector<RecordRow> cache_;

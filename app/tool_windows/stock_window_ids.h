@@ -16,6 +16,7 @@ enum StockWindowControlId : int {
   kStockCopyButtonId,
   kStockSaveButtonId,
   kStockCloseButtonId,
+  kStockPassBarId,   // how far a file's reading, the copy or the CSV has come
 };
 
 }  // namespace velmora

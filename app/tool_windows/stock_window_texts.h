@@ -26,6 +26,9 @@ inline constexpr char16_t kChartMarkedLegendAfter[] = u"）装入的日期";
 // When that install corrected values too, or only corrected them.
 inline constexpr char16_t kChartMarkedCorrectedLegendAfter[] = u"）装入或改正的日期";
 inline constexpr char16_t kChartCorrectedLegendAfter[] = u"）改正的日期";
+// 复制 found no memory for the whole table.
+inline constexpr char16_t kCopyNoMemoryText[] =
+    u"无法复制：表格太大，没有足够的内存。可以用“另存为 CSV…”把它保存成文件。";
 // The save failed: the path and the system's reason follow.
 inline constexpr char16_t kSaveCsvFailedText[] = u"没有保存 CSV 文件：";
 inline constexpr char16_t kSaveCsvSavedText[] = u"已保存 CSV 文件：";

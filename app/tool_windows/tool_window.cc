@@ -315,6 +315,67 @@ bool CopyTextToClipboard(HWND owner, std::u16string_view text) {
   return placed;
 }
 
+namespace {
+
+// How many units a stretch of a ClipboardText holds before the next begins.
+constexpr size_t kStretchUnits = size_t{1} << 20;
+
+}  // namespace
+
+ClipboardText::~ClipboardText() {
+  if (block_) GlobalFree(block_);
+}
+
+void ClipboardText::Append(std::u16string_view piece) {
+  for (const char16_t c : piece) {
+    if (stretches_.empty() || stretches_.back().size() + 2 > kStretchUnits) {
+      stretches_.emplace_back();
+      stretches_.back().reserve(kStretchUnits);
+    }
+    std::u16string& stretch = stretches_.back();
+    const bool lf_after_cr = after_cr_ && c == u'\n';
+    after_cr_ = c == u'\r';
+    if (lf_after_cr) continue;
+    if (c == u'\r' || c == u'\n') {
+      stretch += u"\r\n";
+      units_ += 2;
+    } else {
+      stretch += c;
+      ++units_;
+    }
+  }
+}
+
+bool ClipboardText::Finish() {
+  if (block_) GlobalFree(block_);
+  block_ = GlobalAlloc(GMEM_MOVEABLE, (units_ + 1) * sizeof(char16_t));
+  auto* target = block_ ? static_cast<char16_t*>(GlobalLock(block_)) : nullptr;
+  if (target) {
+    for (std::u16string& stretch : stretches_) {
+      target = std::copy(stretch.begin(), stretch.end(), target);
+      std::u16string().swap(stretch);
+    }
+    *target = u'\0';
+    GlobalUnlock(block_);
+  } else if (block_) {
+    GlobalFree(block_);
+    block_ = nullptr;
+  }
+  std::vector<std::u16string>().swap(stretches_);
+  units_ = 0;
+  return block_ != nullptr;
+}
+
+bool ClipboardText::PutOnClipboard(HWND owner) {
+  if (!block_ || !OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  // The clipboard owns the memory once SetClipboardData has taken it.
+  const bool placed = SetClipboardData(CF_UNICODETEXT, block_) != nullptr;
+  CloseClipboard();
+  if (placed) block_ = nullptr;
+  return placed;
+}
+
 std::u16string WithCrLf(std::u16string_view text) {
   std::u16string result;
   result.reserve(text.size() + text.size() / 16);

@@ -126,6 +126,34 @@ bool PreTranslateToolWindowMessage(const MSG& message);
 // the memory for the text cannot.
 bool CopyTextToClipboard(HWND owner, std::u16string_view text);
 
+// A text for the clipboard made a piece at a time, on any thread (the
+// worker), its line ends made CR LF as WithCrLf makes them: kept in
+// stretches as it comes, then moved into the one block of memory the
+// clipboard takes, stretch by stretch, each freed once moved, so that even
+// a table of millions of rows is never held twice.
+class ClipboardText {
+ public:
+  ClipboardText() = default;
+  ~ClipboardText();
+  ClipboardText(const ClipboardText&) = delete;
+  ClipboardText& operator=(const ClipboardText&) = delete;
+
+  void Append(std::u16string_view piece);
+  // Moves the text into the clipboard's block. False when the memory for
+  // it cannot be had; the text is gone either way.
+  bool Finish();
+  // Puts the finished text on the clipboard, `owner` opening it; the
+  // clipboard owns it then. False when the clipboard cannot be had
+  // (another program holds it) or the text was never finished.
+  bool PutOnClipboard(HWND owner);
+
+ private:
+  std::vector<std::u16string> stretches_;
+  size_t units_ = 0;
+  bool after_cr_ = false;  // the last unit was a CR, made CR LF already
+  HGLOBAL block_ = nullptr;
+};
+
 // Text with every line end made CR LF, as an edit control and the
 // clipboard want it ("\n" and a lone "\r" alike; a "\r\n" stays).
 std::u16string WithCrLf(std::u16string_view text);

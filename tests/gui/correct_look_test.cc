@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -403,6 +404,9 @@ TEST_F(CorrectLookTest, WrongEveningIsCorrectedFromTheCompletionBox) {
 // 改正数值… over the source folder: the window lists the values that
 // would change, old → new, without changing anything; 改正 corrects them,
 // journaled, a box says what changed, and the window then finds nothing.
+// The files that would not install as their names suggest (sh600000.txt,
+// 主力.txt.txt) are left out of both, as the install leaves them out, and
+// the window names them.
 TEST_F(CorrectLookTest, CorrectWindowPreviewsAndCorrects) {
   WriteSource(L"5abc.txt", EveningSource(100));
   HWND main = StartVelmora();
@@ -411,6 +415,9 @@ TEST_F(CorrectLookTest, CorrectWindowPreviewsAndCorrects) {
   AcceptCompletionBoxes(2);
   ASSERT_TRUE(WaitUntilIdle());
   WriteSource(L"5abc.txt", EveningSource(1));
+  WriteSource(L"sh600000.txt", "sh600000\t2024-02-05\t2\r\n");
+  WriteSource(L"主力.txt.txt", "sh600000\t2024-02-05\t3\r\n");
+  const std::wstring selfdata = case_.DzhDir() + L"\\userdata\\selfdata";
   const Tree before = CaseTree();
   ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, kCorrectMenuId, 0));
   HWND window = process_->WaitForOwnWindow(kCorrectCaption);
@@ -434,6 +441,12 @@ TEST_F(CorrectLookTest, CorrectWindowPreviewsAndCorrects) {
   const std::wstring preview = wait_for(L"Orvane：将改正 50 个数值");
   EXPECT_TRUE(Contains(preview, L"大智慧：将改正 50 个数值")) << Narrow(preview);
   EXPECT_TRUE(Contains(preview, L"1_600000.dat 2024-02-05：125 → 1.25")) << Narrow(preview);
+  const std::wstring left_out =
+      preview.substr(std::min(preview.size(), preview.find(L"以下 2 个文件不会按预期安装")));
+  for (const wchar_t* name : {L"sh600000.txt", L"主力.txt.txt"}) {
+    EXPECT_TRUE(Contains(left_out, name)) << Narrow(name) << " not named: " << Narrow(preview);
+  }
+  EXPECT_FALSE(Contains(preview, L"新增")) << Narrow(preview);
   EXPECT_TRUE(IsWindowEnabled(correct));
   const Tree looked = CaseTree();
   EXPECT_TRUE(looked == before) << TreeDifference(before, looked);
@@ -445,10 +458,13 @@ TEST_F(CorrectLookTest, CorrectWindowPreviewsAndCorrects) {
   EXPECT_EQ(Narrow(result->caption), Narrow(kCorrectCaption));
   EXPECT_TRUE(Contains(result->text, L"Orvane：改正了 50 个数值")) << Narrow(result->text);
   ASSERT_TRUE(process_->PressOk(*result));
-  wait_for(L"没有需要改正的数值");
+  const std::wstring after = wait_for(L"没有需要改正的数值");
+  EXPECT_TRUE(Contains(after, L"以下 2 个文件不会按预期安装")) << Narrow(after);
   EXPECT_FALSE(IsWindowEnabled(correct));
   EXPECT_EQ(ReadBytes(OrvaneRecord(3)).value_or(""), Record(20240205u, 1.28f));
   EXPECT_EQ(ReadBytes(DzhRecord(3)).value_or(""), Record(1707091200u, 1.28f));
+  // The two files made no series of their own.
+  EXPECT_EQ(FolderEntries(selfdata), std::vector<std::wstring>{L"DZH_5abc"});
   ExpectNoFurtherBox();
   ExpectCleanExit(*process_);
 }

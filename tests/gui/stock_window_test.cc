@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -201,6 +202,22 @@ ChildSearch FileNameBox(HWND dialog) {
   return search;
 }
 
+// The most memory of its own the process `id` has had committed, in
+// bytes (steadier from run to run than its working set); 0 when it cannot
+// be read. (GetProcessMemoryInfo, through kernel32's own name for it, so
+// that no other library is linked.)
+SIZE_T PeakPrivateBytes(DWORD id) {
+  using MemoryInfo = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
+  const auto memory_info = reinterpret_cast<MemoryInfo>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  const bool read = memory_info && process && memory_info(process, &counters, sizeof counters);
+  if (process) CloseHandle(process);
+  return read ? counters.PeakPagefileUsage : 0;
+}
+
 class StockWindowTest : public WindowTest {
  protected:
   void SetUpCase() override {
@@ -382,7 +399,11 @@ TEST_F(StockWindowTest, LookupFindsTheStockInBothProgramsAndItsTableIsShows) {
 
 // A file of a million records (8 MB) opens while the window answers within
 // 200 ms throughout: the rows come, the table ends at the newest record,
-// and its summary is show's.
+// and its summary is show's, the window's own memory growing by less than
+// 8 bytes a record; 复制 puts all its rows on the clipboard, the
+// window's bar showing how far it has come. A file whose every record
+// repeats one of 50 days opens too, its summary naming each listed day's
+// first 100 records and how many it has.
 TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   constexpr uint32_t kRecords = 1000000;
   std::string bytes;
@@ -407,6 +428,15 @@ TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   }
   ASSERT_TRUE(MakeFolders(Path(L"Orvane\\t0002\\signals\\signals_user_5")));
   ASSERT_TRUE(WriteBytes(OrvaneFile(), bytes));
+  constexpr uint32_t kRepeating = 200000;
+  constexpr uint32_t kDays = 50;
+  std::string repeating;
+  repeating.reserve(size_t{kRepeating} * 8);
+  for (uint32_t i = 0; i < kRepeating; ++i) {
+    repeating += Record(1502064000u + (i % kDays) * 86400u, static_cast<float>(i % 13));
+  }
+  ASSERT_TRUE(MakeFolders(Path(L"DZH\\userdata\\selfdata\\DZH_5abc")));
+  ASSERT_TRUE(WriteBytes(DzhFile(), repeating));
   const ConsoleRun show = Installer(L"show --csv \"" + OrvaneFile() + L"\"");
   ASSERT_EQ(show.exit_code, 0u) << Narrow(show.err);
   std::wstring notes = show.err;
@@ -417,6 +447,7 @@ TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   HWND code = GetDlgItem(window, kStockCodeEditId);
   HWND summary = GetDlgItem(window, kStockSummaryId);
   HWND records = GetDlgItem(window, kStockRecordsId);
+  const SIZE_T peak_at_start = PeakPrivateBytes(process_->process_id());
   AnswerWatch watch(window);
   const ULONGLONG start = GetTickCount64();
   SendMessageTimeoutW(code, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"600000"), SMTO_NORMAL, 5000,
@@ -446,6 +477,62 @@ TEST_F(StockWindowTest, AMillionRecordsOpenWhileTheWindowAnswers) {
   PostMessageW(records, WM_KEYDOWN, VK_HOME, 0);
   Sleep(300);
   EXPECT_EQ(Narrow(ListCellText(records, 0, 1)), "1900-01-01");
+
+  // The file shown took at most 8 MB more than the window had: as much as
+  // its index of a million days alone took at 8 bytes a day (the window
+  // grew by 11 MB then, by 6 MB with the rising days packed).
+  const SIZE_T peak_shown = PeakPrivateBytes(process_->process_id());
+  ASSERT_NE(peak_at_start, 0u);
+  std::printf("a million records shown: the peak private bytes grew by %.1f MB\n",
+              static_cast<double>(peak_shown - peak_at_start) / (1024 * 1024));
+  EXPECT_LE(peak_shown - peak_at_start, SIZE_T{8} << 20);
+
+  // 复制: every row on the clipboard, the bar shown while they are written.
+  HWND bar = GetDlgItem(window, kStockPassBarId);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(IsWindowVisible(bar));
+  EmptyTheClipboard();
+  PostMessageW(GetDlgItem(window, kStockCopyButtonId), BM_CLICK, 0, 0);
+  bool bar_seen = false;
+  std::optional<std::wstring> copied;
+  for (const ULONGLONG until = GetTickCount64() + 120000; !copied && GetTickCount64() < until;
+       Sleep(50)) {
+    bar_seen = bar_seen || IsWindowVisible(bar);
+    copied = ClipboardText();
+  }
+  ASSERT_TRUE(copied) << "nothing came on the clipboard";
+  EXPECT_TRUE(bar_seen);
+  size_t lines = 0;
+  for (size_t at = copied->find(L"\r\n"); at != std::wstring::npos;
+       at = copied->find(L"\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, size_t{kRecords} + 1);
+  EXPECT_EQ(copied->rfind(L"序号\t日期\t数值\t说明\t最近安装\r\n1\t1900-01-01\t0\t\t\r\n", 0), 0u)
+      << Narrow(copied->substr(0, 80));
+  const std::wstring last = L"1000000\t4637-11-26\t" +
+                            ListCellText(records, static_cast<int>(kRecords) - 1, 2) +
+                            L"\t与第 999999 条日期重复\t\r\n";
+  EXPECT_EQ(Narrow(copied->substr(copied->size() - std::min(copied->size(), last.size()))),
+            Narrow(last));
+  copied.reset();
+  for (const ULONGLONG until = GetTickCount64() + 5000;
+       IsWindowVisible(bar) && GetTickCount64() < until;) {
+    Sleep(50);
+  }
+  EXPECT_FALSE(IsWindowVisible(bar));
+
+  // The file of 50 days over and over: each listed day named by its first
+  // 100 records, then how many it has.
+  PostMessageW(GetDlgItem(window, kStockFilesId), WM_KEYDOWN, VK_DOWN, 0);
+  const std::wstring repeated = WaitForText(summary, L"记录文件 \"" + DzhFile(), true);
+  const size_t day = std::min(repeated.size(), repeated.find(L"2017-08-07（第 1、51、101、"));
+  const std::wstring named = repeated.substr(day, repeated.find(L"）", day) + 1 - day);
+  const std::wstring ending = L"、901、951 条等，共 4000 条）";
+  EXPECT_EQ(std::count(named.begin(), named.end(), L'、'), 19) << Narrow(repeated);
+  EXPECT_TRUE(named.size() > ending.size() &&
+              named.compare(named.size() - ending.size(), ending.size(), ending) == 0)
+      << Narrow(repeated);
   const std::vector<AnswerWatch::Ping> pings = watch.Stop();
   DWORD slowest = 0;
   int unanswered = 0;
