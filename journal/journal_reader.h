@@ -88,7 +88,8 @@ struct JournalEntry {
   std::u16string location_path;
   FolderSettings folders;  // as the header names them
   bool checked = false;  // written with a digest after each step
-  bool marked = false;   // form 3: a digest per record, and marks around each append
+  bool marked = false;   // form 3 or 4: a digest per record, and marks around each append
+  bool compact = false;  // form 4: record files below record-folder lines, digests in base64
   // A step did not reach the disk whole or was changed since, or the
   // header is missing: what the entry says after that point is not known.
   bool damaged = false;

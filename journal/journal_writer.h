@@ -105,6 +105,10 @@ class InstallJournal {
 
   std::unique_ptr<WritableFile> file_;
   std::u16string path_;
+  FolderSettings folders_;  // as the header names them: record paths are written below them
+  // The record folder the last record-file line of the step lies in (none
+  // named yet: an empty name).
+  journal_format::RecordFilePlace last_folder_;
   int number_;
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool flushed_ = false;  // something has reached the disk (then changes may follow)

@@ -216,7 +216,7 @@ TEST_F(InstallHistoryTest, ADamagedEntryIsNeverCalledUnchanged) {
   };
   const Case cases[] = {
       {"an install that added records, damaged where its record files are", 1,
-       "\n记录文件\t新建\t0\t8\t"},
+       "\n文件\t*0+8\t"},
       {"an install that added nothing, damaged at its end", 2, "\n结束\t完成\n"},
   };
   for (const Case& c : cases) {
