@@ -23,6 +23,7 @@
 #include "install/undone_sources.h"
 #include "journal/history_texts.h"
 #include "journal/install_history.h"
+#include "journal/journal_index.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
 #include "readback/lookup_texts.h"
@@ -500,7 +501,7 @@ void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
 int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
   // An install taken back before: only its files still waiting are moved.
   if (move_sources && number != 0 &&
-      TakenBack(ReadJournal(os_, JournalFolderFor(location_path_))).count(number) != 0) {
+      TakenBack(ReadJournalSummaries(os_, JournalFolderFor(location_path_))).count(number) != 0) {
     return ShowSourcesStillWaiting(number, true) ? kExitDone : kExitFailed;
   }
   UndoRequest request;
@@ -531,7 +532,7 @@ int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
 // which the next install would put back; moved aside when asked.
 bool Installer::ShowSourcesStillWaiting(int install_number, bool move_sources) {
   JournalEntry entry;
-  for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
+  for (JournalEntry& read : ReadJournalSummaries(os_, JournalFolderFor(location_path_))) {
     if (read.number == install_number) entry = std::move(read);
   }
   const std::vector<std::u16string> names = SourcesStillWaiting(os_, entry, folders_);

@@ -146,6 +146,35 @@ std::u16string JoinRecordFilePath(const FolderSettings& folders, const RecordFil
   return RecordRoot(folders, place.dzh) + place.folder + u"\\" + place.name + kRecordFileEnd;
 }
 
+std::u16string Escaped(std::u16string_view field) {
+  std::u16string escaped;
+  escaped.reserve(field.size());
+  for (const char16_t c : field) {
+    if (c < 0x20 || c == 0x7F || c == u'%') {
+      escaped += u'%';
+      AppendHex(escaped, c, 2, HexCase::kUpper);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::u16string Unescaped(std::u16string_view field) {
+  const auto hex = [](char16_t c) { return HexDigitValue(c, HexCase::kUpper); };
+  std::u16string text;
+  text.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == u'%' && i + 2 < field.size() && hex(field[i + 1]) >= 0 && hex(field[i + 2]) >= 0) {
+      text += static_cast<char16_t>(hex(field[i + 1]) * 16 + hex(field[i + 2]));
+      i += 2;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name) {
   int number = 0;

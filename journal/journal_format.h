@@ -87,6 +87,12 @@ inline constexpr char16_t kRemoveNoteLabel[] = u"删除";
 inline constexpr char16_t kRestoreNoteLabel[] = u"恢复";
 inline constexpr char16_t kRemoveCopyNoteLabel[] = u"删除副本";
 
+// A field with its control characters and "%" as %XX (upper-case digits):
+// nothing in it can end the field or the line. And back: a "%" not followed
+// by two such digits stays as it is.
+std::u16string Escaped(std::u16string_view field);
+std::u16string Unescaped(std::u16string_view field);
+
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name);
 

@@ -15,24 +15,6 @@ namespace velmora {
 using namespace journal_format;  // NOLINT(google-build-using-namespace): the format's own names
 namespace {
 
-// The escapes' digits are upper case, as the writer writes them.
-int HexValue(char16_t c) { return HexDigitValue(c, HexCase::kUpper); }
-
-std::u16string Unescaped(std::u16string_view field) {
-  std::u16string text;
-  text.reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == u'%' && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
-        HexValue(field[i + 2]) >= 0) {
-      text += static_cast<char16_t>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
-      i += 2;
-    } else {
-      text += field[i];
-    }
-  }
-  return text;
-}
-
 // The value of an upper-case hex digit, -1 for any other byte.
 struct HexValues {
   int16_t values[256];
@@ -533,6 +515,7 @@ JournalEntry ParseJournalEntry(std::string_view utf8, const JournalReadLimits& l
 }
 
 bool JournalEntry::changed_something() const {
+  if (summary_only) return summary_changed;
   if (!new_folders.empty()) return true;
   for (const auto& file : record_files) {
     if (file.changes() || file.created) return true;

@@ -111,6 +111,13 @@ struct JournalEntry {
   bool finished = false;  // the last line is there
   bool unreadable = false;  // its file could not be read
   std::vector<MovedSource> moved_sources;
+  // Told by the journal's index (journal/journal_index.h), not read whole:
+  // its record files, new folders and summary lines are left out (and the
+  // files it was about to make, once it is finished); these stand for them.
+  bool summary_only = false;
+  bool summary_changed = false;  // what changed_something() gives for the whole entry
+  uint64_t changed_files = 0;    // the record files it appended to or overwrote
+  std::string record_set;        // a digest of which record files those are
   bool is_undo() const { return undoes != 0; }
   // The install appended to or overwrote a record file, or made a folder:
   // text copies alone, which every Orvane install writes again, are not a

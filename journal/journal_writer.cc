@@ -9,6 +9,7 @@
 #include "base/sha256.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "journal/journal_index.h"
 #include "journal/journal_texts.h"
 #include "records/day_records.h"
 #include "records/summary_texts.h"
@@ -44,24 +45,6 @@ LocalTime Now() {
     return {u"?", u"0"};
   }
   return {Utf8ToUtf16(readable), Utf8ToUtf16(compact)};
-}
-
-bool NeedsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
-
-// A field with its control characters and "%" as %XX: nothing in it can
-// end the field or the line.
-std::u16string Escaped(std::u16string_view field) {
-  std::u16string escaped;
-  escaped.reserve(field.size());
-  for (const char16_t c : field) {
-    if (NeedsEscape(c)) {
-      escaped += u'%';
-      AppendHex(escaped, c, 2, HexCase::kUpper);
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
 }
 
 template <typename Fields>
@@ -194,9 +177,10 @@ void PutRecordFileLine(StepWriter& step, const FolderSettings& folders, RecordFi
 std::u16string LocalTimeText() { return Now().readable; }
 
 
-InstallJournal::InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path,
-                               int number)
-    : file_(std::move(file)), path_(std::move(path)), number_(number) {}
+InstallJournal::InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string folder,
+                               std::u16string path, int number)
+    : os_(os), file_(std::move(file)), folder_(std::move(folder)), path_(std::move(path)),
+      number_(number) {}
 
 InstallJournal::~InstallJournal() {
   if (file_) file_->Close();
@@ -224,7 +208,7 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   if (!created.ok()) {
     return Failed<Started>(Error{created.error.code, JournalNotStartedMessage(path, created.error)});
   }
-  Started journal(new InstallJournal(std::move(created.value), path, number));
+  Started journal(new InstallJournal(os, std::move(created.value), folder, path, number));
   journal->folders_ = header.folders;
   std::u16string text = std::u16string(kTitle) + u"\n";
   text += Line(kFormatLabel, {kCompactFormat});
@@ -400,6 +384,7 @@ Error InstallJournal::Finish() {
   const Error closed = file_->Close();
   file_.reset();
   if (closed.failed()) return Error{closed.code, JournalStoppedMessage(path_, closed.message)};
+  UpdateJournalIndex(os_, folder_);
   return Error{};
 }
 

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "config/record_folders.h"
 #include "journal/install_history.h"
+#include "journal/journal_index.h"
 #include "journal/journal_writer.h"
 #include "os/whole_file.h"
 #include "records/day_records.h"
@@ -482,8 +483,8 @@ std::vector<const JournalEntry*> LaterInstalls(const std::vector<JournalEntry>& 
   return later;
 }
 
-// The later installs of `later` that changed a record file of `entry`.
-std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const JournalEntry*>& later,
+// The later installs not taken back that changed a record file of `entry`.
+std::vector<std::u16string> LaterInstallsInTheWay(Os& os, const std::vector<JournalEntry>& entries,
                                                   const JournalEntry& entry, const Places& places) {
   std::set<std::u16string> touched;
   for (const auto& file : entry.record_files) {
@@ -491,16 +492,9 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const Journa
   }
   for (const auto& path : entry.made_files) touched.insert(places.Key(path));
   std::vector<std::u16string> lines;
-  for (const JournalEntry* install : later) {
-    std::vector<std::u16string> paths;
-    std::set<std::u16string> named;
-    for (const auto& file : install->record_files) {
-      if (file.changes() && touched.count(places.Key(file.path)) != 0 &&
-          named.insert(places.Key(file.path)).second) {
-        paths.push_back(file.path);
-      }
-    }
-    if (!paths.empty()) lines.push_back(UndoLaterInstallLine(EntryTitle(*install), paths));
+  const auto key = [&places](std::u16string_view path) { return places.Key(path); };
+  for (const LaterChange& later : LaterChangesTo(os, entries, entry.number, touched, key)) {
+    lines.push_back(UndoLaterInstallLine(EntryTitle(*later.install), later.paths));
   }
   if (!lines.empty()) lines.push_back(kUndoLaterInstallCorrectHint);
   return lines;
@@ -538,7 +532,7 @@ Plan MakePlan(Os& os, const std::vector<JournalEntry>& entries, JournalEntry ent
     return plan;
   }
   const std::vector<const JournalEntry*> later = LaterInstalls(entries, entry);
-  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(later, entry, places);
+  if (std::vector<std::u16string> lines = LaterInstallsInTheWay(os, entries, entry, places);
       !lines.empty()) {
     plan.refusal_head = UndoLaterInstallText(EntryTitle(entry));
     for (auto& line : lines) Refuse(plan, std::move(line));
@@ -773,7 +767,7 @@ UndoResult Carry(Os& os, const std::u16string& location_path, const FolderSettin
 
 UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number) {
   UndoPreview preview;
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  std::vector<JournalEntry> entries = ReadJournalSummaries(os, JournalFolderFor(location_path));
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) return preview;
   const Plan plan = MakePlan(os, entries, TakeWithDigests(os, entries, target), target.entry->folders);
@@ -791,7 +785,7 @@ UndoPreview PreviewUndo(Os& os, const std::u16string& location_path, int number)
 UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSettings& folders,
                    bool dry_run, int number) {
   UndoResult result;
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  std::vector<JournalEntry> entries = ReadJournalSummaries(os, JournalFolderFor(location_path));
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     result.status = target.status;

@@ -9,6 +9,7 @@
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
 #include "install/undone_sources.h"
+#include "journal/journal_index.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
 #include "undo/undo.h"
@@ -47,7 +48,7 @@ struct TakenBack {
 
 // The files an undone install left in the data folder, by name.
 std::vector<std::u16string> WaitingAfter(Os& os, const UndoRequest& request, int number) {
-  for (const JournalEntry& entry : ReadJournal(os, JournalFolderFor(request.location_path))) {
+  for (const JournalEntry& entry : ReadJournalSummaries(os, JournalFolderFor(request.location_path))) {
     if (entry.number == number) return SourcesStillWaiting(os, entry, request.folders);
   }
   return {};
