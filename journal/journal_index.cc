@@ -394,14 +394,15 @@ std::vector<LaterChange> LaterChangesTo(Os& os, const std::vector<JournalEntry>&
                                         const std::function<std::u16string(std::u16string_view)>& key) {
   const std::set<int> taken = TakenBack(entries);
   // The files of `touched` each set of record files holds, found once per set.
-  std::map<std::string, std::vector<std::u16string>> in_the_way;
-  const auto paths_of = [&](const JournalEntry& whole) {
-    std::vector<std::u16string> paths;
+  using Paths = std::shared_ptr<const std::vector<std::u16string>>;
+  std::map<std::string, Paths> in_the_way;
+  const auto paths_of = [&](const JournalEntry& whole) -> Paths {
+    auto paths = std::make_shared<std::vector<std::u16string>>();
     std::set<std::u16string> named;
     for (const JournaledRecordFile& file : whole.record_files) {
       const std::u16string file_key = key(file.path);
       if (file.changes() && touched.count(file_key) != 0 && named.insert(file_key).second) {
-        paths.push_back(file.path);
+        paths->push_back(file.path);
       }
     }
     return paths;
@@ -420,7 +421,7 @@ std::vector<LaterChange> LaterChangesTo(Os& os, const std::vector<JournalEntry>&
       }
       change.paths = found->second;
     }
-    if (!change.paths.empty()) changes.push_back(std::move(change));
+    if (change.paths && !change.paths->empty()) changes.push_back(std::move(change));
   }
   return changes;
 }

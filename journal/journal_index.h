@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,7 +49,9 @@ JournalEntry WholeEntry(Os& os, const JournalEntry& summary);
 // the other one it changed.
 struct LaterChange {
   const JournalEntry* install = nullptr;
-  std::vector<std::u16string> paths;  // as the later entry names them, each once
+  // As the later entry names them, each once; shared by the installs that
+  // changed the same record files.
+  std::shared_ptr<const std::vector<std::u16string>> paths;
 };
 
 // The installs of `entries` after `number`, not taken back, that changed a

@@ -494,7 +494,7 @@ std::vector<std::u16string> LaterInstallsInTheWay(Os& os, const std::vector<Jour
   std::vector<std::u16string> lines;
   const auto key = [&places](std::u16string_view path) { return places.Key(path); };
   for (const LaterChange& later : LaterChangesTo(os, entries, entry.number, touched, key)) {
-    lines.push_back(UndoLaterInstallLine(EntryTitle(*later.install), later.paths));
+    lines.push_back(UndoLaterInstallLine(EntryTitle(*later.install), *later.paths));
   }
   if (!lines.empty()) lines.push_back(kUndoLaterInstallCorrectHint);
   return lines;
