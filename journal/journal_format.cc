@@ -29,10 +29,10 @@ constexpr char kBase64Digits[] =
 
 // The value of a base64 digit, -1 for any other byte.
 struct Base64Values {
-  int8_t values[256];
+  int16_t values[256];
   constexpr Base64Values() : values() {
     for (int i = 0; i < 256; ++i) values[i] = -1;
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Digits[i])] = static_cast<int8_t>(i);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Digits[i])] = static_cast<int16_t>(i);
   }
 };
 constexpr Base64Values kBase64Values;

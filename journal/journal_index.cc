@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "journal/install_history.h"
 #include "journal/journal_format.h"
+#include "source/source_files.h"
 
 namespace velmora {
 using namespace journal_format;  // NOLINT(google-build-using-namespace): the format's own names
@@ -18,7 +19,6 @@ namespace {
 constexpr char16_t kIndexTitle[] = u"Velmora 安装记录索引";
 constexpr char16_t kIndexForm[] = u"1";
 constexpr char16_t kIndexEntryLabel[] = u"条目";
-constexpr char16_t kIndexStaged[] = u".part";
 
 // The flags of an entry's line, one letter each when set.
 struct Flag {
@@ -245,7 +245,7 @@ void WriteIndex(Os& os, const std::u16string& path,
   }
   std::string bytes = Utf16ToUtf8(text);
   bytes += CompactCheckLine(bytes);
-  const std::u16string staged = path + kIndexStaged;
+  const std::u16string staged = path + kStagedSuffix;
   auto created = os.CreateNewTextFile(staged);
   if (!created.ok()) {
     // One a writer killed midway left behind (a link there is removed
@@ -316,11 +316,9 @@ JournalEntry SummaryOf(const JournalEntry& entry) {
 
 namespace {
 
-struct Summaries {
-  std::vector<JournalEntry> entries;
-};
-
-Summaries Summarize(Os& os, const std::u16string& folder, bool write) {
+// The entries as the index tells them, each entry it does not fit read;
+// with `write`, the index is written again when it does not fit them all.
+std::vector<JournalEntry> Summarize(Os& os, const std::u16string& folder, bool write) {
   std::vector<std::pair<int, DirEntry>> listed;
   int64_t index_modified = 0;
   for (DirEntry& file : os.ListFolder(folder)) {
@@ -371,13 +369,13 @@ Summaries Summarize(Os& os, const std::u16string& folder, bool write) {
   // with a few entries is left to the next install, which writes it as it
   // ends (so that a look at the journal changes nothing there).
   if (changed && (write || !read)) WriteIndex(os, index_path, kept);
-  return Summaries{std::move(entries)};
+  return entries;
 }
 
 }  // namespace
 
 std::vector<JournalEntry> ReadJournalSummaries(Os& os, const std::u16string& folder) {
-  return std::move(Summarize(os, folder, false).entries);
+  return Summarize(os, folder, false);
 }
 
 void UpdateJournalIndex(Os& os, const std::u16string& folder) { Summarize(os, folder, true); }

@@ -69,7 +69,7 @@ std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 // How many record digests are formatted into the step at once: a multiple
 // of three, so that each batch's 12-byte groups end on whole base64 digits.
-constexpr size_t kDigestsAtOnce = 3 * 1365;
+constexpr size_t kDigestsAtOnce = size_t{3} * 1365;
 
 // One step written in pieces of about kPieceBytes, its digest line taken
 // as it goes and written last.
