@@ -5,16 +5,19 @@
 // files the reference's. Then it times `velmora-install show` on a record
 // file of 10,000,000 records (bench/show_bench.h), the lookup of one stock
 // by its code among 5,000 stocks in 10 series (bench/lookup_bench.h), and
-// natively the undo of the backfill (bench/undo_bench.h). Exits 1 when an
+// natively the undo of the backfill (bench/undo_bench.h) and the journal of
+// ten years of evenings (bench/journal_bench.h). Exits 1 when an
 // output is wrong or a target is missed (bench/targets.h), naming it.
 //
-//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--windows BUILD]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--journal]
+//                 [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
 //     --stock-rows  only the stock window's rows (bench/stock_rows_bench.h)
 //     --lookup   only the lookup rows (with --undo: and the undo rows)
 //     --undo     only the undo rows (with --lookup: and the lookup rows)
 //     --look     only the look row: the daily install without and with the
 //                look before it (bench/look_bench.h)
+//     --journal  only the journal rows (bench/journal_bench.h)
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -37,6 +40,7 @@
 #include "bench/bench_data.h"
 #include "bench/child_process.h"
 #include "bench/engine_child.h"
+#include "bench/journal_bench.h"
 #include "bench/floor_install.h"
 #include "bench/installers.h"
 #include "bench/line_by_line.h"
@@ -84,9 +88,10 @@ struct Sizes {
   size_t show_records;     // in the record file show lists
   size_t lookup_stocks;    // in each series the lookup looks in
   size_t undo_daily_stocks;  // the daily install the undo rows take back
+  size_t journal_entries;    // daily one-click entries of backfill_stocks stocks
 };
-constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000, 1000};
-constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500, 100};
+constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000, 1000, 2500};
+constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500, 100, 250};
 
 double TimeSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -115,6 +120,7 @@ struct Report {
   std::vector<LookupRow> lookup_rows;
   std::vector<UndoRow> undo_rows;
   std::vector<LookRow> look_rows;
+  std::vector<JournalRows> journal_rows;
   std::vector<std::string> notes;
 };
 
@@ -515,6 +521,7 @@ void PrintWineTable(const Report& report) {
 // Every target of the run, each through `targets`, which prints its line.
 void JudgeTargets(const Bench& bench, Targets& targets) {
   const Report& report = bench.report;
+  for (const JournalRows& rows : report.journal_rows) JudgeJournalTargets(rows, targets);
   for (const Row& row : report.rows) {
     if (std::isnan(row.min_reference_speedup)) continue;
     const double speedup = row.reference_seconds / row.engine_seconds;
@@ -615,7 +622,8 @@ struct OnlyRows {
   bool lookup = false;
   bool undo = false;
   bool look = false;
-  bool any() const { return lookup || undo || look; }
+  bool journal = false;
+  bool any() const { return lookup || undo || look || journal; }
 };
 
 int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) {
@@ -678,6 +686,13 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
                                           bench.report.notes);
   }
 
+  if (!windows && (!only.any() || only.journal)) {
+    bench.report.journal_rows.push_back(RunJournalBench(work.path() + "/journal", show_program,
+                                                        sizes.backfill_stocks, sizes.backfill_days,
+                                                        sizes.journal_entries, kRepeats,
+                                                        bench.report.notes));
+  }
+
   if (windows) {
     PrintWineTable(bench.report);
   } else {
@@ -690,6 +705,10 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
   std::printf("\n");
   PrintUndoTable(bench.report);
   PrintLookTable(bench.report);
+  for (const JournalRows& rows : bench.report.journal_rows) {
+    std::printf("\n");
+    PrintJournalTable(rows);
+  }
   std::printf("\n");
   PrintNotes(bench);
   std::printf("\nTargets:\n");
@@ -736,12 +755,14 @@ int main(int argc, char** argv) {
       stock_rows = true;
     } else if (arg == "--look") {
       only.look = true;
+    } else if (arg == "--journal") {
+      only.journal = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] "
-                   "[--windows BUILD]\n",
+                   "[--journal] [--windows BUILD]\n",
                    argv[0]);
       return 2;
     }

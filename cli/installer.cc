@@ -23,6 +23,7 @@
 #include "install/undone_sources.h"
 #include "journal/history_texts.h"
 #include "journal/install_history.h"
+#include "journal/journal_index.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
 #include "readback/lookup_texts.h"
@@ -515,9 +516,9 @@ void Installer::ShowSummary(const InstallSummary& summary, bool failed) {
 int Installer::RunUndoCommand(bool dry_run, int number, bool move_sources) {
   // An install taken back before: only its files still waiting are moved.
   if (move_sources && number != 0 &&
-      TakenBack(ReadJournal(os_, JournalFolderFor(location_path_))).count(number) != 0) {
+      TakenBack(ReadJournalSummaries(os_, JournalFolderFor(location_path_))).count(number) != 0) {
     JournalEntry taken_back;
-    for (JournalEntry& read : ReadJournal(os_, JournalFolderFor(location_path_))) {
+    for (JournalEntry& read : ReadJournalSummaries(os_, JournalFolderFor(location_path_))) {
       if (read.number == number) taken_back = std::move(read);
     }
     return ShowSourcesStillWaiting(taken_back, true) ? kExitDone : kExitFailed;

@@ -9,6 +9,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "journal/history_texts.h"
+#include "journal/journal_index.h"
 #include "journal/removed_series.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
@@ -102,7 +103,11 @@ DaysAdded DaysOf(Os& os, const JournalEntry& entry, bool read_files) {
   } else if (read_files) {
     days.clear();
     many = false;
-    for (const JournaledRecordFile& file : entry.record_files) {
+    // An entry that names no days (older, or not ended) is read for its
+    // record files, which hold them.
+    const JournalEntry whole =
+        entry.summary_only && entry.changed_files > 0 ? WholeEntry(os, entry) : JournalEntry{};
+    for (const JournaledRecordFile& file : (entry.summary_only ? whole : entry).record_files) {
       if (file.new_size < file.old_size + kDayRecordSize) continue;
       if (ReadAddedDays(os, file, days, many)) result.known = true;
     }
@@ -137,6 +142,7 @@ uint64_t RecordsOf(const JournaledRecordFile& file) {
 }
 
 uint64_t ChangedFiles(const JournalEntry& entry) {
+  if (entry.summary_only) return entry.changed_files;
   uint64_t count = 0;
   for (const auto& file : entry.record_files) count += file.changes() ? 1 : 0;
   return count;
@@ -175,7 +181,7 @@ const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
 }
 
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path) {
-  std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  std::vector<JournalEntry> entries = ReadJournalSummaries(os, JournalFolderFor(location_path));
   const std::set<int> taken = TakenBack(entries);
   std::vector<HistoryItem> items;
   items.reserve(entries.size());
@@ -189,7 +195,11 @@ std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& locati
                   [](const JournalEntry& entry) { return entry.is_removal(); })) {
     for (const JournalEntry& entry : entries) {
       if (entry.is_undo() || entry.is_removal()) continue;
-      for (const JournalEntry* removal : RemovalsOf(entries, entry, os.PathsIgnoreLetterCase())) {
+      // The index does not name an entry's record files: read whole.
+      const JournalEntry whole = RemovedSeriesAfter(entries, entry.number) && entry.changed_files > 0
+                                     ? WholeEntry(os, entry)
+                                     : entry;
+      for (const JournalEntry* removal : RemovalsOf(entries, whole, os.PathsIgnoreLetterCase())) {
         for (const std::u16string& folder : removal->removed_folders) {
           removed_series[entry.number].emplace_back(removal->number, folder);
         }
@@ -319,6 +329,18 @@ std::u16string HistoryItemLine(const HistoryItem& item) {
   const std::u16string states = StatesText(item.states);
   if (!states.empty()) line += u"  " + states;
   return line;
+}
+
+std::u16string InstallDetailsText(Os& os, const HistoryItem& item, size_t shown_files) {
+  if (!item.entry.summary_only) return InstallDetailsText(item, shown_files);
+  HistoryItem whole;
+  whole.entry = WholeEntry(os, item.entry);
+  whole.button = item.button;
+  whole.days = item.days;
+  whole.record_files = item.record_files;
+  whole.states = item.states;
+  whole.moved_sources = item.moved_sources;
+  return InstallDetailsText(whole, shown_files);
 }
 
 std::u16string InstallDetailsText(const HistoryItem& item, size_t shown_files) {

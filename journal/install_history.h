@@ -62,9 +62,11 @@ const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
 
 // The installs (and undoes) of the journal beside `location_path`, newest
 // first, each with the moves of its source files after it was taken back
-// (the entries of those moves are not items of their own). Reads the journal, and, only for an install not taken back whose
-// entry does not name its days, the first and last records it added to
-// each record file.
+// (the entries of those moves are not items of their own). Reads the
+// journal's index (journal/journal_index.h), and, only for an install not
+// taken back whose entry does not name its days, the entry and the first
+// and last records it added to each record file. Each item's entry is the
+// index's summary of it (`summary_only`).
 std::vector<HistoryItem> ReadInstallHistory(Os& os, const std::u16string& location_path);
 
 // The button of a journal's command word: "all" 一键安装, "dzh" 大智慧,
@@ -97,6 +99,10 @@ std::u16string HistoryItemLine(const HistoryItem& item);
 // corrected (old → new), and the record files it changed (the first
 // `shown_files`, then how many more).
 inline constexpr size_t kDetailedRecordFiles = 200;
+// `item` as ReadInstallHistory gives it: its entry is read for them.
+std::u16string InstallDetailsText(Os& os, const HistoryItem& item,
+                                  size_t shown_files = kDetailedRecordFiles);
+// `item` with its entry read whole.
 std::u16string InstallDetailsText(const HistoryItem& item,
                                   size_t shown_files = kDetailedRecordFiles);
 

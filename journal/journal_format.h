@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/location_file.h"
 #include "os/os.h"
 
 namespace velmora {
@@ -61,6 +63,17 @@ inline constexpr char16_t kSourceDirLabel[] = u"数据目录";
 // end.
 inline constexpr char16_t kCheckedFormat[] = u"2";
 inline constexpr char16_t kMarkedFormat[] = u"3";
+// The compact form 4: the marks and digests of form 3, each record file on a
+// short line below a record-folder line, the digests in base64.
+inline constexpr char16_t kCompactFormat[] = u"4";
+// Form 4: the record folder the record-file lines after it lie in (the
+// import's label, then the folder's name below the import's record root),
+// and a record file of it (its lengths, the digests of its append, its name
+// without ".dat").
+inline constexpr char16_t kRecordFolderLabel[] = u"记录目录";
+inline constexpr char16_t kCompactRecordFileLabel[] = u"文件";
+// Before a form-4 record file's lengths: the command creates it.
+inline constexpr char16_t kCreatedMark = u'*';
 inline constexpr char16_t kNoWholeDigest[] = u"-";
 inline constexpr char16_t kCreated[] = u"新建";
 inline constexpr char16_t kExisting[] = u"已有";
@@ -74,17 +87,46 @@ inline constexpr char16_t kRemoveNoteLabel[] = u"删除";
 inline constexpr char16_t kRestoreNoteLabel[] = u"恢复";
 inline constexpr char16_t kRemoveCopyNoteLabel[] = u"删除副本";
 
+// A field with its control characters and "%" as %XX (upper-case digits):
+// nothing in it can end the field or the line. And back: a "%" not followed
+// by two such digits stays as it is.
+std::u16string Escaped(std::u16string_view field);
+std::u16string Unescaped(std::u16string_view field);
+
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name);
 
 // The entries' file names in the folder, whatever their order.
 std::vector<std::u16string> EntryNames(Os& os, const std::u16string& folder);
 
-// The length of a digest line: its label, a tab, 16 digits and the line end.
-inline constexpr size_t kCheckLineBytes = 32;
-
-// The digest line that ends a step of `bytes`.
+// The digest line that ends a step of `bytes`: its label, a tab, the first
+// 16 hexadecimal digits of the SHA-256, the line end (forms 2 and 3).
 std::string CheckLine(std::string_view bytes);
+// The same in form 4: the first 8 bytes of the SHA-256 as 11 base64 digits.
+std::string CompactCheckLine(std::string_view bytes);
+
+// Base64 (A-Z a-z 0-9 + /, no padding) of `size` bytes, appended to `out`.
+void AppendBase64(const unsigned char* bytes, size_t size, std::string& out);
+// The record digests a form-4 field gives: 4 bytes each, the first byte the
+// highest. False when the field is no base64 of whole digests.
+bool DecodeRecordDigests(std::string_view field, std::vector<uint32_t>& digests);
+
+// Where a record file lies as form 4 names it: below Orvane's t0002\signals
+// or below DZH's userdata\selfdata, the folder there, and the name without
+// ".dat".
+struct RecordFilePlace {
+  bool dzh = false;
+  std::u16string folder;
+  std::u16string name;
+};
+// False when `path` is not a ".dat" directly in a folder below one of the
+// two record roots of `folders`.
+bool SplitRecordFilePath(const FolderSettings& folders, std::u16string_view path,
+                         RecordFilePlace& place);
+// The path again. A folder or name that is not one plain part (a "..", a
+// separator, a drive) gives the two as written, below no root: a path in no
+// record folder, which undo's look at the paths refuses.
+std::u16string JoinRecordFilePath(const FolderSettings& folders, const RecordFilePlace& place);
 
 }  // namespace journal_format
 }  // namespace velmora

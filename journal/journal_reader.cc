@@ -15,24 +15,6 @@ namespace velmora {
 using namespace journal_format;  // NOLINT(google-build-using-namespace): the format's own names
 namespace {
 
-// The escapes' digits are upper case, as the writer writes them.
-int HexValue(char16_t c) { return HexDigitValue(c, HexCase::kUpper); }
-
-std::u16string Unescaped(std::u16string_view field) {
-  std::u16string text;
-  text.reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == u'%' && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
-        HexValue(field[i + 2]) >= 0) {
-      text += static_cast<char16_t>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
-      i += 2;
-    } else {
-      text += field[i];
-    }
-  }
-  return text;
-}
-
 // The value of an upper-case hex digit, -1 for any other byte.
 struct HexValues {
   int16_t values[256];
@@ -200,6 +182,9 @@ class EntryParser {
       }
     } else if (label == kMakingLabel && entry_.marked) {
       entry_.made_files.push_back(field(1));
+    } else if (label == kRecordFolderLabel && entry_.compact) {
+      folder_ = RecordFilePlace{field(1) == kDzhImportLabel, field(2), u""};
+      folder_named_ = field(1) == kDzhImportLabel || field(1) == kOrvaneImportLabel;
     }
   }
 
@@ -210,7 +195,7 @@ class EntryParser {
       size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
       const std::string_view line = text.substr(start, end - start);
-      if (!ParseDigestsLine(line)) ParseLine(Utf8ToUtf16(line));
+      if (!ParseCompactLine(line) && !ParseDigestsLine(line)) ParseLine(Utf8ToUtf16(line));
       start = end + 1;
     }
   }
@@ -234,6 +219,7 @@ class EntryParser {
     }
     if (StartsWith(line, u"-- ")) {
       source_file_ = text(3);
+      folder_named_ = false;
       step_first_file_ = entry_.record_files.size();
       return true;
     }
@@ -281,6 +267,10 @@ class EntryParser {
       return true;
     }
     std::vector<uint32_t>& records = entry_.record_files.back().appended.records;
+    if (entry_.compact) {
+      if (!DecodeRecordDigests(digests, records)) records.assign(1, 0);
+      return true;
+    }
     if (digests.size() % 8 != 0) {
       records.assign(1, 0);  // not one per record: the append cannot match
       return true;
@@ -297,6 +287,42 @@ class EntryParser {
     return true;
   }
 
+  // A record-file line of form 4: lengths, digests and name below the
+  // record folder's line; read from the UTF-8, the digests as they stand.
+  // False for any other line.
+  bool ParseCompactLine(std::string_view line) {
+    if (!entry_.compact || line.substr(0, compact_label_.size()) != compact_label_) return false;
+    const size_t lengths_end = line.find('\t', compact_label_.size());
+    const size_t digests_end =
+        lengths_end == std::string_view::npos ? lengths_end : line.find('\t', lengths_end + 1);
+    if (digests_end == std::string_view::npos) return true;  // not whole: names nothing
+    std::string_view lengths = line.substr(compact_label_.size(), lengths_end - compact_label_.size());
+    const std::string_view digests = line.substr(lengths_end + 1, digests_end - lengths_end - 1);
+    std::string_view name = line.substr(digests_end + 1);
+    if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+    JournaledRecordFile file;
+    file.created = !lengths.empty() && lengths.front() == static_cast<char>(kCreatedMark);
+    if (file.created) lengths.remove_prefix(1);
+    const size_t plus = lengths.find('+');
+    if (plus == std::string_view::npos) return true;
+    file.old_size = ParseNumber(Utf8ToUtf16(lengths.substr(0, plus)));
+    file.new_size = file.old_size + ParseNumber(Utf8ToUtf16(lengths.substr(plus + 1)));
+    // Without its folder's line a name is kept as it is: in no record folder.
+    RecordFilePlace place = folder_;
+    place.name = Unescaped(Utf8ToUtf16(name));
+    file.path = folder_named_ ? JoinRecordFilePath(entry_.folders, place) : place.name;
+    file.mark = AppendMark::kNotBegun;
+    file.appended.per_record = true;
+    if (with_digests_ && digests != "-" &&
+        !DecodeRecordDigests(digests, file.appended.records)) {
+      file.appended.records.assign(1, 0);  // not one per record: the append cannot match
+    }
+    file.source_file = source_file_;
+    file.keys = keys_;
+    entry_.record_files.push_back(std::move(file));
+    return true;
+  }
+
   // Each 8 hex digits, one record's digest; a field of another length
   // leaves them unmatched.
   static void ParseDigests(std::u16string_view text, std::vector<uint32_t>& digests) {
@@ -310,7 +336,10 @@ class EntryParser {
 
   JournalEntry& entry_;
   const std::string record_label_ = Utf16ToUtf8(kRecordFileLabel) + "\t";
+  const std::string compact_label_ = Utf16ToUtf8(kCompactRecordFileLabel) + "\t";
   bool with_digests_;
+  RecordFilePlace folder_;  // form 4: the record folder of the lines after its line
+  bool folder_named_ = false;
   size_t step_first_file_ = 0;  // the last source file's first record file
   std::u16string source_file_;
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
@@ -383,7 +412,8 @@ class EntryReader {
     const auto names_form = [&](const char16_t* form) {
       return head_.size() > 1 && head_[1] == LabelBytes(kFormatLabel) + Utf16ToUtf8(form) + "\n";
     };
-    entry_.marked = names_form(kMarkedFormat);
+    entry_.compact = names_form(kCompactFormat);
+    entry_.marked = entry_.compact || names_form(kMarkedFormat);
     entry_.checked = entry_.marked || names_form(kCheckedFormat);
     std::vector<std::string> head;
     head.swap(head_);  // head_ is left empty, as TakeLine may see it again
@@ -407,7 +437,7 @@ class EntryReader {
     // A step counts only when its digest line follows it and fits; the
     // first that does not ends what is known.
     if (line.substr(0, check_label_.size()) == check_label_) {
-      if (line != CheckLine(step_)) {
+      if (line != (entry_.compact ? CompactCheckLine(step_) : CheckLine(step_))) {
         Stop();
         return;
       }
@@ -421,7 +451,8 @@ class EntryReader {
   }
 
   bool IsRecordFileLine(std::string_view line) const {
-    return line.substr(0, record_label_.size()) == record_label_;
+    return line.substr(0, record_label_.size()) == record_label_ ||
+           line.substr(0, compact_label_.size()) == compact_label_;
   }
 
   // One more record-file line, within the bound.
@@ -440,6 +471,7 @@ class EntryReader {
   FilesHeld files_held_;
   const std::string check_label_ = LabelBytes(kCheckLabel);
   const std::string record_label_ = LabelBytes(kRecordFileLabel);
+  const std::string compact_label_ = LabelBytes(kCompactRecordFileLabel);
   bool form_known_ = false;
   std::vector<std::string> head_;  // the first two lines, which tell the form
   std::string partial_;            // a line not ended yet
@@ -487,6 +519,7 @@ JournalEntry ParseJournalEntry(std::string_view utf8, const JournalReadLimits& l
 }
 
 bool JournalEntry::changed_something() const {
+  if (summary_only) return summary_changed;
   if (!new_folders.empty()) return true;
   for (const auto& file : record_files) {
     if (file.changes() || file.created) return true;

@@ -102,7 +102,8 @@ struct JournalEntry {
   std::u16string location_path;
   FolderSettings folders;  // as the header names them
   bool checked = false;  // written with a digest after each step
-  bool marked = false;   // form 3: a digest per record, and marks around each append
+  bool marked = false;   // form 3 or 4: a digest per record, and marks around each append
+  bool compact = false;  // form 4: record files below record-folder lines, digests in base64
   // A step did not reach the disk whole or was changed since, or the
   // header is missing: what the entry says after that point is not known.
   bool damaged = false;
@@ -127,6 +128,13 @@ struct JournalEntry {
   // A series removal's entry: the files and the folder it removes.
   std::vector<RemovedRecordFile> removed_files;
   std::vector<std::u16string> removed_folders;
+  // Told by the journal's index (journal/journal_index.h), not read whole:
+  // its record files, new folders and summary lines are left out (and the
+  // files it was about to make, once it is finished); these stand for them.
+  bool summary_only = false;
+  bool summary_changed = false;  // what changed_something() gives for the whole entry
+  uint64_t changed_files = 0;    // the record files it appended to or overwrote
+  std::string record_set;        // a digest of which record files those are
   bool is_undo() const { return undoes != 0; }
   bool is_removal() const { return command == kRemoveSeriesCommand; }
   // The install appended to or overwrote a record file, or made a folder:

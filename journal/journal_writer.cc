@@ -9,8 +9,10 @@
 #include "base/sha256.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
+#include "journal/journal_index.h"
 #include "journal/journal_texts.h"
 #include "records/day_records.h"
+#include "records/summary_texts.h"
 #include "records/summary_texts.h"
 
 #ifndef VELMORA_VERSION
@@ -45,24 +47,6 @@ LocalTime Now() {
   return {Utf8ToUtf16(readable), Utf8ToUtf16(compact)};
 }
 
-bool NeedsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
-
-// A field with its control characters and "%" as %XX: nothing in it can
-// end the field or the line.
-std::u16string Escaped(std::u16string_view field) {
-  std::u16string escaped;
-  escaped.reserve(field.size());
-  for (const char16_t c : field) {
-    if (NeedsEscape(c)) {
-      escaped += u'%';
-      AppendHex(escaped, c, 2, HexCase::kUpper);
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 template <typename Fields>
 std::u16string LineOf(std::u16string_view label, const Fields& fields) {
   std::u16string line(label);
@@ -83,31 +67,9 @@ std::u16string CommentLine(std::u16string_view prefix, std::u16string_view text)
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-// Two hex digits of each byte value, for the digests of a backfill's
-// millions of records.
-struct HexPairs {
-  char pairs[256][2];
-  constexpr HexPairs() : pairs() {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 256; ++i) {
-      pairs[i][0] = kDigits[i >> 4];
-      pairs[i][1] = kDigits[i & 0xF];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-void PutHex32(uint32_t value, char* out) {
-  for (size_t i = 4; i-- > 0;) {
-    const char* pair = kHexPairs.pairs[value & 0xFF];
-    out[2 * i] = pair[0];
-    out[2 * i + 1] = pair[1];
-    value >>= 8;
-  }
-}
-
-// How many record digests are formatted into the step at once.
-constexpr size_t kDigestsAtOnce = 4096;
+// How many record digests are formatted into the step at once: a multiple
+// of three, so that each batch's 12-byte groups end on whole base64 digits.
+constexpr size_t kDigestsAtOnce = size_t{3} * 1365;
 
 // One step written in pieces of about kPieceBytes, its digest line taken
 // as it goes and written last.
@@ -119,23 +81,18 @@ class StepWriter {
     buffer_.append(bytes);
     if (buffer_.size() >= kPieceBytes) Send();
   }
-  // Room for `size` more bytes at the end, to be filled in now.
-  char* Room(size_t size) {
-    if (buffer_.size() + size > kPieceBytes) Send();
-    buffer_.resize(buffer_.size() + size);
-    return &buffer_[buffer_.size() - size];
+  // `size` bytes as base64 at the end.
+  void PutBase64(const unsigned char* bytes, size_t size) {
+    AppendBase64(bytes, size, buffer_);
+    if (buffer_.size() >= kPieceBytes) Send();
   }
   // Writes the rest and the digest line; with `flush`, waits for the disk.
   Error End(bool flush) {
     hash_.Update(buffer_);
     const Sha256::Digest digest = hash_.Finish();
-    std::string hex;
-    for (size_t i = 0; i < 8; ++i) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      hex += kDigits[digest[i] >> 4];
-      hex += kDigits[digest[i] & 0xF];
-    }
-    buffer_ += Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t") + hex + "\n";
+    buffer_ += Utf16ToUtf8(std::u16string(kCheckLabel) + u"\t");
+    AppendBase64(digest.data(), 8, buffer_);
+    buffer_ += "\n";
     if (!failed_.failed()) failed_ = file_.Write(buffer_.data(), buffer_.size());
     if (!failed_.failed() && flush) failed_ = file_.Flush();
     return failed_;
@@ -169,14 +126,61 @@ std::u16string ValueText(uint32_t bits) {
   return ShortestValueText(FloatFromBits(bits));
 }
 
+// One record file's line of a source file's step, below the line of its
+// record folder, which is written when the folder is not the last one's.
+void PutRecordFileLine(StepWriter& step, const FolderSettings& folders, RecordFilePlace& last_folder,
+                       const RecordFilePlan& plan) {
+  RecordFilePlace place;
+  std::string head;
+  if (SplitRecordFilePath(folders, plan.path, place)) {
+    // The folder once, for the record files after it that lie in it.
+    if (place.dzh != last_folder.dzh || place.folder != last_folder.folder) {
+      step.Put(Utf8(Line(kRecordFolderLabel,
+                         {place.dzh ? kDzhImportLabel : kOrvaneImportLabel, place.folder})));
+      last_folder = place;
+    }
+    std::u16string lengths(kCompactRecordFileLabel);
+    lengths += u"\t";
+    if (plan.created) lengths += kCreatedMark;
+    lengths += Number(plan.old_size) + u"+" + Number(plan.new_size - plan.old_size) + u"\t";
+    head = Utf8(lengths);
+  } else {
+    // Outside the record roots (the folders changed under the install): the
+    // whole path, on a line of form 3.
+    head = Utf8(Line(kRecordFileLabel, {plan.created ? kCreated : kExisting, Number(plan.old_size),
+                                        Number(plan.new_size)}));
+    head.back() = '\t';
+    place.name.clear();
+  }
+  step.Put(head);
+  // The digests, 4 bytes each, highest first, run together as base64.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(plan.appended.data());
+  const size_t records = plan.appended.size() / kDayRecordSize;
+  if (records == 0) step.Put(Utf8(kNoWholeDigest));
+  unsigned char digests[kDigestsAtOnce * 4];
+  for (size_t i = 0; i < records;) {
+    const size_t batch = std::min(records - i, kDigestsAtOnce);
+    for (size_t j = 0; j < batch; ++j, ++i) {
+      const uint32_t digest = RecordDigest(bytes + i * kDayRecordSize);
+      digests[4 * j] = static_cast<unsigned char>(digest >> 24);
+      digests[4 * j + 1] = static_cast<unsigned char>(digest >> 16);
+      digests[4 * j + 2] = static_cast<unsigned char>(digest >> 8);
+      digests[4 * j + 3] = static_cast<unsigned char>(digest);
+    }
+    step.PutBase64(digests, batch * 4);
+  }
+  step.Put("\t" + Utf8(Escaped(place.name.empty() ? plan.path : place.name)) + "\n");
+}
+
 }  // namespace
 
 std::u16string LocalTimeText() { return Now().readable; }
 
 
-InstallJournal::InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path,
-                               int number)
-    : file_(std::move(file)), path_(std::move(path)), number_(number) {}
+InstallJournal::InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string folder,
+                               std::u16string path, int number)
+    : os_(os), file_(std::move(file)), folder_(std::move(folder)), path_(std::move(path)),
+      number_(number) {}
 
 InstallJournal::~InstallJournal() {
   if (file_) file_->Close();
@@ -204,9 +208,10 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   if (!created.ok()) {
     return Failed<Started>(Error{created.error.code, JournalNotStartedMessage(path, created.error)});
   }
-  Started journal(new InstallJournal(std::move(created.value), path, number));
+  Started journal(new InstallJournal(os, std::move(created.value), folder, path, number));
+  journal->folders_ = header.folders;
   std::u16string text = std::u16string(kTitle) + u"\n";
-  text += Line(kFormatLabel, {kMarkedFormat});
+  text += Line(kFormatLabel, {kCompactFormat});
   text += kJournalExplanation;
   text += kJournalStepsExplanation;
   text += Line(kNumberLabel, {Number(static_cast<uint64_t>(number))});
@@ -219,7 +224,7 @@ Result<std::unique_ptr<InstallJournal>> InstallJournal::Start(Os& os,
   text += Line(kDzhDirLabel, {header.folders.DzhDir});
   text += Line(kSourceDirLabel, {header.folders.SourceDir});
   std::string bytes = Utf16ToUtf8(text);
-  bytes += CheckLine(bytes);
+  bytes += CompactCheckLine(bytes);
   // Flushed with the first command's list, the first thing that has to
   // reach the disk before anything changes: one flush less per install.
   const Error written = journal->file_->Write(bytes.data(), bytes.size());
@@ -237,7 +242,7 @@ Error InstallJournal::Write(const std::u16string& text, bool flush) {
 }
 
 Error InstallJournal::WriteBytes(std::string bytes, bool flush) {
-  bytes += CheckLine(bytes);
+  bytes += CompactCheckLine(bytes);
   Error failed = file_->Write(bytes.data(), bytes.size());
   if (!failed.failed() && flush) failed = file_->Flush();
   return Ended(failed, flush);
@@ -270,6 +275,7 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
                                        const std::u16string& copy_path, bool copy_placed,
                                        uint64_t copy_length) {
   std::u16string text = CommentLine(u"-- ", name);
+  last_folder_ = RecordFilePlace{};
   if (!copy_path.empty()) {
     text += copy_placed ? Line(kCopyLengthLabel, {Number(copy_length), copy_path})
                         : Line(kCopyKeptLabel, {copy_path});
@@ -286,23 +292,7 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
     // it made stays listed, so that undo removes it if it is left empty.
     if (plan.new_size != plan.old_size || !plan.overwrites.empty() || plan.created) {
       line_of_plan_[index] = ++lines;
-      std::string head = Utf8(Line(kRecordFileLabel, {plan.created ? kCreated : kExisting,
-                                                     Number(plan.old_size), Number(plan.new_size)}));
-      head.back() = '\t';
-      step.Put(head);
-      // The digests, each 8 hex digits, in the field the older form gave
-      // the SHA-256 of the whole append.
-      const auto* bytes = reinterpret_cast<const unsigned char*>(plan.appended.data());
-      const size_t records = plan.appended.size() / kDayRecordSize;
-      if (records == 0) step.Put(Utf8(kNoWholeDigest));
-      for (size_t i = 0; i < records;) {
-        const size_t batch = std::min(records - i, kDigestsAtOnce);
-        char* out = step.Room(batch * 8);
-        for (size_t end = i + batch; i < end; ++i, out += 8) {
-          PutHex32(RecordDigest(bytes + i * kDayRecordSize), out);
-        }
-      }
-      step.Put("\t" + Utf8(Escaped(plan.path)) + "\n");
+      PutRecordFileLine(step, folders_, last_folder_, plan);
     }
     std::u16string more;
     for (const ValueOverwrite& overwrite : plan.overwrites) {
@@ -321,6 +311,7 @@ Error InstallJournal::RecordSourceFile(const std::u16string& name,
   }
   return Ended(step.End(true), true);
 }
+
 
 Error InstallJournal::BeginsAppend(size_t plan_index) {
   const size_t line = plan_index < line_of_plan_.size() ? line_of_plan_[plan_index] : 0;
@@ -393,6 +384,7 @@ Error InstallJournal::Finish() {
   const Error closed = file_->Close();
   file_.reset();
   if (closed.failed()) return Error{closed.code, JournalStoppedMessage(path_, closed.message)};
+  UpdateJournalIndex(os_, folder_);
   return Error{};
 }
 

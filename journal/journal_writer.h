@@ -90,11 +90,13 @@ class InstallJournal {
   // Free lines of an undo entry, one per item: a label and its fields.
   Error Note(const std::vector<std::vector<std::u16string>>& lines);
 
-  // The last line: the entry is complete.
+  // The last line: the entry is complete. The journal's index is brought in
+  // step with it (a failure there fails nothing: the index is a cache).
   Error Finish();
 
  private:
-  InstallJournal(std::unique_ptr<WritableFile> file, std::u16string path, int number);
+  InstallJournal(Os& os, std::unique_ptr<WritableFile> file, std::u16string folder,
+                 std::u16string path, int number);
   // Writes `text`, and with `flush` makes it reach the disk; an error names
   // the journal and says that the install stopped.
   Error Write(const std::u16string& text, bool flush = true);
@@ -103,8 +105,14 @@ class InstallJournal {
   // the install stopped (or, before the first flush, did not start).
   Error Ended(const Error& failed, bool flushed);
 
+  Os& os_;
   std::unique_ptr<WritableFile> file_;
+  std::u16string folder_;
   std::u16string path_;
+  FolderSettings folders_;  // as the header names them: record paths are written below them
+  // The record folder the last record-file line of the step lies in (none
+  // named yet: an empty name).
+  journal_format::RecordFilePlace last_folder_;
   int number_;
   RecordKeyKind keys_ = RecordKeyKind::kOrvaneDate;
   bool flushed_ = false;  // something has reached the disk (then changes may follow)

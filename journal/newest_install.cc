@@ -5,12 +5,14 @@
 
 #include "base/unicode.h"
 #include "journal/install_history.h"
+#include "journal/journal_index.h"
 #include "records/day_records.h"
 
 namespace velmora {
 
 NewestInstall ReadNewestInstall(Os& os, const std::u16string& location_path) {
-  const std::vector<JournalEntry> entries = ReadJournal(os, JournalFolderFor(location_path));
+  const std::vector<JournalEntry> entries =
+      ReadJournalSummaries(os, JournalFolderFor(location_path));
   NewestInstall newest;
   const JournalEntry* entry = NewestInstallLeft(
       entries, [](const JournalEntry& install) { return install.changed_something(); });
@@ -18,7 +20,7 @@ NewestInstall ReadNewestInstall(Os& os, const std::u16string& location_path) {
   newest.number = entry->number;
   newest.time = entry->time;
   newest.command = entry->command;
-  newest.record_files = entry->record_files;
+  newest.record_files = WholeEntry(os, *entry).record_files;
   return newest;
 }
 

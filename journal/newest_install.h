@@ -1,6 +1,7 @@
 // The records the newest install put in, for marking them where a stock's
 // records are shown: the most recent install that changed something and is
-// not taken back, as its journal entry tells it. Reads the journal only.
+// not taken back, as its journal entry tells it. Reads the journal's index
+// and that entry only.
 #pragma once
 
 #include <cstdint>

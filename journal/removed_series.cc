@@ -59,6 +59,12 @@ void DropRemovedSeries(Os& os, const std::vector<JournalEntry>& entries, Journal
                 folders.end());
 }
 
+bool RemovedSeriesAfter(const std::vector<JournalEntry>& entries, int number) {
+  return std::any_of(entries.begin(), entries.end(), [number](const JournalEntry& entry) {
+    return entry.is_removal() && entry.number > number;
+  });
+}
+
 void DropRemovedSeries(Os& os, std::vector<JournalEntry>& entries, bool fold_case) {
   // Only the removals are read, and they are never changed.
   for (JournalEntry& entry : entries) DropRemovedSeries(os, entries, entry, fold_case);

@@ -20,6 +20,9 @@ namespace velmora {
 void DropRemovedSeries(Os& os, const std::vector<JournalEntry>& entries, JournalEntry& entry,
                        bool fold_case);
 
+// Whether `entries` hold a series removal numbered after `number`.
+bool RemovedSeriesAfter(const std::vector<JournalEntry>& entries, int number);
+
 // The same for every entry of `entries`.
 void DropRemovedSeries(Os& os, std::vector<JournalEntry>& entries, bool fold_case);
 

@@ -53,6 +53,12 @@ struct DirEntry {
   // original bytes.
   std::u16string name;
   bool is_directory = false;
+  // A file's length in bytes as the listing found it (0 for a folder, and
+  // where a listing cannot tell).
+  uint64_t size = 0;
+  // When it was last written, in nanoseconds since 1970-01-01 UTC, only to
+  // compare (0 where a listing cannot tell).
+  int64_t modified = 0;
 };
 
 // A file opened for reading, shared with other readers. Closed when

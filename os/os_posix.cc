@@ -583,8 +583,12 @@ class PosixOs : public Os {
       std::u16string name = NameFromBytes(entry->d_name);
       struct stat info;
       const std::string full = native_folder + "/" + entry->d_name;
-      const bool is_directory = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-      entries.push_back(DirEntry{std::move(name), is_directory});
+      const bool known = ::stat(full.c_str(), &info) == 0;
+      const bool is_directory = known && S_ISDIR(info.st_mode);
+      const uint64_t size = known && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+      const int64_t modified =
+          known ? static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec : 0;
+      entries.push_back(DirEntry{std::move(name), is_directory, size, modified});
     }
     return entries;
   }

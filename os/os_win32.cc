@@ -438,8 +438,14 @@ class Win32Os : public Os {
     do {
       const std::wstring_view name(data.cFileName);
       if (name == L"." || name == L"..") continue;
-      entries.push_back(
-          DirEntry{FromWide(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      const bool is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      const uint64_t size =
+          is_directory ? 0 : (uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow);
+      // 100-nanosecond ticks since 1601-01-01.
+      const int64_t ticks = static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                                                 data.ftLastWriteTime.dwLowDateTime);
+      const int64_t modified = (ticks - 116444736000000000) * 100;
+      entries.push_back(DirEntry{FromWide(name), is_directory, size, modified});
     } while (FindNextFileW(find.get(), &data));
     return entries;
   }

@@ -142,7 +142,7 @@ TEST_F(InstallHistoryTest, EveryFailureIsMarkedAlike) {
   EXPECT_EQ(Fields(items[4])[6], "失败");
   EXPECT_EQ(Fields(items[4])[3], "2024-02-05");
   // The details say what failed, as the box did.
-  const std::string details = Utf8(InstallDetailsText(items[4]));
+  const std::string details = Utf8(InstallDetailsText(*os_, items[4]));
   EXPECT_NE(details.find("\n出错：'2024x206' is not a valid"), std::string::npos) << details;
 }
 
@@ -155,7 +155,7 @@ TEST_F(InstallHistoryTest, DetailsNameWhatWentInTheCorrectionsAndTheFiles) {
   Install(InstallCommand::kOrvane, DayConflict::kOverwriteDifferent);
   const std::vector<HistoryItem> items = History();
   ASSERT_EQ(items.size(), 2u);
-  const std::string corrected = Utf8(InstallDetailsText(items[0]));
+  const std::string corrected = Utf8(InstallDetailsText(*os_, items[0]));
   SCOPED_TRACE(corrected);
   EXPECT_EQ(corrected.rfind("第 2 次安装（", 0), 0u);
   EXPECT_NE(corrected.find("，改正）\n"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(InstallHistoryTest, DetailsNameWhatWentInTheCorrectionsAndTheFiles) {
   EXPECT_NE(corrected.find("改动的记录文件（1 个）：\n"), std::string::npos);
   EXPECT_NE(corrected.find("1_600000.dat：新增 1 条记录，改正 1 个数值\n"), std::string::npos);
 
-  const std::string first = Utf8(InstallDetailsText(items[1], 2));
+  const std::string first = Utf8(InstallDetailsText(*os_, items[1], 2));
   SCOPED_TRACE(first);
   EXPECT_NE(first.find("改动的记录文件（3 个）：\n"), std::string::npos);
   EXPECT_NE(first.find("1_600000.dat：新建，新增 1 条记录\n"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(InstallHistoryTest, ADamagedEntryIsNeverCalledUnchanged) {
   };
   const Case cases[] = {
       {"an install that added records, damaged where its record files are", 1,
-       "\n记录文件\t新建\t0\t8\t"},
+       "\n文件\t*0+8\t"},
       {"an install that added nothing, damaged at its end", 2, "\n结束\t完成\n"},
   };
   for (const Case& c : cases) {

@@ -498,7 +498,7 @@ TEST_F(InstallJournalTest, CorrectOverwritesDifferentValuesAndUndoPutsThemBack) 
   ASSERT_EQ(entries.size(), 1u);
   const std::string journal = folder_.ReadFile(
       "安装记录/" + Utf8(entries[0].path.substr(entries[0].path.find_last_of(u"\\/") + 1)));
-  const size_t file_line = journal.find("\t" + Utf8(record_path) + "\n");
+  const size_t file_line = journal.find("\n记录目录\tOrvane\tsignals_user_5\n文件\t16+8\t");
   const size_t overwrite_line = journal.find("改写\t8\t2017-08-02\t");
   ASSERT_NE(overwrite_line, std::string::npos) << journal;
   EXPECT_LT(file_line, overwrite_line) << journal;
@@ -583,7 +583,7 @@ TEST_F(InstallJournalTest, AnEntryEditedByHandReadsAsDamaged) {
   };
   const Case cases[] = {
       {"a count", "\n新增记录\t2\n", "\n新增记录\t9\n"},
-      {"a record file's length", "\n记录文件\t新建\t0\t16\t", "\n记录文件\t新建\t0\t24\t"},
+      {"a record file's length", "\n文件\t*0+16\t", "\n文件\t*0+24\t"},
       {"a line more", "\n源文件\t5abc.txt\n", "\n源文件\t5abc.txt\n源文件\t6abc.txt\n"},
   };
   for (const Case& c : cases) {

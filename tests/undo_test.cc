@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "base/unicode.h"
 #include "check/explanations.h"
 #include "install/install_run.h"
+#include "journal/journal_index.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_writer.h"
 #include "tests/support/faulty_os.h"
@@ -53,6 +55,7 @@ std::vector<std::string> OrvaneDays(int count, const std::string& value = "1.5")
 // Recomputes every digest line of a journal entry, as someone who edits the
 // journal by hand and knows its form would.
 std::string Resealed(const std::string& text) {
+  const bool compact = text.find("\n格式\t4\n") != std::string::npos;
   const std::string label = "校验\t";
   std::string out;
   size_t step = 0;
@@ -62,7 +65,7 @@ std::string Resealed(const std::string& text) {
     end = end == std::string::npos ? text.size() : end + 1;
     if (text.compare(at, label.size(), label) == 0) {
       const std::string body = out.substr(step);
-      out += label + Sha256Hex(body).substr(0, 16) + "\n";
+      out += compact ? journal_format::CompactCheckLine(body) : label + Sha256Hex(body).substr(0, 16) + "\n";
       step = out.size();
     } else {
       out.append(text, at, end - at);
@@ -113,6 +116,13 @@ TEST_F(UndoTest, AnEntryNamingPathsOutsideTheFoldersIsRefusedTouchingNothing) {
       {"another drive", "记录文件\t已有\t8\t16\t" + victim_sha + "\tE:\\victim.dat", "E:\\victim.dat"},
       {"no record file", "记录文件\t已有\t8\t16\t" + victim_sha + "\t" + orvane +
                              "\\t0002\\signals\\signals_user_5\\victim.txt", "victim.txt"},
+      {"a record folder that climbs out with ..", "记录目录\tOrvane\t..\n文件\t8+8\t-\t..\\..\\victim",
+       "victim.dat"},
+      {"a record file's name that climbs out with ..",
+       "文件\t8+8\t-\t..\\..\\..\\..\\victim", "victim.dat"},
+      {"a record folder on another drive", "记录目录\t大智慧\tE:\n文件\t8+8\t-\tvictim", "victim.dat"},
+      {"a record folder that names a root",
+       "记录目录\tOrvane\t" + root.substr(0, root.size() - 1) + "\n文件\t8+8\t-\tvictim", "victim.dat"},
       {"a folder above the record folders", "新建文件夹\t" + root + "keep", "keep"},
       {"the program's own folder", "新建文件夹\t" + orvane, "orvane"},
       {"a text copy outside the source folder", "文本副本\t" + root + "DZH_victim.txt", "DZH_victim.txt"},
@@ -128,7 +138,7 @@ TEST_F(UndoTest, AnEntryNamingPathsOutsideTheFoldersIsRefusedTouchingNothing) {
     ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
     const std::string entry = LastEntry();
     std::string text = folder_.ReadFile(entry);
-    const size_t record_line = text.find("\n记录文件\t");
+    const size_t record_line = text.find("\n文件\t");
     ASSERT_NE(record_line, std::string::npos) << text;
     const size_t after = text.find('\n', record_line + 1) + 1;
     text.insert(after, c.line + "\n");
@@ -967,6 +977,12 @@ TEST_F(UndoTest, EachFileIsOpenedOnceAndTheJournalReadOnce) {
     SCOPED_TRACE(in_two_steps ? "the window's plan, then the undo" : "the undo alone");
     ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
     entry = LastEntry();
+    // Written an evening before, as an undo usually finds it: the journal's
+    // index then answers for it, and it is read only by the undo.
+    std::filesystem::last_write_time(
+        std::filesystem::u8path(Utf8(PathForDisplay(folder_.Path(entry)))),
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(12));
+    UpdateJournalIndex(*os_, JournalFolderFor(LocationPath()));
     FaultyOs faulty(*os_);
     faulty.SetRecordFilesHeldAtOnce(os_->RecordFilesHeldAtOnce());
     UndoResult undone;

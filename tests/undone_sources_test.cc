@@ -93,7 +93,7 @@ TEST_F(UndoneSourcesTest, MovesTheWaitingFilesOfAnUndoneInstallAsideAndTheyStayO
       EXPECT_NE(item.entry.command, kMoveUndoneCommand);
       if (item.entry.number != undone.entry_number) continue;
       ASSERT_EQ(item.moved_sources.size(), c.waiting.size());
-      const std::string details = Utf8(InstallDetailsText(item));
+      const std::string details = Utf8(InstallDetailsText(*os_, item));
       const std::string line = Utf8(HistoryItemLine(item));
       for (const std::string& to : c.moved_to) {
         EXPECT_NE(details.find(to), std::string::npos) << details;

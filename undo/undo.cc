@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "config/record_folders.h"
 #include "journal/install_history.h"
+#include "journal/journal_index.h"
 #include "journal/journal_writer.h"
 #include "journal/removed_series.h"
 #include "os/whole_file.h"
@@ -412,7 +413,13 @@ struct Target {
 
 Target ChooseTarget(Os& os, const std::vector<JournalEntry>& entries, int number) {
   const auto something_to_undo = [&](const JournalEntry& entry) {
-    return entry.changed_something() || HasLeftovers(os, entry);
+    if (!RemovedSeriesAfter(entries, entry.number)) {
+      return entry.changed_something() || HasLeftovers(os, entry);
+    }
+    // A series removal may have taken away all it changed.
+    JournalEntry left = WholeEntry(os, entry);
+    DropRemovedSeries(os, entries, left, os.PathsIgnoreLetterCase());
+    return left.changed_something() || HasLeftovers(os, left);
   };
   Target target;
   if (number == 0) {
@@ -593,8 +600,8 @@ std::vector<const JournalEntry*> LaterInstalls(const std::vector<JournalEntry>& 
   return later;
 }
 
-// The later installs of `later` that changed a record file of `entry`.
-std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const JournalEntry*>& later,
+// The later installs not taken back that changed a record file of `entry`.
+std::vector<std::u16string> LaterInstallsInTheWay(Os& os, const std::vector<JournalEntry>& entries,
                                                   const JournalEntry& entry, const Places& places) {
   std::set<std::u16string> touched;
   for (const auto& file : entry.record_files) {
@@ -602,16 +609,9 @@ std::vector<std::u16string> LaterInstallsInTheWay(const std::vector<const Journa
   }
   for (const auto& path : entry.made_files) touched.insert(places.Key(path));
   std::vector<std::u16string> lines;
-  for (const JournalEntry* install : later) {
-    std::vector<std::u16string> paths;
-    std::set<std::u16string> named;
-    for (const auto& file : install->record_files) {
-      if (file.changes() && touched.count(places.Key(file.path)) != 0 &&
-          named.insert(places.Key(file.path)).second) {
-        paths.push_back(file.path);
-      }
-    }
-    if (!paths.empty()) lines.push_back(UndoLaterInstallLine(EntryTitle(*install), paths));
+  const auto key = [&places](std::u16string_view path) { return places.Key(path); };
+  for (const LaterChange& later : LaterChangesTo(os, entries, entry.number, touched, key)) {
+    lines.push_back(UndoLaterInstallLine(EntryTitle(*later.install), *later.paths));
   }
   if (!lines.empty()) lines.push_back(kUndoLaterInstallCorrectHint);
   return lines;
@@ -644,7 +644,7 @@ void LookAtEntries(Os& os, const std::vector<JournalEntry>& entries, const Journ
   }
   const std::vector<const JournalEntry*> later = LaterInstalls(entries, target);
   if (RefusedFor(plan, UndoLaterInstallText(EntryTitle(target)),
-                 LaterInstallsInTheWay(later, target, places))) {
+                 LaterInstallsInTheWay(os, entries, target, places))) {
     return;
   }
   plan.written_later = CopiesWrittenLater(later, places);
@@ -1013,16 +1013,15 @@ UndoPreview AskAbout(Os& os, const FolderSettings& folders, const Plan& journale
 }
 
 
-// The plan, from one reading of the journal; `folders` null for the
-// entry's own.
+// The plan, from one reading of the journal (its index, and the entry of
+// the install whole); `folders` null for the entry's own.
 UndoPlan MakeUndoPlan(Os& os, const std::u16string& location_path, const FolderSettings* folders,
                       int number) {
   UndoPlan plan;
   const std::u16string journal_folder = JournalFolderFor(location_path);
   auto planned = std::make_shared<PlannedUndo>();
   planned->listing = JournalListing(os, journal_folder);
-  std::vector<JournalEntry> entries = ReadJournal(os, journal_folder);
-  DropRemovedSeries(os, entries, os.PathsIgnoreLetterCase());
+  std::vector<JournalEntry> entries = ReadJournalSummaries(os, journal_folder);
   const Target target = ChooseTarget(os, entries, number);
   if (target.entry == nullptr) {
     plan.said.status = target.status;
@@ -1031,8 +1030,11 @@ UndoPlan MakeUndoPlan(Os& os, const std::u16string& location_path, const FolderS
   }
   const FolderSettings& now = folders != nullptr ? *folders : target.entry->folders;
   Plan journaled;
-  LookAtEntries(os, entries, *target.entry, now, journaled);
-  journaled.entry = std::move(entries[static_cast<size_t>(target.entry - entries.data())]);
+  JournalEntry whole = WholeEntry(os, *target.entry);
+  // What a series removal took away since counts as taken back.
+  DropRemovedSeries(os, entries, whole, os.PathsIgnoreLetterCase());
+  LookAtEntries(os, entries, whole, now, journaled);
+  journaled.entry = std::move(whole);
   std::vector<JournalEntry>().swap(entries);
   if (!journaled.refusals.empty()) {
     plan.said = RefusalOf(journaled);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "app/tool_windows/history_window_ids.h"
@@ -24,6 +25,8 @@ constexpr SIZE kMinimumClient{460, 300};
 constexpr int kListSharePercent = 55;
 // Around a column's text: the list's own margins and the header's divider.
 constexpr int kColumnPadding = 18;
+// Texts measured per column to fit it: its longest ones.
+constexpr size_t kMeasuredPerColumn = 24;
 
 void SetEditText(HWND edit, const std::u16string& text) { SetText(edit, WithCrLf(text)); }
 
@@ -56,7 +59,9 @@ SIZE HistoryWindow::MinimumClientSize() const { return kMinimumClient; }
 
 bool HistoryWindow::OnCreate() {
   list_ = AddControl(kHistoryListId, WC_LISTVIEWW, u"",
-                     WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                     // The rows' texts are given as they are drawn: years of
+                     // evenings fill the list at once.
+                     WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
                      WS_EX_CLIENTEDGE);
   details_ = AddControl(kHistoryDetailsId, WC_EDITW, kHistoryReadingText,
                         // Long paths wrap, so that all of each line is in view.
@@ -79,6 +84,10 @@ bool HistoryWindow::OnCreate() {
     SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
   }
   items_.clear();
+  fields_.clear();
+  details_reading_ = false;
+  details_number_ = 0;
+  details_text_.clear();
   fitted_dpi_ = 0;
   UpdateUndoButton();
   return true;
@@ -134,6 +143,10 @@ LRESULT HistoryWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (header->hwndFrom == list_ && header->code == NM_CUSTOMDRAW) {
       return DrawRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
     }
+    if (header->hwndFrom == list_ && header->code == LVN_GETDISPINFOW) {
+      GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
+      return 0;
+    }
     if (header->hwndFrom == list_ && header->code == LVN_ITEMCHANGED) {
       const auto* change = reinterpret_cast<const NMLISTVIEW*>(lparam);
       if ((change->uChanged & LVIF_STATE) &&
@@ -147,43 +160,38 @@ LRESULT HistoryWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return ToolWindow::OnMessage(message, wparam, lparam);
 }
 
-// Reads the journal on the worker; the list shows it when it is read.
+// Reads the journal's index on the worker, and the texts of the columns;
+// the list shows them when they are read.
 void HistoryWindow::Refresh() {
-  auto items = std::make_shared<std::vector<HistoryItem>>();
+  auto read = std::make_shared<ReadItems>();
   const HWND window = this->window();
   jobs_.RunInBackground(
-      [items, &os = os_, path = location_path_](ImportProgress&) {
-        *items = ReadInstallHistory(os, path);
+      [read, &os = os_, path = location_path_](ImportProgress&) {
+        read->items = ReadInstallHistory(os, path);
+        read->fields.reserve(read->items.size());
+        for (const HistoryItem& item : read->items) read->fields.push_back(HistoryItemFields(item));
       },
-      [this, items, window] {
+      [this, read, window] {
         // The window may have been closed, or closed and opened again,
         // meanwhile; a new one reads for itself.
-        if (this->window() == window && IsOpen()) ShowItems(std::move(*items));
+        if (this->window() == window && IsOpen()) ShowItems(std::move(*read));
       });
 }
 
-void HistoryWindow::ShowItems(std::vector<HistoryItem> items) {
+void HistoryWindow::ShowItems(ReadItems read) {
   const HistoryItem* before = Chosen();
   const int chosen_number = before ? before->entry.number : 0;
-  items_ = std::move(items);
-  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+  items_ = std::move(read.items);
+  fields_ = std::move(read.fields);
+  // An entry read again may say more now (an install ended since).
+  details_number_ = 0;
+  details_text_.clear();
   int chosen_row = items_.empty() ? -1 : 0;
   for (size_t row = 0; row < items_.size(); ++row) {
-    const std::vector<std::u16string> fields = HistoryItemFields(items_[row]);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(row);
-    item.pszText = const_cast<wchar_t*>(WideText(fields[0]));
-    SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    for (size_t column = 1; column < fields.size(); ++column) {
-      LVITEMW sub{};
-      sub.iSubItem = static_cast<int>(column);
-      sub.pszText = const_cast<wchar_t*>(WideText(fields[column]));
-      SendMessageW(list_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&sub));
-    }
     if (items_[row].entry.number == chosen_number) chosen_row = static_cast<int>(row);
   }
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list_, LVM_SETITEMCOUNT, items_.size(), 0);
   FitColumns();
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, TRUE);
@@ -198,6 +206,18 @@ void HistoryWindow::ShowItems(std::vector<HistoryItem> items) {
   UpdateUndoButton();
 }
 
+void HistoryWindow::GiveRowText(NMLVDISPINFOW& info) const {
+  if (!(info.item.mask & LVIF_TEXT) || info.item.cchTextMax <= 0) return;
+  const auto row = static_cast<size_t>(info.item.iItem);
+  const auto column = static_cast<size_t>(info.item.iSubItem);
+  const std::u16string none;
+  const std::u16string& text =
+      row < fields_.size() && column < fields_[row].size() ? fields_[row][column] : none;
+  const size_t size = std::min(text.size(), static_cast<size_t>(info.item.cchTextMax - 1));
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), info.item.pszText);
+  info.item.pszText[size] = L'\0';
+}
+
 // Each column as wide as its widest text or heading in the list's font,
 // measured by the list itself, so that nothing is cut off at any DPI.
 void HistoryWindow::FitColumns() {
@@ -209,10 +229,20 @@ void HistoryWindow::FitColumns() {
     widths[column] = std::max(widths[column], width);
   };
   for (size_t column = 0; column < headings.size(); ++column) measure(column, headings[column]);
-  for (const HistoryItem& item : items_) {
-    const std::vector<std::u16string> fields = HistoryItemFields(item);
-    for (size_t column = 0; column < fields.size() && column < widths.size(); ++column) {
-      measure(column, fields[column]);
+  // The widest text of a column is among its longest: those are measured,
+  // a few of each column, not every row's.
+  for (size_t column = 0; column < widths.size(); ++column) {
+    size_t longest = 0;
+    for (const auto& fields : fields_) {
+      if (column < fields.size()) longest = std::max(longest, fields[column].size());
+    }
+    size_t measured = 0;
+    for (const auto& fields : fields_) {
+      if (measured == kMeasuredPerColumn) break;
+      if (column < fields.size() && fields[column].size() + 1 >= longest) {
+        measure(column, fields[column]);
+        ++measured;
+      }
     }
   }
   for (size_t column = 0; column < widths.size(); ++column) {
@@ -236,7 +266,35 @@ void HistoryWindow::ShowDetails() {
     return;
   }
   const HistoryItem* chosen = Chosen();
-  SetEditText(details_, chosen ? InstallDetailsText(*chosen) : std::u16string(kHistoryChooseText));
+  if (chosen == nullptr) {
+    SetEditText(details_, kHistoryChooseText);
+    return;
+  }
+  const int number = chosen->entry.number;
+  if (number == details_number_) {
+    SetEditText(details_, details_text_);
+    return;
+  }
+  // The entry is read on the worker (a backfill's is long); when the
+  // worker runs something else, here.
+  SetEditText(details_, kHistoryReadingText);
+  if (details_reading_) return;
+  const HistoryItem item = *chosen;
+  auto text = std::make_shared<std::u16string>();
+  const HWND window = this->window();
+  details_reading_ = jobs_.RunInBackground(
+      [text, item, &os = os_](ImportProgress&) { *text = InstallDetailsText(os, item); },
+      [this, text, number, window] {
+        if (this->window() != window || !IsOpen()) return;
+        details_reading_ = false;
+        details_number_ = number;
+        details_text_ = *text;
+        ShowDetails();
+      });
+  if (details_reading_) return;
+  details_number_ = number;
+  details_text_ = InstallDetailsText(os_, item);
+  SetEditText(details_, details_text_);
 }
 
 // Only an install can be taken back, and not while the worker is busy.

@@ -49,8 +49,16 @@ class HistoryWindow : public ToolWindow {
   LRESULT DrawRow(NMLVCUSTOMDRAW& draw) const;
 
  private:
+  // The list's items with the texts of their columns.
+  struct ReadItems {
+    std::vector<HistoryItem> items;
+    std::vector<std::vector<std::u16string>> fields;
+  };
+
   void Refresh();
-  void ShowItems(std::vector<HistoryItem> items);
+  void ShowItems(ReadItems read);
+  // The list asks for the text of one row's column as it draws it.
+  void GiveRowText(NMLVDISPINFOW& info) const;
   void FitColumns();
   void ShowDetails();
   const HistoryItem* Chosen() const;
@@ -64,6 +72,14 @@ class HistoryWindow : public ToolWindow {
   std::u16string location_path_;
   FolderSettings folders_;
   std::vector<HistoryItem> items_;  // newest first, as the list shows them
+  std::vector<std::vector<std::u16string>> fields_;  // each item's column texts
+  // The details of the item last chosen, read from its entry.
+  int details_number_ = 0;
+  std::u16string details_text_;
+  // An entry's details are being read on the worker: a choice made
+  // meanwhile is read when it ends (one reading at a time, however fast the
+  // choice moves).
+  bool details_reading_ = false;
   HWND list_ = nullptr;
   HWND details_ = nullptr;
   HWND undo_button_ = nullptr;

@@ -3,7 +3,8 @@
 // list and details checked against the installs of the test, an older
 // install taken back from it (and a blocked one refused), and the main
 // window's answer time, pinged from this process, through a backfill, its
-// boxes and its undo.
+// boxes and its undo; and the window's own answer time as it reads a
+// journal of years of evenings.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -19,6 +20,7 @@
 
 #include "app/main_window/main_window_ids.h"
 #include "app/tool_windows/history_window_ids.h"
+#include "journal/journal_format.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
 #include "tests/gui/window_test_fixture.h"
@@ -563,6 +565,76 @@ TEST_F(HistoryWindowTest, MainWindowAnswersThroughABackfillItsBoxesAndItsUndo) {
     ExpectAnswering(watch.Stop(), undo_start, "undo of the backfill and its boxes");
   }
   EXPECT_EQ(Installed(), before) << Describe(Installed());
+  ExpectCleanExit(*process_);
+}
+
+// One evening's entry of the journal as the writer writes it: an Orvane
+// install of two stocks' records, each step with its digest line.
+std::string EveningEntry(int number, const std::string& orvane, const std::string& dzh,
+                         const std::string& source) {
+  const std::string day = std::to_string(2010 + number / 300) + "-0" + std::to_string(1 + number / 30 % 9) +
+                          "-1" + std::to_string(number % 10);
+  const std::string old_size = std::to_string(8 * (number - 1));
+  const std::vector<std::string> steps = {
+      "Velmora 安装记录\n格式\t4\n编号\t" + std::to_string(number) + "\n时间\t" + day +
+          " 20:00:00\n命令\torvane\n版本\t5.0.0\n位置文件\t股软位置.ini\nOrvane目录\t" + orvane +
+          "\n大智慧目录\t" + dzh + "\n数据目录\t" + source + "\n",
+      "\n== Orvane\n源文件\t5abc.txt\n",
+      "-- 5abc.txt\n记录目录\tOrvane\tsignals_user_5\n文件\t" + old_size + "+8\tAAECAw\t1_600000\n文件\t" +
+          old_size + "+8\tBAUGBw\t1_600001\n",
+      "开始\t1\n",
+      "开始\t2\n",
+      "写完\n",
+      "== Orvane 结果\n结果\t完成\t\n新增记录\t2\n新增日期\tOrvane\t1\t" + day + "\t" + day + "\t" + day +
+          "=2\n# Orvane：新增 2 条记录（2 个文件）\n",
+      "\n结束\t完成\n"};
+  std::string text;
+  for (const std::string& step : steps) text += step + journal_format::CompactCheckLine(step);
+  return text;
+}
+
+// A journal of 1,000 evenings, written straight into the folder: the
+// history window answers within 200 ms while it reads and lists them, and
+// while it reads a chosen install's details from its entry.
+TEST_F(HistoryWindowTest, AnswersThroughoutOnAJournalOfYears) {
+  constexpr int kEntries = 1000;
+  ASSERT_TRUE(MakeFolders(Path(L"安装记录")));
+  const std::string orvane = Utf8Bytes(Path(L"Orvane"));
+  const std::string dzh = Utf8Bytes(Path(L"DZH"));
+  const std::string source = Utf8Bytes(Path(L"source\\"));
+  for (int number = 1; number <= kEntries; ++number) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"安装记录\\%06d-20240101-200000-orvane.txt", number);
+    ASSERT_TRUE(WriteBytes(Path(name), EveningEntry(number, orvane, dzh, source)));
+  }
+  Start();
+  const ULONGLONG start = GetTickCount64();
+  HWND history = nullptr;
+  {
+    ASSERT_TRUE(PostMessageW(main_, WM_SYSCOMMAND, kHistoryMenuId, 0));
+    history = process_->WaitForOwnWindow(kHistoryCaption);
+    ASSERT_TRUE(history) << "no history window";
+    AnswerWatch watch(history);
+    HWND list = GetDlgItem(history, kHistoryListId);
+    for (int waited = 0; waited < 30000; waited += 20) {
+      if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == kEntries) break;
+      Sleep(20);
+    }
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), kEntries);
+    Sleep(1000);  // the columns fitted, the first install's details read
+    // Down 100 rows: one entry read at a time, however fast the choice moves.
+    ChooseRow(history, 100);
+    for (int waited = 0; waited < 20000; waited += 50) {
+      if (Narrow(Details(history)).find("第 900 次安装") != std::string::npos) break;
+      Sleep(50);
+    }
+    ExpectAnswering(watch.Stop(), start, "the history window reading 1,000 entries");
+  }
+  // Newest first: the 101st row is the 900th install, read from its entry.
+  const std::string details = Narrow(Details(history));
+  EXPECT_NE(details.find("第 900 次安装"), std::string::npos) << details;
+  EXPECT_NE(details.find("5abc.txt"), std::string::npos) << details;
+  EXPECT_NE(details.find("1_600001.dat"), std::string::npos) << details;
   ExpectCleanExit(*process_);
 }
 
