@@ -54,11 +54,21 @@ class TextReader {
   // after opening ends the text and sets `error`.
   bool NextLine(std::u16string& line);
 
+  // Whether the file is `length` bytes long, as a read of its last byte and
+  // one past it tells, before any line is taken. A read error ends the text
+  // and sets `error`, as in NextLine.
+  bool HasLength(uint64_t length);
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
   Error error_;
 };
+
+// True for a line that TextWriter writes and TextReader reads back as the
+// same text, whatever the code page: ASCII without the characters the
+// reader ends a line at or drops (LF, CR, Ctrl-Z).
+bool ReadsBackAsWritten(std::u16string_view line);
 
 // What a staged text file is called while it is written: a name no import
 // reads (it does not end in ".txt").
