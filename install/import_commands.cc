@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -328,15 +329,19 @@ void NoteOddCode(CommandRun& run, const LinePlan& plan, const std::u16string& na
   if (named.size() < kNamedSkippedDays) named.push_back(NamedLine{name, line_number, plan.record_name});
 }
 
+// A line's failure; none when the line went through (the line loops make
+// no CommandResult for every line).
+using LineFailure = std::optional<CommandResult>;
+
 // The line's record, by the rule; a failure names what stopped it: the
 // record file (held, missing folder, broken), the key or the value.
-CommandResult InstallRecord(CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
-                            const std::u16string& name, int line_number, std::u16string_view line) {
+LineFailure InstallRecord(CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
+                          const std::u16string& name, int line_number, std::u16string_view line) {
   Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value,
                              plan.value_empty);
   if (!error.failed()) {
     NoteOddCode(run, plan, name, line_number);
-    return CommandResult{};
+    return std::nullopt;
   }
   const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
   const bool value_failed =
@@ -370,8 +375,8 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
       if (line_number == 1 && IsHeaderLine(line)) ++run.file_counts().header_lines;
       continue;
     }
-    CommandResult result = install_line(line, line_number);
-    if (result.outcome == CommandOutcome::kFailed) return result;
+    LineFailure failure = install_line(line, line_number);
+    if (failure) return std::move(*failure);
   }
   if (reader.error().code != 0) return ReaderFailure(run, reader, name, FailedPart::kSourceRead);
   return CommandResult{};
@@ -414,7 +419,8 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
   if (run.written_copies() != nullptr) copy_lines = std::make_unique<CopyLinePlans>();
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
-      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+      run, reader, name, index, total,
+      [&](std::u16string_view line, int line_number) -> LineFailure {
         PlanOrvaneLine(line, run.conversions(), plan);
         if (!copy.WriteLine(plan.copy_line)) return CopyFailure(run, copy, name, line_number, line);
         if (copy_lines != nullptr) copy_lines->Add(line, plan, run.conversions());
@@ -459,10 +465,10 @@ CommandResult InstallKeptLines(CommandRun& run, DayRecordFiles& records, CopyLin
   while (kept.Next(plan)) {
     ++line_number;
     run.CountLine(index, total);
-    CommandResult result = InstallRecord(run, records, plan, name, line_number, {});
-    if (result.outcome == CommandOutcome::kFailed) {
-      result.line = LineOfFile(run.os(), path, line_number);
-      return result;
+    LineFailure failure = InstallRecord(run, records, plan, name, line_number, {});
+    if (failure) {
+      failure->line = LineOfFile(run.os(), path, line_number);
+      return std::move(*failure);
     }
   }
   if (kept.complete()) return CommandResult{};
@@ -491,7 +497,7 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
   JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
-  const auto install_line = [&](std::u16string_view line, int line_number) {
+  const auto install_line = [&](std::u16string_view line, int line_number) -> LineFailure {
     PlanDzhLine(line, run.conversions(), plan);
     if (plan.code_refused) {
       return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code, FailedPart::kCode);

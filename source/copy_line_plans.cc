@@ -47,57 +47,55 @@ void CopyLinePlans::Add(std::u16string_view line, const LinePlan& orvane,
   if (ended_) return;
   const std::u16string_view copy = orvane.copy_line;
   // What the DZH import would not plan as a record, or could read back
-  // otherwise, it reads from the copy itself.
+  // otherwise, it reads from the copy itself. The copy's code is the
+  // line's behind "sh" or "sz" (a line has at least 8 characters), so it
+  // can name a file when the line's could.
+  const OrvaneFields fields = SplitOrvaneLine(line);
   const DzhFields dzh = SplitDzhLine(copy);
   uint32_t key = 0;
-  if (!ReadsBackAsWritten(copy) || !PassesLineGate(copy) || !IsSafeFileNamePart(dzh.code) ||
-      !DayKey(line, orvane, dzh.date, conversions, key)) {
+  if (!orvane.value.ok() || orvane.code_refused || !ReadsBackAsWritten(copy) ||
+      !PassesLineGate(copy) || !DayKey(fields, orvane, dzh.date, conversions, key)) {
     ended_ = true;
     return;
   }
   // The copy holds the value field as read: with a whole date before it,
   // the DZH value field is that same text and converts alike.
-  const OrvaneFields fields = SplitOrvaneLine(line);
-  Result<float> value;
+  uint32_t bits = 0;
   bool value_empty = false;
   if (dzh.value == fields.value) {
-    if (!orvane.value.ok()) {
-      ended_ = true;
-      return;
-    }
-    value = orvane.value;
+    bits = BitsOf(orvane.value.value);
     value_empty = orvane.value_empty;
   } else {
-    value = ConvertValue(ValueOrZero(dzh.value), conversions);
+    const Result<float> value = ConvertValue(ValueOrZero(dzh.value), conversions);
     if (!value.ok()) {
       ended_ = true;
       return;
     }
+    bits = BitsOf(value.value);
     value_empty = dzh.value.empty();
   }
 
+  const uint32_t name = NameNumber(dzh.code);
+  char bytes[kMostLineBytes];
+  char* end = Put((ZigZag(int64_t{name} - int64_t{put_name_}) << 1) | (value_empty ? 1 : 0), bytes);
+  end = Put(ZigZag(static_cast<int32_t>(key - put_key_)), end);
+  for (int shift = 0; shift < 32; shift += 8) *end++ = static_cast<char>((bits >> shift) & 0xFF);
   if (blocks_.empty() || blocks_.back().size() + kMostLineBytes > kBlockSize) {
     blocks_.emplace_back();
     blocks_.back().reserve(kBlockSize);
   }
-  const uint32_t name = NameNumber(dzh.code);
-  Put((ZigZag(int64_t{name} - int64_t{put_name_}) << 1) | (value_empty ? 1 : 0));
-  Put(ZigZag(static_cast<int32_t>(key - put_key_)));
-  const uint32_t bits = BitsOf(value.value);
-  for (int shift = 0; shift < 32; shift += 8) {
-    blocks_.back() += static_cast<char>((bits >> shift) & 0xFF);
-  }
+  blocks_.back().append(bytes, static_cast<size_t>(end - bytes));
   put_name_ = name;
   put_key_ = key;
   ++count_;
 }
 
-bool CopyLinePlans::DayKey(std::u16string_view line, const LinePlan& orvane,
+bool CopyLinePlans::DayKey(const OrvaneFields& fields, const LinePlan& orvane,
                            std::u16string_view dzh_date, const ConversionSettings& conversions,
                            uint32_t& key) {
   // A date field of 8 digits is one date text for each Orvane key, and the
   // DZH date field is made of it alone.
-  const bool by_orvane_key = orvane.key.ok() && IsEightDigits(SplitOrvaneLine(line).date);
+  const bool by_orvane_key = orvane.key.ok() && IsEightDigits(fields.date);
   if (by_orvane_key) {
     if (have_last_day_ && orvane.key.value == last_orvane_key_) {
       key = last_day_key_;
@@ -156,13 +154,13 @@ uint32_t CopyLinePlans::NameNumber(std::u16string_view code) {
   return number;
 }
 
-void CopyLinePlans::Put(uint64_t number) {
-  std::string& block = blocks_.back();
+char* CopyLinePlans::Put(uint64_t number, char* out) {
   while (number >= 0x80) {
-    block += static_cast<char>((number & 0x7F) | 0x80);
+    *out++ = static_cast<char>((number & 0x7F) | 0x80);
     number >>= 7;
   }
-  block += static_cast<char>(number);
+  *out++ = static_cast<char>(number);
+  return out;
 }
 
 uint64_t CopyLinePlans::Take() {

@@ -41,11 +41,12 @@ class CopyLinePlans {
 
  private:
   // The DZH day key of the copy's date field, converted once per day.
-  bool DayKey(std::u16string_view line, const LinePlan& orvane, std::u16string_view dzh_date,
+  bool DayKey(const OrvaneFields& fields, const LinePlan& orvane, std::u16string_view dzh_date,
               const ConversionSettings& conversions, uint32_t& key);
   // The number of the record file named by the 8-character code `code`.
   uint32_t NameNumber(std::u16string_view code);
-  void Put(uint64_t number);
+  // Writes `number` in 7-bit groups, the last without the high bit.
+  static char* Put(uint64_t number, char* out);
   uint64_t Take();
 
   struct Name {

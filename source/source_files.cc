@@ -83,10 +83,12 @@ bool PassesLineGate(std::u16string_view line) {
 }
 
 bool ReadsBackAsWritten(std::u16string_view line) {
+  // No early exit: the loop is one pass the compiler can widen.
+  bool other = false;
   for (const char16_t c : line) {
-    if (c >= 0x80 || c == u'\n' || c == u'\r' || c == u'\x1A') return false;
+    other |= (c >= 0x80) | (c == u'\n') | (c == u'\r') | (c == u'\x1A');
   }
-  return true;
+  return !other;
 }
 
 class TextReader::Impl {
