@@ -28,6 +28,18 @@ bool IsEightDigits(std::u16string_view field) {
   return true;
 }
 
+// Whether every unit of `text` is printable ASCII, in one pass without a
+// branch per unit.
+bool IsPrintableAscii(std::u16string_view text) {
+  char16_t any = 0;
+  char16_t least = 0xFFFF;
+  for (const char16_t c : text) {
+    any |= c;
+    least = c < least ? c : least;
+  }
+  return any < 0x80 && least >= 0x20;
+}
+
 uint32_t BitsOf(float value) {
   static_assert(sizeof(float) == sizeof(uint32_t), "a value is an IEEE single");
   uint32_t bits = 0;
@@ -52,8 +64,11 @@ void CopyLinePlans::Add(std::u16string_view line, const LinePlan& orvane,
   // can name a file when the line's could.
   const OrvaneFields fields = SplitOrvaneLine(line);
   const DzhFields dzh = SplitDzhLine(copy);
+  // The copy line is "sh" or "sz", TABs, "-" and the characters of the
+  // line's positions 3 to 36.
+  const bool plain = IsPrintableAscii(Slice(line, 3, 34)) || ReadsBackAsWritten(copy);
   uint32_t key = 0;
-  if (!orvane.value.ok() || orvane.code_refused || !ReadsBackAsWritten(copy) ||
+  if (!orvane.value.ok() || orvane.code_refused || !plain ||
       !PassesLineGate(copy) || !DayKey(fields, orvane, dzh.date, conversions, key)) {
     ended_ = true;
     return;
