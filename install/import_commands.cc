@@ -54,17 +54,38 @@ class WrittenCopies {
   void Keep(const std::u16string& path, uint64_t length, std::unique_ptr<CopyLinePlans> lines) {
     copies_[Key(path)] = Written{length, std::move(lines)};
   }
-  // The lines of the copy at `path`, once, when this run wrote it and
-  // `reader`, open on it, finds it still as long as it was written; else
-  // null. One changed since (between the two imports the window shows the
-  // first one's box) is read as any copy is.
-  std::unique_ptr<CopyLinePlans> Take(const std::u16string& path, TextReader& reader) {
+  // The lines of the copy at `path`, once, when this run wrote it and the
+  // file is still as long as it was written; else null. One changed since
+  // (between the two imports the window shows the first one's box) is read
+  // as any copy is. A copy that cannot be opened or read to tell sets
+  // `error` and `part`, as the reading of it would fail.
+  std::unique_ptr<CopyLinePlans> Take(Os& os, const std::u16string& path, Error& error,
+                                      FailedPart& part) {
     const auto found = copies_.find(Key(path));
     if (found == copies_.end()) return nullptr;
     Written written = std::move(found->second);
     copies_.erase(found);
-    if (!reader.HasLength(written.length)) return nullptr;
-    return std::move(written.lines);
+    // A handle of its own: after ReadAt the reader's position would be
+    // unspecified.
+    Result<std::unique_ptr<ReadableFile>> file = os.OpenForReading(path);
+    if (!file.ok()) {
+      error = file.error;
+      part = FailedPart::kSourceFile;
+      return nullptr;
+    }
+    char byte = 0;
+    bool as_long = true;
+    for (const uint64_t offset : {written.length - 1, written.length}) {
+      if (offset == UINT64_MAX) continue;  // an empty copy has no last byte
+      const Result<size_t> read = file.value->ReadAt(offset, &byte, 1);
+      if (!read.ok()) {
+        error = read.error;
+        part = FailedPart::kSourceRead;
+        return nullptr;
+      }
+      as_long = as_long && read.value == (offset < written.length ? 1u : 0u);
+    }
+    return as_long ? std::move(written.lines) : nullptr;
   }
 
  private:
@@ -195,12 +216,16 @@ std::vector<std::u16string> SelectFiles(Os& os, const std::vector<std::u16string
 }
 
 // A source file that cannot be opened (kSourceFile) or read (kSourceRead).
+CommandResult ReaderFailure(const CommandRun& run, const Error& error, const std::u16string& name,
+                            FailedPart part) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, name);
+  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, error), name);
+  At(failure, part);
+  return WithOsError(failure, path, error.code);
+}
 CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
                             const std::u16string& name, FailedPart part) {
-  const std::u16string path = SourcePath(run.folders().SourceDir, name);
-  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, reader.error()), name);
-  At(failure, part);
-  return WithOsError(failure, path, reader.error().code);
+  return ReaderFailure(run, reader.error(), name, part);
 }
 
 // A text copy that cannot be created or written.
@@ -505,11 +530,15 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
     return InstallRecord(run, records, plan, name, line_number, line);
   };
   std::unique_ptr<CopyLinePlans> kept;
+  Error look_error;
+  FailedPart look_part = FailedPart::kSourceFile;
   if (run.written_copies() != nullptr) {
-    kept = run.written_copies()->Take(SourcePath(source_dir, name), reader);
+    kept = run.written_copies()->Take(run.os(), SourcePath(source_dir, name), look_error,
+                                      look_part);
   }
   CommandResult result =
-      kept != nullptr
+      look_error.code != 0 ? ReaderFailure(run, look_error, name, look_part)
+      : kept != nullptr
           ? InstallKeptLines(run, records, *kept, reader, name, index, total, install_line)
           : ForEachAcceptedLine(run, reader, name, index, total, install_line);
   kept.reset();

@@ -81,7 +81,6 @@ class TextReader::Impl {
       : os_(os), file_(std::move(file)), error_(error) {}
 
   bool NextLine(std::u16string& line);
-  bool HasLength(uint64_t length);
 
  private:
   bool Start();
@@ -131,27 +130,6 @@ bool TextReader::Impl::NextLine(std::u16string& line) {
     }
     if (!Refill()) return Stop(error_.code == 0, line);
   }
-}
-
-bool TextReader::Impl::HasLength(uint64_t length) {
-  if (ended_) return false;
-  char byte = 0;
-  bool as_long = true;
-  if (length > 0) {
-    const Result<size_t> last = file_->ReadAt(length - 1, &byte, 1);
-    if (!last.ok()) error_ = last.error;
-    as_long = last.ok() && last.value == 1;
-  }
-  if (as_long) {
-    const Result<size_t> past = file_->ReadAt(length, &byte, 1);
-    if (!past.ok()) error_ = past.error;
-    as_long = past.ok() && past.value == 0;
-  }
-  if (error_.code != 0) {
-    std::u16string none;
-    Stop(false, none);
-  }
-  return as_long;
 }
 
 // Ends the text, delivering the last line when it has no line end.
@@ -286,9 +264,6 @@ bool TextReader::NextLine(std::u16string& line) {
   return impl_ != nullptr && impl_->NextLine(line);
 }
 
-bool TextReader::HasLength(uint64_t length) {
-  return impl_ != nullptr && impl_->HasLength(length);
-}
 
 TextWriter::TextWriter(Os& os, const std::u16string& path, TextPlacement placement)
     : os_(os), path_(path), placement_(placement), error_path_(path) {

@@ -63,11 +63,6 @@ class TextReader {
   // after opening ends the text and sets `error`.
   bool NextLine(std::u16string& line);
 
-  // Whether the file is `length` bytes long, as a read of its last byte and
-  // one past it tells, before any line is taken. A read error ends the text
-  // and sets `error`, as in NextLine.
-  bool HasLength(uint64_t length);
-
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
