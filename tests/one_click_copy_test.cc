@@ -103,6 +103,10 @@ const std::vector<Case> kCases = {
      {{"src/5abc.txt", Lines({"1 600000 20170807 1.25", "1 600001 20170807 2"})},
       {"dzh/userdata/selfdata/DZH_5abc/sh600001.dat", "12345"}}},
     {"a numbered file without accepted lines", {{"src/5abc.txt", Lines({"header", ""})}}},
+    {"record files that hold some of the days already, one with another value",
+     {{"src/5abc.txt", Lines({"1 600000 20170807 1.25", "1 600000 20170808 2", "0 000001 20170807 3"})},
+      {"dzh/userdata/selfdata/DZH_5abc/sh600000.dat",
+       testing::Records({{1502064000u, 1.25f}, {1502150400u, 9.0f}})}}},
 };
 
 class OneClickCopyTest : public testing::JournaledInstallFixture {
@@ -122,9 +126,9 @@ class OneClickCopyTest : public testing::JournaledInstallFixture {
 
   // The Orvane command, then, unless it failed, the DZH command, in one
   // journal entry as the one-click install writes it.
-  std::vector<CommandResult> TwoCommands() {
+  std::vector<CommandResult> TwoCommands(DayConflict conflict) {
     JournalHeader header;
-    header.command = u"all";
+    header.command = conflict == DayConflict::kOverwriteDifferent ? u"correct all" : u"all";
     header.location_path = LocationPath();
     header.folders = folders_;
     Result<std::unique_ptr<InstallJournal>> journal =
@@ -132,6 +136,7 @@ class OneClickCopyTest : public testing::JournaledInstallFixture {
     EXPECT_TRUE(journal.ok());
     CommandOptions options;
     options.journal = journal.value.get();
+    options.conflict = conflict;
     std::vector<CommandResult> results{RunOrvaneImport(folders_, conversions_, *os_, options)};
     if (results.back().outcome != CommandOutcome::kFailed) {
       results.push_back(RunDzhImport(folders_, conversions_, *os_, options));
@@ -172,23 +177,27 @@ class OneClickCopyTest : public testing::JournaledInstallFixture {
   }
 };
 
+// Installs and corrections alike (a correction overwrites what the copy's
+// lines say differently).
 TEST_F(OneClickCopyTest, LeavesWhatTheTwoCommandsLeave) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    LayOut(c);
-    const std::vector<CommandResult> one_click = Install(InstallCommand::kAll);
-    const testing::Tree one_click_files = Files();
-    LayOut(c);
-    std::vector<CommandResult> two_commands = TwoCommands();
-    // The one-click install also names the DZH import's files as not
-    // installed when its Orvane import fails.
-    ASSERT_FALSE(one_click.empty());
-    if (one_click.front().outcome == CommandOutcome::kFailed) {
-      two_commands.front().not_installed = one_click.front().not_installed;
+  for (const DayConflict conflict : {DayConflict::kKeepFirst, DayConflict::kOverwriteDifferent}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (conflict == DayConflict::kOverwriteDifferent ? ", corrected" : ""));
+      LayOut(c);
+      const std::vector<CommandResult> one_click = Install(InstallCommand::kAll, conflict);
+      const testing::Tree one_click_files = Files();
+      LayOut(c);
+      std::vector<CommandResult> two_commands = TwoCommands(conflict);
+      // The one-click install also names the DZH import's files as not
+      // installed when its Orvane import fails.
+      ASSERT_FALSE(one_click.empty());
+      if (one_click.front().outcome == CommandOutcome::kFailed) {
+        two_commands.front().not_installed = one_click.front().not_installed;
+      }
+      EXPECT_EQ(Describe(one_click), Describe(two_commands));
+      EXPECT_EQ(one_click_files, Files());
     }
-    EXPECT_EQ(Describe(one_click), Describe(two_commands));
-    const testing::Tree two_command_files = Files();
-    EXPECT_EQ(one_click_files, two_command_files);
   }
 }
 
