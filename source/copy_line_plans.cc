@@ -77,7 +77,7 @@ void CopyLinePlans::Add(std::u16string_view line, const LinePlan& orvane,
   // the DZH value field is that same text and converts alike.
   uint32_t bits = 0;
   bool value_empty = false;
-  if (dzh.value == fields.value) {
+  if (SameText(dzh.value, fields.value)) {
     bits = BitsOf(orvane.value.value);
     value_empty = orvane.value_empty;
   } else {
@@ -142,7 +142,7 @@ uint32_t CopyLinePlans::NameNumber(std::u16string_view code) {
   // followed it last time.
   const auto matches = [&](uint32_t number) {
     const std::u16string& name = names_[number].record_name;
-    return std::u16string_view(name).substr(0, name.size() - 4) == code;
+    return SameText(std::u16string_view(name).substr(0, name.size() - 4), code);
   };
   if (last_name_ != UINT32_MAX) {
     if (matches(last_name_)) return last_name_;
