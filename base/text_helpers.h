@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace velmora {
 
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// `a == b`, the units compared as bytes in one call: the standard compare
+// of UTF-16 text goes unit by unit, and record file names are compared
+// for every line of an install.
+inline bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 // True when `text` is one or more ASCII digits.
 bool AllAsciiDigits(std::u16string_view text);
 

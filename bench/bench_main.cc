@@ -2,14 +2,15 @@
 // rule (the reference) and against the least work that leaves the same bytes
 // (the floor), on workloads it generates in a temporary folder, and checks
 // that the engine's files equal the floor's byte for byte and its record
-// files the reference's. Then it times `velmora-install show` on a record
+// files the reference's; the whole market (5,000 stocks x 2,500 days) by
+// one-click install is timed against the floor alone. Then it times `velmora-install show` on a record
 // file of 10,000,000 records (bench/show_bench.h), the lookup of one stock
 // by its code among 5,000 stocks in 10 series (bench/lookup_bench.h), and
 // natively the undo of the backfill (bench/undo_bench.h) and the journal of
 // ten years of evenings (bench/journal_bench.h). Exits 1 when an
 // output is wrong or a target is missed (bench/targets.h), naming it.
 //
-//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--journal]
+//   velmora_bench [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] [--journal] [--market]
 //                 [--windows BUILD]
 //     --small    a tenth of the stocks and days, for profiling runs
 //     --stock-rows  only the stock window's rows (bench/stock_rows_bench.h)
@@ -18,6 +19,7 @@
 //     --look     only the look row: the daily install without and with the
 //                look before it (bench/look_bench.h)
 //     --journal  only the journal rows (bench/journal_bench.h)
+//     --market   only the whole market's one-click install
 //     --keep     leave the work folder in place and print its path
 //     --windows  time the Windows programs of the build folder BUILD under
 //                Wine instead (velmora-install.exe against velmora_floor.exe);
@@ -63,12 +65,18 @@ constexpr double kMb = 1024.0 * 1024.0;
 constexpr double kMinReferenceSpeedup = 100;
 constexpr double kMinDailyReferenceSpeedup = 2;
 // The most an install may take, in times the floor's time: natively every
-// workload; under Wine the daily install and the one-click ones.
+// workload, the one-click backfill and the whole market closer; under Wine
+// the daily install and the one-click ones.
 constexpr double kNativeFloorLimit = 2.5;
+constexpr double kNativeOneClickFloorLimit = 1.3;
 constexpr double kWineDailyFloorLimit = 1.5;
-constexpr double kWineOneClickFloorLimit = 2;
+constexpr double kWineOneClickFloorLimit = 1.2;
+constexpr double kWholeMarketFloorLimit = 1.3;
 constexpr double kMemorySourceFactor = 3;
 constexpr double kMemoryAllowanceMb = 64;
+// The whole market's one-click install, natively and under Wine: at most
+// this peak, whatever the size of its source file.
+constexpr double kWholeMarketPeakLimitMb = 300;
 constexpr int kRepeats = 3;  // runs of the engine and the floor; the best counts
 // show, natively: at most this peak, at least this many records a second,
 // whatever the size of the file.
@@ -89,9 +97,17 @@ struct Sizes {
   size_t lookup_stocks;    // in each series the lookup looks in
   size_t undo_daily_stocks;  // the daily install the undo rows take back
   size_t journal_entries;    // daily one-click entries of backfill_stocks stocks
+  size_t market_stocks;      // the whole market's stocks, each with
+  size_t market_days;        // this many days
 };
-constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000, 1000, 2500};
-constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500, 100, 250};
+constexpr Sizes kFullSizes{5000, 2500, 1000, 2500, 50, 10000000, 5000, 1000, 2500, 5000, 2500};
+constexpr Sizes kSmallSizes{500, 250, 100, 250, 10, 1000000, 500, 100, 250, 500, 250};
+
+// The rows' names, where a target depends on the row.
+const std::string kDailyRow = "daily";
+const std::string kBackfillOneClickRow = "backfill (one-click)";
+const std::string kRerunOneClickRow = "re-run (one-click)";
+const std::string kWholeMarketOneClickRow = "whole market (one-click)";
 
 double TimeSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -112,6 +128,9 @@ struct Row {
   // The target: at least this many times as fast as the reference; NAN
   // where the reference's time is not a target (under Wine).
   double min_reference_speedup = NAN;
+  // The memory target: at most this peak; NAN for under 3 × the source +
+  // 64 MB, natively only.
+  double peak_limit_mb = NAN;
 };
 
 struct Report {
@@ -134,13 +153,21 @@ struct Bench {
   Report report;
 
   double FloorLimit(const std::string& workload) const {
-    if (!windows) return kNativeFloorLimit;
-    return workload == "daily" ? kWineDailyFloorLimit : kWineOneClickFloorLimit;
+    if (workload == kWholeMarketOneClickRow) return kWholeMarketFloorLimit;
+    if (!windows) {
+      return workload == kBackfillOneClickRow ? kNativeOneClickFloorLimit : kNativeFloorLimit;
+    }
+    return workload == kDailyRow ? kWineDailyFloorLimit : kWineOneClickFloorLimit;
+  }
+  // Natively the source-based limit holds for every row besides; under Wine
+  // only this one, Wine's own memory being small beside it.
+  double PeakLimitMb(const std::string& workload) const {
+    return workload == kWholeMarketOneClickRow ? kWholeMarketPeakLimitMb : NAN;
   }
   // A native reference timed against a Wine process would say nothing.
   double MinReferenceSpeedup(const std::string& workload) const {
     if (windows) return NAN;
-    return workload == "daily" ? kMinDailyReferenceSpeedup : kMinReferenceSpeedup;
+    return workload == kDailyRow ? kMinDailyReferenceSpeedup : kMinReferenceSpeedup;
   }
 };
 
@@ -202,7 +229,13 @@ std::string Seconds(double seconds) {
 }
 
 double MemoryLimitMb(const Row& row) {
+  if (!std::isnan(row.peak_limit_mb)) return row.peak_limit_mb;
   return kMemorySourceFactor * row.source_mb + kMemoryAllowanceMb;
+}
+
+// A figure, or "–" where it was not measured.
+std::string OrDash(double value, const std::string& text) {
+  return std::isnan(value) ? std::string("–") : text;
 }
 
 // The engine's folder must hold exactly the floor's files and bytes.
@@ -334,39 +367,49 @@ void RunDaily(const std::string& work, Bench& bench) {
                                   bench.MinReferenceSpeedup("daily")});
 }
 
-// One-click installs of the backfill by the engine and the floor (best of
-// kRepeats) and by the reference on its sample (once). Adds an Orvane row
-// where that part is timed apart, and a one-click row.
+// One-click installs of a workload by the engine and the floor (best of
+// kRepeats) and, given a `reference` folder, by the reference on its
+// sample (once). Adds an Orvane row where that part is timed apart, and a
+// one-click row.
 void RunOneClick(Bench& bench, const std::string& workload, const EngineAndFloor& folders,
-                 const InstallFolders& reference, const std::string& name, uint64_t lines,
+                 const InstallFolders* reference, const std::string& name, uint64_t lines,
                  uint64_t sample_lines, double source_mb, uint64_t expected_records,
                  const std::function<void()>& reset) {
   const Measured best = MeasureEngineAndFloor(bench, workload, EngineCommand::kOneClick, folders,
                                               name, expected_records, reset);
-  uint64_t reference_lines = 0;
-  const double reference_orvane =
-      TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(reference, name); });
-  const double reference_dzh =
-      TimeSeconds([&] { reference_lines += LineByLineDzhImport(reference, "DZH_" + name); });
-  if (reference_lines != 2 * sample_lines) {
-    throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
-                     " lines, expected " + WithCommas(2 * sample_lines));
+  double reference_orvane = NAN;
+  double reference_dzh = NAN;
+  double reference_scale = NAN;
+  if (reference != nullptr) {
+    uint64_t reference_lines = 0;
+    reference_orvane =
+        TimeSeconds([&] { reference_lines += LineByLineOrvaneImport(*reference, name); });
+    reference_dzh =
+        TimeSeconds([&] { reference_lines += LineByLineDzhImport(*reference, "DZH_" + name); });
+    if (reference_lines != 2 * sample_lines) {
+      throw BenchError(workload + ": the reference read " + WithCommas(reference_lines) +
+                       " lines, expected " + WithCommas(2 * sample_lines));
+    }
+    reference_scale = static_cast<double>(lines) / static_cast<double>(sample_lines);
   }
-  const double reference_scale = static_cast<double>(lines) / static_cast<double>(sample_lines);
 
   VerifyAgainstFloor(workload, folders.engine, folders.floor, bench.report);
-  VerifyAgainstReference(workload, folders.engine, reference, bench.report);
+  if (reference != nullptr) VerifyAgainstReference(workload, folders.engine, *reference, bench.report);
+  const auto speedup = [&](const std::string& row) {
+    return reference != nullptr ? bench.MinReferenceSpeedup(row) : NAN;
+  };
   if (!std::isnan(best.engine_orvane)) {
     const std::string row = workload + " (Orvane)";
-    bench.report.rows.push_back(
-        Row{row, lines, best.engine_orvane, reference_orvane * reference_scale, best.floor_orvane,
-            bench.FloorLimit(row), best.peak_orvane_mb, source_mb, bench.MinReferenceSpeedup(row)});
+    bench.report.rows.push_back(Row{row, lines, best.engine_orvane,
+                                    reference_orvane * reference_scale, best.floor_orvane,
+                                    bench.FloorLimit(row), best.peak_orvane_mb, source_mb,
+                                    speedup(row), bench.PeakLimitMb(row)});
   }
   const std::string row = workload + " (one-click)";
   bench.report.rows.push_back(Row{row, 2 * lines, best.engine_total,
                                   (reference_orvane + reference_dzh) * reference_scale,
                                   best.floor_total, bench.FloorLimit(row), best.peak_mb, source_mb,
-                                  bench.MinReferenceSpeedup(row)});
+                                  speedup(row), bench.PeakLimitMb(row)});
 }
 
 // 1,000 stocks x 2,500 days into empty folders by one-click install, then
@@ -411,7 +454,7 @@ void RunBackfillAndRerun(const std::string& work, Bench& bench) {
       CreateFolders(each->dzh);
     }
   };
-  RunOneClick(bench, "backfill", folders, reference, name, lines, sample_lines, source_mb,
+  RunOneClick(bench, "backfill", folders, &reference, name, lines, sample_lines, source_mb,
               2 * lines, empty_folders);
   const double copy_mb = static_cast<double>(FileSize(folders.engine.source + "DZH_" + name)) / kMb;
   report.notes.push_back("backfill: source " + Fixed(source_mb, 1) + " MB, its DZH_ copy " +
@@ -419,13 +462,57 @@ void RunBackfillAndRerun(const std::string& work, Bench& bench) {
 
   const auto before_orvane = TreeFingerprint(folders.engine.orvane);
   const auto before_dzh = TreeFingerprint(folders.engine.dzh);
-  RunOneClick(bench, "re-run", folders, reference, name, lines, sample_lines, source_mb, 0, [] {});
+  RunOneClick(bench, "re-run", folders, &reference, name, lines, sample_lines, source_mb, 0, [] {});
   if (TreeFingerprint(folders.engine.orvane) != before_orvane ||
       TreeFingerprint(folders.engine.dzh) != before_dzh) {
     throw BenchError("re-run: the engine changed a record file");
   }
   report.notes.push_back("re-run: all " + WithCommas(before_orvane.size() + before_dzh.size()) +
                          " record files unchanged, nothing new found");
+}
+
+// The whole market, 5,000 stocks x 2,500 days in one source file, into
+// empty folders by one-click install: the size of a ten-year backfill of
+// every stock, where what an install holds in memory shows. No reference:
+// its line-by-line rule would take hours here; the floor's bytes check the
+// engine's.
+void RunWholeMarket(const std::string& work, Bench& bench) {
+  const Sizes& sizes = bench.sizes;
+  const std::string name = "1market.txt";
+  const std::vector<Stock> stocks = MakeStocks(sizes.market_stocks);
+  const std::vector<uint32_t> days = TradingDaysUntil(sizes.market_days, 2026, 1, 2);
+  const uint64_t lines = stocks.size() * days.size();
+  const EngineAndFloor folders{MakeInstallFolders(work + "/market/engine"),
+                               MakeInstallFolders(work + "/market/floor")};
+  double source_mb = 0;
+  {
+    const std::string source = OrvaneSource(stocks, days);
+    source_mb = static_cast<double>(source.size()) / kMb;
+    WriteWholeFile(folders.engine.source + name, source);
+    WriteWholeFile(folders.floor.source + name, source);
+  }
+  // Each run's journal goes too: three of them would fill the disk with
+  // what no later run reads.
+  const auto empty_folders = [&] {
+    for (const InstallFolders* each : {&folders.engine, &folders.floor}) {
+      std::filesystem::remove_all(each->orvane);
+      std::filesystem::remove_all(each->dzh);
+      std::filesystem::remove(each->source + "DZH_" + name);
+      std::filesystem::remove_all(each->root + "-journal");
+      std::filesystem::remove_all(each->root + "-location");
+      CreateFolders(each->orvane);
+      CreateFolders(each->dzh);
+    }
+  };
+  RunOneClick(bench, "whole market", folders, nullptr, name, lines, 0, source_mb, 2 * lines,
+              empty_folders);
+  const double copy_mb = static_cast<double>(FileSize(folders.engine.source + "DZH_" + name)) / kMb;
+  bench.report.notes.push_back(
+      "whole market: " + WithCommas(stocks.size()) + " stocks × " + WithCommas(days.size()) +
+      " days in one source file of " + Fixed(source_mb, 1) + " MB, its DZH_ copy " +
+      Fixed(copy_mb, 1) + " MB; no reference (its line-by-line rule would take hours); the "
+      "peak is at most " + Fixed(kWholeMarketPeakLimitMb, 0) + " MB whatever the source's size");
+  empty_folders();  // 2 GB the later rows do not need
 }
 
 std::string CpuModel() {
@@ -443,10 +530,13 @@ void PrintNativeTable(const Report& report) {
       "peak MB | source MB | limit MB |\n"
       "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Row& row : report.rows) {
-    std::printf("| %s | %s | %s | %s | %s | %s× | %s× | %s | %s | %s |\n", row.workload.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s× | %s | %s | %s |\n", row.workload.c_str(),
                 WithCommas(row.lines).c_str(), Seconds(row.engine_seconds).c_str(),
-                Seconds(row.reference_seconds).c_str(), Seconds(row.floor_seconds).c_str(),
-                Fixed(row.reference_seconds / row.engine_seconds, 0).c_str(),
+                OrDash(row.reference_seconds, Seconds(row.reference_seconds)).c_str(),
+                Seconds(row.floor_seconds).c_str(),
+                OrDash(row.reference_seconds,
+                       Fixed(row.reference_seconds / row.engine_seconds, 0) + "×")
+                    .c_str(),
                 Fixed(row.engine_seconds / row.floor_seconds, 2).c_str(),
                 Fixed(row.peak_mb, 1).c_str(), Fixed(row.source_mb, 2).c_str(),
                 Fixed(MemoryLimitMb(row), 1).c_str());
@@ -568,13 +658,19 @@ void JudgeTargets(const Bench& bench, Targets& targets) {
                         Seconds(kUndoLimitSeconds) + " s)");
     }
   }
-  if (bench.windows) return;  // Wine's own memory would dominate the figure
   for (const Row& row : report.rows) {
-    targets.Check(row.peak_mb < MemoryLimitMb(row),
-                  row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (under 3 × " +
-                      Fixed(row.source_mb, 2) +
-                      " MB source + 64 MB = " + Fixed(MemoryLimitMb(row), 1) + " MB)");
+    // Under Wine its own memory would dominate a figure of the source's size.
+    if (bench.windows && std::isnan(row.peak_limit_mb)) continue;
+    const std::string limit =
+        std::isnan(row.peak_limit_mb)
+            ? "under 3 × " + Fixed(row.source_mb, 2) + " MB source + 64 MB = " +
+                  Fixed(MemoryLimitMb(row), 1) + " MB"
+            : "at most " + Fixed(row.peak_limit_mb, 0) + " MB";
+    const bool met = std::isnan(row.peak_limit_mb) ? row.peak_mb < MemoryLimitMb(row)
+                                                   : row.peak_mb <= row.peak_limit_mb;
+    targets.Check(met, row.workload + " peaks at " + Fixed(row.peak_mb, 1) + " MB (" + limit + ")");
   }
+  if (bench.windows) return;
   for (const ShowRow& row : report.show_rows) {
     const double speed = static_cast<double>(row.records) / row.seconds;
     targets.Check(speed >= kShowMinRecordsPerSecond,
@@ -623,7 +719,8 @@ struct OnlyRows {
   bool undo = false;
   bool look = false;
   bool journal = false;
-  bool any() const { return lookup || undo || look || journal; }
+  bool market = false;
+  bool any() const { return lookup || undo || look || journal || market; }
 };
 
 int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) {
@@ -661,6 +758,9 @@ int Run(bool small, bool keep, OnlyRows only, const std::string& windows_build) 
   if (!only.any()) {
     RunDaily(work.path(), bench);
     RunBackfillAndRerun(work.path(), bench);
+  }
+  if (!only.any() || only.market) RunWholeMarket(work.path(), bench);
+  if (!only.any()) {
     bench.report.show_rows = RunShowBench(work.path() + "/show", show_program, sizes.show_records,
                                           kRepeats, bench.report.notes);
   }
@@ -757,12 +857,14 @@ int main(int argc, char** argv) {
       only.look = true;
     } else if (arg == "--journal") {
       only.journal = true;
+    } else if (arg == "--market") {
+      only.market = true;
     } else if (arg == "--windows" && i + 1 < argc && argv[i + 1][0] != '\0') {
       windows_build = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--small] [--keep] [--lookup] [--undo] [--stock-rows] [--look] "
-                   "[--journal] [--windows BUILD]\n",
+                   "[--journal] [--market] [--windows BUILD]\n",
                    argv[0]);
       return 2;
     }

@@ -1,7 +1,10 @@
 #include "install/import_commands.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text_helpers.h"
@@ -13,6 +16,7 @@
 #include "os/os_texts.h"
 #include "records/day_record_files.h"
 #include "records/summary_texts.h"
+#include "source/copy_line_plans.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
@@ -43,6 +47,65 @@ CommandResult& WithOsError(CommandResult& result, std::u16string path, int code)
   return result;
 }
 
+// The text copies the Orvane import of a one-click install wrote whole in
+// this run, each with its lines as the DZH import plans them, until the DZH
+// import takes them: so that it need not read and parse them back.
+class WrittenCopies {
+ public:
+  explicit WrittenCopies(Os& os) : fold_case_(os.PathsIgnoreLetterCase()) {}
+
+  void Keep(const std::u16string& path, uint64_t length, std::unique_ptr<CopyLinePlans> lines) {
+    copies_[Key(path)] = Written{length, std::move(lines)};
+  }
+  // The lines of the copy at `path`, once, when this run wrote it and the
+  // file is still as long as it was written; else null. One changed since
+  // (between the two imports the window shows the first one's box) is read
+  // as any copy is. A copy that cannot be opened or read to tell sets
+  // `error` and `part`, as the reading of it would fail.
+  std::unique_ptr<CopyLinePlans> Take(Os& os, const std::u16string& path, Error& error,
+                                      FailedPart& part) {
+    const auto found = copies_.find(Key(path));
+    if (found == copies_.end()) return nullptr;
+    Written written = std::move(found->second);
+    copies_.erase(found);
+    // A handle of its own: after ReadAt the reader's position would be
+    // unspecified.
+    Result<std::unique_ptr<ReadableFile>> file = os.OpenForReading(path);
+    if (!file.ok()) {
+      error = file.error;
+      part = FailedPart::kSourceFile;
+      return nullptr;
+    }
+    char byte = 0;
+    bool as_long = true;
+    for (const uint64_t offset : {written.length - 1, written.length}) {
+      if (offset == UINT64_MAX) continue;  // an empty copy has no last byte
+      const Result<size_t> read = file.value->ReadAt(offset, &byte, 1);
+      if (!read.ok()) {
+        error = read.error;
+        part = FailedPart::kSourceRead;
+        return nullptr;
+      }
+      as_long = as_long && read.value == (offset < written.length ? 1u : 0u);
+    }
+    return as_long ? std::move(written.lines) : nullptr;
+  }
+
+ private:
+  struct Written {
+    uint64_t length = 0;
+    std::unique_ptr<CopyLinePlans> lines;
+  };
+
+  std::u16string Key(std::u16string path) const {
+    if (fold_case_) FoldAsciiCase(path);
+    return path;
+  }
+
+  bool fold_case_;
+  std::unordered_map<std::u16string, Written> copies_;
+};
+
 // What a command knows while it runs: its inputs, and how far it has come.
 class CommandRun {
  public:
@@ -69,6 +132,10 @@ class CommandRun {
   // failure is the journal's, not the record file's.
   void NoteJournalRefusal() { journal_refused_ = true; }
   bool journal_refused() const { return journal_refused_; }
+  // In a one-click install: the copies the Orvane import writes, kept for
+  // the DZH import after it; else null.
+  WrittenCopies* written_copies() const { return written_copies_; }
+  void KeepWrittenCopies(WrittenCopies* copies) { written_copies_ = copies; }
 
   void CountLine(size_t files_done, size_t files_total) {
     ++file_lines_;
@@ -116,6 +183,7 @@ class CommandRun {
   InstallSummary summary_;
   uint64_t lines_ = 0;
   bool journal_refused_ = false;
+  WrittenCopies* written_copies_ = nullptr;
   uint64_t file_lines_ = 0;  // of the source file being installed
   const char16_t* label_ = u"";
   size_t file_index_ = 0;
@@ -151,12 +219,16 @@ std::vector<std::u16string> SelectFiles(Os& os, const std::vector<std::u16string
 }
 
 // A source file that cannot be opened (kSourceFile) or read (kSourceRead).
+CommandResult ReaderFailure(const CommandRun& run, const Error& error, const std::u16string& name,
+                            FailedPart part) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, name);
+  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, error), name);
+  At(failure, part);
+  return WithOsError(failure, path, error.code);
+}
 CommandResult ReaderFailure(const CommandRun& run, const TextReader& reader,
                             const std::u16string& name, FailedPart part) {
-  const std::u16string path = SourcePath(run.folders().SourceDir, name);
-  CommandResult failure = Failure(TextFileMessage(FileVerb::kOpen, path, reader.error()), name);
-  At(failure, part);
-  return WithOsError(failure, path, reader.error().code);
+  return ReaderFailure(run, reader.error(), name, part);
 }
 
 // A text copy that cannot be created or written.
@@ -285,15 +357,19 @@ void NoteOddCode(CommandRun& run, const LinePlan& plan, const std::u16string& na
   if (named.size() < kNamedSkippedDays) named.push_back(NamedLine{name, line_number, plan.record_name});
 }
 
+// A line's failure; none when the line went through (the line loops make
+// no CommandResult for every line).
+using LineFailure = std::optional<CommandResult>;
+
 // The line's record, by the rule; a failure names what stopped it: the
 // record file (held, missing folder, broken), the key or the value.
-CommandResult InstallRecord(CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
-                            const std::u16string& name, int line_number, std::u16string_view line) {
+LineFailure InstallRecord(CommandRun& run, DayRecordFiles& records, const LinePlan& plan,
+                          const std::u16string& name, int line_number, std::u16string_view line) {
   Error error = AddDayRecord(run.os(), records, plan.record_name, plan.key, plan.value,
                              plan.value_empty);
   if (!error.failed()) {
     NoteOddCode(run, plan, name, line_number);
-    return CommandResult{};
+    return std::nullopt;
   }
   const bool key_failed = !plan.key.ok() && error.message == plan.key.error.message;
   const bool value_failed =
@@ -313,11 +389,12 @@ CommandResult InstallRecord(CommandRun& run, DayRecordFiles& records, const Line
 
 // Hands each accepted line of a source file, with its line number, to
 // `install_line`; the first failure ends the reading.
+// `line_number` is that of the line before the reader's next one.
 template <typename InstallLine>
 CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std::u16string& name,
-                                  size_t index, size_t total, InstallLine&& install_line) {
+                                  size_t index, size_t total, InstallLine&& install_line,
+                                  int line_number = 0) {
   std::u16string line;
-  int line_number = 0;
   while (reader.NextLine(line)) {
     ++line_number;
     run.CountLine(index, total);
@@ -326,8 +403,8 @@ CommandResult ForEachAcceptedLine(CommandRun& run, TextReader& reader, const std
       if (line_number == 1 && IsHeaderLine(line)) ++run.file_counts().header_lines;
       continue;
     }
-    CommandResult result = install_line(line, line_number);
-    if (result.outcome == CommandOutcome::kFailed) return result;
+    LineFailure failure = install_line(line, line_number);
+    if (failure) return std::move(*failure);
   }
   if (reader.error().code != 0) return ReaderFailure(run, reader, name, FailedPart::kSourceRead);
   return CommandResult{};
@@ -366,11 +443,15 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
 
   DayRecordFiles records(run.os(), user_folder + u"\\", run.conflict(), run.written_days());
   JournalEachNewRecordFile(run, records, folder_was_there);
+  std::unique_ptr<CopyLinePlans> copy_lines;
+  if (run.written_copies() != nullptr) copy_lines = std::make_unique<CopyLinePlans>();
   LinePlan plan;
   CommandResult result = ForEachAcceptedLine(
-      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
+      run, reader, name, index, total,
+      [&](std::u16string_view line, int line_number) -> LineFailure {
         PlanOrvaneLine(line, run.conversions(), plan);
         if (!copy.WriteLine(plan.copy_line)) return CopyFailure(run, copy, name, line_number, line);
+        if (copy_lines != nullptr) copy_lines->Add(line, plan, run.conversions());
         if (plan.market_refused) {
           return RefusedField(name, line_number, line, kMarketFieldLabel, plan.market,
                               FailedPart::kMarket);
@@ -381,7 +462,48 @@ CommandResult InstallOrvaneFile(CommandRun& run, const std::u16string& name, siz
         }
         return InstallRecord(run, records, plan, name, line_number, line);
       });
-  return EndSourceFile(run, records, std::move(result), name, &copy, copy_path);
+  result = EndSourceFile(run, records, std::move(result), name, &copy, copy_path);
+  if (copy_lines != nullptr && result.outcome != CommandOutcome::kFailed && copy.placed()) {
+    run.written_copies()->Keep(copy_path, copy.bytes_written(), std::move(copy_lines));
+  }
+  return result;
+}
+
+// Line `line_number` of the text file at `path`, read again for the
+// explanation of a failure at it.
+std::u16string LineOfFile(Os& os, const std::u16string& path, int line_number) {
+  TextReader reader(os, path);
+  std::u16string line;
+  for (int number = 1; number <= line_number; ++number) {
+    if (!reader.NextLine(line)) return std::u16string();
+  }
+  return line;
+}
+
+// Installs the lines of a copy this run's Orvane import wrote, as it kept
+// them; where it did not keep them all, the rest is read from the copy by
+// `reader`, past the lines kept, and installed by `install_line`.
+template <typename InstallLine>
+CommandResult InstallKeptLines(CommandRun& run, DayRecordFiles& records, CopyLinePlans& kept,
+                               TextReader& reader, const std::u16string& name, size_t index,
+                               size_t total, InstallLine&& install_line) {
+  const std::u16string path = SourcePath(run.folders().SourceDir, name);
+  LinePlan plan;
+  int line_number = 0;
+  while (kept.Next(plan)) {
+    ++line_number;
+    run.CountLine(index, total);
+    LineFailure failure = InstallRecord(run, records, plan, name, line_number, {});
+    if (failure) {
+      failure->line = LineOfFile(run.os(), path, line_number);
+      return std::move(*failure);
+    }
+  }
+  if (kept.complete()) return CommandResult{};
+  std::u16string line;
+  for (uint64_t skipped = 0; skipped < kept.size() && reader.NextLine(line); ++skipped) {
+  }
+  return ForEachAcceptedLine(run, reader, name, index, total, install_line, line_number);
 }
 
 // Installs one DZH source file as one data series.
@@ -403,15 +525,26 @@ CommandResult InstallDzhFile(CommandRun& run, const std::u16string& name, size_t
   DayRecordFiles records(run.os(), series_folder, run.conflict(), run.written_days());
   JournalEachNewRecordFile(run, records, folder_was_there);
   LinePlan plan;
-  CommandResult result = ForEachAcceptedLine(
-      run, reader, name, index, total, [&](std::u16string_view line, int line_number) {
-        PlanDzhLine(line, run.conversions(), plan);
-        if (plan.code_refused) {
-          return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code,
-                              FailedPart::kCode);
-        }
-        return InstallRecord(run, records, plan, name, line_number, line);
-      });
+  const auto install_line = [&](std::u16string_view line, int line_number) -> LineFailure {
+    PlanDzhLine(line, run.conversions(), plan);
+    if (plan.code_refused) {
+      return RefusedField(name, line_number, line, kCodeFieldLabel, plan.code, FailedPart::kCode);
+    }
+    return InstallRecord(run, records, plan, name, line_number, line);
+  };
+  std::unique_ptr<CopyLinePlans> kept;
+  Error look_error;
+  FailedPart look_part = FailedPart::kSourceFile;
+  if (run.written_copies() != nullptr) {
+    kept = run.written_copies()->Take(run.os(), SourcePath(source_dir, name), look_error,
+                                      look_part);
+  }
+  CommandResult result =
+      look_error.code != 0 ? ReaderFailure(run, look_error, name, look_part)
+      : kept != nullptr
+          ? InstallKeptLines(run, records, *kept, reader, name, index, total, install_line)
+          : ForEachAcceptedLine(run, reader, name, index, total, install_line);
+  kept.reset();
   return EndSourceFile(run, records, std::move(result), name);
 }
 
@@ -576,7 +709,12 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
     on_outcome(settings);
     return;
   }
-  CommandResult orvane = RunOrvaneImport(folders, conversions, os, options);
+  // The DZH import takes the lines of the copies the Orvane import writes
+  // from it, rather than read them back.
+  WrittenCopies written_copies(os);
+  CommandRun orvane_run(folders, conversions, os, options);
+  orvane_run.KeepWrittenCopies(&written_copies);
+  CommandResult orvane = RunRecorded(orvane_run, kOrvaneImport);
   if (orvane.outcome == CommandOutcome::kFailed && !orvane.source_file.empty()) {
     // Nor does the DZH import run: its source files, the text copies
     // written so far among them, are not installed either.
@@ -587,7 +725,9 @@ void RunOneClickInstall(const FolderSettings& folders, const ConversionSettings&
   }
   on_outcome(orvane);
   if (orvane.outcome == CommandOutcome::kFailed) return;
-  on_outcome(RunDzhImport(folders, conversions, os, options));
+  CommandRun dzh_run(folders, conversions, os, options);
+  dzh_run.KeepWrittenCopies(&written_copies);
+  on_outcome(RunRecorded(dzh_run, kDzhImport));
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "os/os_texts.h"
 #include "records/record_append.h"
@@ -242,9 +243,9 @@ DayRecordFiles::File* DayRecordFiles::Find(std::u16string_view name) {
   // order each day: the file is mostly the last line's, or the one that
   // followed it last time.
   if (last_file_ != nullptr) {
-    if (name == last_file_->name) return last_file_;
+    if (SameText(name, last_file_->name)) return last_file_;
     File* next = last_file_->next;
-    if (next != nullptr && name == next->name) {
+    if (next != nullptr && SameText(name, next->name)) {
       last_file_ = next;
       return next;
     }

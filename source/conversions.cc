@@ -232,6 +232,41 @@ std::optional<double> ToDouble(const DecimalNumber& number) {
   return value;
 }
 
+// The usual value text in one pass: an optional sign, then at most 15
+// digits with at most one decimal separator among them, nothing else. The
+// digits and the power of ten are exact doubles, so the one division
+// rounds to the same double ToDouble gives. nullopt for any other text.
+std::optional<double> ToDoublePlainly(std::u16string_view text, char16_t separator) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;  // 10^15 < 2^53
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
+    negative = text[pos] == u'-';
+    ++pos;
+  }
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the separator; -1 before it
+  for (; pos < text.size(); ++pos) {
+    const char16_t c = text[pos];
+    if (IsAsciiDigit(c)) {
+      if (++count > kMaxDigits) return std::nullopt;
+      digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == separator && fraction < 0) {
+      fraction = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const double magnitude = fraction > 0 ? static_cast<double>(digits) / kPowersOfTen[fraction]
+                                        : static_cast<double>(digits);
+  return negative ? -magnitude : magnitude;
+}
+
 // Doubles from here up round to infinity as floats: FLT_MAX plus half its
 // last place, the halfway point rounding to the even neighbour 2^128.
 constexpr double kFloatOverflowEdge = 0x1.ffffffp+127;
@@ -253,9 +288,9 @@ Result<uint32_t> ConvertIntegerKey(std::u16string_view text) {
 
 Result<float> ConvertValue(std::u16string_view text,
                               const ConversionSettings& settings) {
+  std::optional<double> value = ToDoublePlainly(text, settings.decimal_separator);
   DecimalNumber number;
-  std::optional<double> value;
-  if (ParseDecimalNumber(text, settings.decimal_separator, number)) {
+  if (!value && ParseDecimalNumber(text, settings.decimal_separator, number)) {
     value = ToDouble(number);
   }
   if (!value) {

@@ -1,5 +1,7 @@
 #include "source/line_layouts.h"
 
+#include <algorithm>
+
 #include "base/text_helpers.h"
 #include "source/source_files.h"
 
@@ -11,16 +13,26 @@ OrvaneFields SplitOrvaneLine(std::u16string_view line) {
 }
 
 void AssignOrvaneCopyLine(const OrvaneFields& fields, std::u16string& line) {
-  line.assign(fields.market == u"0" ? u"sz" : u"sh");
-  line += fields.code;
-  line += u'\t';
-  line += Slice(fields.date, 1, 4);
-  line += u'-';
-  line += Slice(fields.date, 5, 2);
-  line += u'-';
-  line += LastTwo(fields.date);
-  line += u'\t';
-  line += fields.value;
+  // Sized once and filled, the buffer reused from line to line.
+  const std::u16string_view year = Slice(fields.date, 1, 4);
+  const std::u16string_view month = Slice(fields.date, 5, 2);
+  const std::u16string_view day = LastTwo(fields.date);
+  line.resize(2 + fields.code.size() + 1 + year.size() + 1 + month.size() + 1 + day.size() + 1 +
+              fields.value.size());
+  char16_t* out = &line[0];
+  const auto put = [&out](std::u16string_view part) {
+    out = std::copy(part.begin(), part.end(), out);
+  };
+  put(fields.market == u"0" ? u"sz" : u"sh");
+  put(fields.code);
+  *out++ = u'\t';
+  put(year);
+  *out++ = u'-';
+  put(month);
+  *out++ = u'-';
+  put(day);
+  *out++ = u'\t';
+  put(fields.value);
 }
 
 std::u16string OrvaneCopyLine(const OrvaneFields& fields) {

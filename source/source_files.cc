@@ -68,18 +68,11 @@ std::u16string LeadingDigits(std::u16string_view text) {
   return std::u16string(text.substr(0, end));
 }
 
-std::u16string_view Slice(std::u16string_view line, int p, int n) {
-  const size_t start = p < 1 ? 0 : static_cast<size_t>(p) - 1;
-  if (start >= line.size() || n <= 0) return {};
-  return line.substr(start, static_cast<size_t>(n));
-}
-
-std::u16string_view LastTwo(std::u16string_view field) {
-  return field.size() < 2 ? field : field.substr(field.size() - 2);
-}
-
-bool PassesLineGate(std::u16string_view line) {
-  return line.size() >= 8 && IsAsciiDigit(line[2]);
+bool ReadsBackAsWritten(std::u16string_view line) {
+  for (const char16_t c : line) {
+    if (c >= 0x80 || c == u'\n' || c == u'\r' || c == u'\x1A') return false;
+  }
+  return true;
 }
 
 class TextReader::Impl {
@@ -236,14 +229,18 @@ void TextReader::Impl::AppendUtf16Units(const char* data, size_t size) {
 }
 
 void TextReader::Impl::DecodeBytes(std::u16string& line) const {
-  // Most source lines are pure ASCII: widen them without asking the system.
-  if (IsAscii(pending_bytes_)) {
-    // Element by element, so the line's buffer is reused, not reallocated.
-    line.resize(pending_bytes_.size());
-    for (size_t i = 0; i < pending_bytes_.size(); ++i) {
-      line[i] = static_cast<unsigned char>(pending_bytes_[i]);
-    }
-  } else if (encoding_ == Encoding::kUtf8) {
+  // Most source lines are pure ASCII: widened without asking the system,
+  // element by element, so the line's buffer is reused, not reallocated;
+  // the same pass tells whether they were.
+  line.resize(pending_bytes_.size());
+  unsigned char any = 0;
+  for (size_t i = 0; i < pending_bytes_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(pending_bytes_[i]);
+    any |= byte;
+    line[i] = byte;
+  }
+  if (any < 0x80) return;
+  if (encoding_ == Encoding::kUtf8) {
     line = Utf8ToUtf16(pending_bytes_);
   } else {
     line = os_.DecodeAnsi(pending_bytes_);
@@ -266,6 +263,7 @@ bool TextReader::is_open() const { return impl_ != nullptr; }
 bool TextReader::NextLine(std::u16string& line) {
   return impl_ != nullptr && impl_->NextLine(line);
 }
+
 
 TextWriter::TextWriter(Os& os, const std::u16string& path, TextPlacement placement)
     : os_(os), path_(path), placement_(placement), error_path_(path) {

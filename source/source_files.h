@@ -24,14 +24,23 @@ std::u16string LeadingDigits(std::u16string_view text);
 
 // Characters p to p+n-1 of `line`, positions from 1 (a position below 1
 // counts as 1), cut short at the end; empty when p lies beyond the end.
-std::u16string_view Slice(std::u16string_view line, int p, int n);
+// Inline: every accepted line takes several.
+inline std::u16string_view Slice(std::u16string_view line, int p, int n) {
+  const size_t start = p < 1 ? 0 : static_cast<size_t>(p) - 1;
+  if (start >= line.size() || n <= 0) return {};
+  return line.substr(start, static_cast<size_t>(n));
+}
 
 // The last two characters of a field, or the whole field when shorter.
-std::u16string_view LastTwo(std::u16string_view field);
+inline std::u16string_view LastTwo(std::u16string_view field) {
+  return field.size() < 2 ? field : field.substr(field.size() - 2);
+}
 
 // True for a source line either import uses: at least 8 characters and an
 // ASCII digit in position 3.
-bool PassesLineGate(std::u16string_view line);
+inline bool PassesLineGate(std::u16string_view line) {
+  return line.size() >= 8 && line[2] >= u'0' && line[2] <= u'9';
+}
 
 // Reads a source text file line by line. Without a byte-order mark the bytes
 // are split into lines and each line is decoded from the ANSI code page; a
@@ -59,6 +68,11 @@ class TextReader {
   std::unique_ptr<Impl> impl_;
   Error error_;
 };
+
+// True for a line that TextWriter writes and TextReader reads back as the
+// same text, whatever the code page: ASCII without the characters the
+// reader ends a line at or drops (LF, CR, Ctrl-Z).
+bool ReadsBackAsWritten(std::u16string_view line);
 
 // What a staged text file is called while it is written: a name no import
 // reads (it does not end in ".txt").
