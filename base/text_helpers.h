@@ -17,7 +17,9 @@ inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // of UTF-16 text goes unit by unit, and record file names are compared
 // for every line of an install.
 inline bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  // An empty view may hold no pointer at all, which memcmp must never see.
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 // True when `text` is one or more ASCII digits.
 bool AllAsciiDigits(std::u16string_view text);
