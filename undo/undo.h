@@ -35,7 +35,6 @@
 #include "journal/journal_reader.h"
 #include "os/os.h"
 #include "os/result.h"
-#include "undo/import_progress.h"
 
 namespace velmora {
 
