@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,9 @@ struct JournalEntry {
   // change to take back.
   bool changed_something() const;
 };
+
+// The numbers of the installs a finished undo has taken back.
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
 
 // How far an entry is read. An install writes a record-file line per
 // record file it changes, per source file, and those of a source file lie
