@@ -19,7 +19,7 @@
 #include "install/import_commands.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "install/undone_sources.h"
 #include "history/history_texts.h"
 #include "history/install_history.h"

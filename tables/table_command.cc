@@ -1,4 +1,4 @@
-#include "install/table_command.h"
+#include "tables/table_command.h"
 
 #include <utility>
 
