@@ -16,7 +16,7 @@
 #include "config/location_file.h"
 #include "config/record_folders.h"
 #include "install/install_run.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "journal/journal_format.h"
 #include "journal/journal_index.h"
 #include "journal/journal_reader.h"

@@ -18,7 +18,7 @@
 
 #include "bench/bench_data.h"
 #include "base/unicode.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 

@@ -13,7 +13,7 @@
 #include "config/location_file.h"
 #include "os/os.h"
 #include "source/conversions.h"
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora {
 

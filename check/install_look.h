@@ -16,7 +16,7 @@
 #include "check/source_check.h"
 #include "config/location_file.h"
 #include "install/import_commands.h"
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 #include "install/install_run.h"
 #include "os/os.h"
 #include "source/conversions.h"

@@ -3,7 +3,7 @@
 #include "base/unicode.h"
 #include "config/config_texts.h"
 #include "config/record_folders.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "source/line_layouts.h"
 #include "source/source_names.h"
 

@@ -25,7 +25,7 @@ std::vector<std::u16string> TableFindingLines(const FolderSettings& folders,
 
 // The tables 整理 can write waiting in the data folder, as the look before
 // installing asks about them: each .csv table, and each .txt file the
-// rule of install/table_command.h (TextFileIsTable) takes as a table.
+// rule of tables/table_command.h (TextFileIsTable) takes as a table.
 std::vector<std::u16string> WaitingTableLines(const FolderSettings& folders,
                                               const ConversionSettings& conversions, Os& os);
 

@@ -16,8 +16,8 @@
 #include "fuzz/fuzz_check.h"
 #include "source/line_layouts.h"
 #include "source/source_files.h"
-#include "source/table_convert.h"
-#include "source/table_reader.h"
+#include "tables/table_convert.h"
+#include "tables/table_reader.h"
 #include "tests/support/fake_os.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include "records/install_summary.h"
 #include "records/record_file_plan.h"
 #include "source/conversions.h"
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora {
 

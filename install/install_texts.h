@@ -11,7 +11,7 @@
 #include "config/location_file.h"
 #include "os/result.h"
 #include "records/install_summary.h"
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora {
 

@@ -14,7 +14,7 @@
 // `删除记录文件` line per file with its length and SHA-256, then the
 // `删除文件夹` line, flushed before anything goes), then the files and the
 // folder are removed. The installs that wrote those files count as taken
-// back for them (journal/removed_series.h): undo leaves them alone.
+// back for them (history/removed_series.h): undo leaves them alone.
 #pragma once
 
 #include <cstdint>

@@ -93,6 +93,20 @@ inline constexpr char16_t kRemoveCopyNoteLabel[] = u"删除副本";
 std::u16string Escaped(std::u16string_view field);
 std::u16string Unescaped(std::u16string_view field);
 
+}  // namespace journal_format
+
+// The small entries beside the installs' and undoes': a taken-back
+// install's source files moved out of the data folder (install/undone_sources.h),
+// one line each, written with InstallJournal::Note; a record folder removed
+// whole (install/remove_series.h), a line per file, then the folder.
+inline constexpr char16_t kMovedSourceLabel[] = u"移走";
+inline constexpr char16_t kMoveUndoneCommand[] = u"move undone";
+inline constexpr char16_t kRemovedRecordFileLabel[] = u"删除记录文件";
+inline constexpr char16_t kRemovedFolderLabel[] = u"删除文件夹";
+inline constexpr char16_t kRemoveSeriesCommand[] = u"remove series";
+
+namespace journal_format {
+
 // The number an entry's file name begins with; 0 when it does not.
 int EntryNumber(std::u16string_view name);
 

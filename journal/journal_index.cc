@@ -8,7 +8,6 @@
 #include "base/sha256.h"
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "journal/install_history.h"
 #include "journal/journal_format.h"
 #include "source/source_files.h"
 

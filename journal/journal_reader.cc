@@ -567,4 +567,12 @@ std::vector<JournalEntry> ReadJournal(Os& os, const std::u16string& folder, Jour
   return entries;
 }
 
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
+  std::set<int> taken;
+  for (const auto& entry : entries) {
+    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
+  }
+  return taken;
+}
+
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,11 +68,7 @@ struct JournaledDays {
 
 // A source file of a taken-back install moved out of the data folder (an
 // entry of install/undone_sources.h): the install, where it was, where it
-// went.
-// Its line's label, written with InstallJournal::Note.
-inline constexpr char16_t kMovedSourceLabel[] = u"移走";
-// The command of the entry that holds those lines.
-inline constexpr char16_t kMoveUndoneCommand[] = u"move undone";
+// went (kMovedSourceLabel lines of a kMoveUndoneCommand entry).
 struct MovedSource {
   int install = 0;
   std::u16string from;
@@ -81,11 +78,8 @@ struct MovedSource {
 // A record folder that installs made, removed whole with the record files
 // in it (an entry of install/remove_series.h): one line per file, with its
 // length and the SHA-256 of its bytes, then the folder, all written before
-// anything is removed.
-inline constexpr char16_t kRemovedRecordFileLabel[] = u"删除记录文件";
-inline constexpr char16_t kRemovedFolderLabel[] = u"删除文件夹";
-// The command of the entry that holds those lines.
-inline constexpr char16_t kRemoveSeriesCommand[] = u"remove series";
+// anything is removed (kRemovedRecordFileLabel and kRemovedFolderLabel
+// lines of a kRemoveSeriesCommand entry).
 struct RemovedRecordFile {
   std::u16string path;
   uint64_t length = 0;
@@ -142,6 +136,9 @@ struct JournalEntry {
   // change to take back.
   bool changed_something() const;
 };
+
+// The numbers of the installs a finished undo has taken back.
+std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
 
 // How far an entry is read. An install writes a record-file line per
 // record file it changes, per source file, and those of a source file lie

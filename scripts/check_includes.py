@@ -24,33 +24,35 @@ FLOORS = {
     "os": 2,            # the OS contract and its two implementations
     "config": 3,        # the location file, the folder settings, the record folders' names
     "source": 4,        # source files, names, line layouts, conversions
-    "records": 5,       # day records and the record files an install writes
-    "readback": 6,      # record files read back: show, the rows, a stock's lookup
-    "journal": 7,       # the journal, the history, the newest install
-    "undo": 8,          # taking an install back
-    "install": 9,       # the commands, the lock, the one install at a time
-    "check": 10,        # the check and the explanations
-    "app/win32": 11,    # the window side's Win32 toolkit: window base, boxes, resource ids
-    "app/jobs": 12,     # the worker thread, its jobs, progress and the taskbar button
-    "app/tool_windows": 13,  # the main window's own windows, the chart, the window undo
-    "app/main_window": 14,   # TForm1: its ids, texts, rules, picture and claim
-    "app": 15,          # main.cc, the program's entry
-    "cli": 11,          # the console installer
-    "bench": 11,        # the benchmark
-    "fuzz": 11,         # the fuzz targets
-    "tests/support": 11, # the shared fixtures, which the fuzz targets use too
-    "tests": 16,        # the tests themselves
-    "tests/cli": 16,
-    "tests/gui": 16,
-    "tests/faults": 16,
+    "tables": 5,        # a spreadsheet's table read as it is and turned into source lines
+    "records": 6,       # day records and the record files an install writes
+    "readback": 7,      # record files read back: show, the rows, a stock's lookup
+    "journal": 8,       # the journal: its format, writer, reader and index
+    "history": 9,       # the history, the newest install, what a series removal took
+    "undo": 10,         # taking an install back
+    "install": 11,      # the commands, the lock, the one install at a time
+    "check": 12,        # the check and the explanations
+    "app/win32": 13,    # the window side's Win32 toolkit: window base, boxes, resource ids
+    "app/jobs": 14,     # the worker thread, its jobs, progress and the taskbar button
+    "app/tool_windows": 15,  # the main window's own windows, the chart, the window undo
+    "app/main_window": 16,   # TForm1: its ids, texts, rules, picture and claim
+    "app": 17,          # main.cc, the program's entry
+    "cli": 13,          # the console installer
+    "bench": 13,        # the benchmark
+    "fuzz": 13,         # the fuzz targets
+    "tests/support": 13, # the shared fixtures, which the fuzz targets use too
+    "tests": 18,        # the tests themselves
+    "tests/cli": 18,
+    "tests/gui": 18,
+    "tests/faults": 18,
 }
 # Folders whose every subfolder is a floor of its own: a file in any other
 # subfolder would slip past its floor.
 FLOORED_SUBFOLDERS = {"app"}
 # Folders that may include, of the floors below them, only these.
 REACHES_ONLY = {"app/win32": {"base"}}
-ENGINE = {"base", "os", "config", "source", "records", "readback", "journal", "undo", "install",
-          "check"}
+ENGINE = {"base", "os", "config", "source", "tables", "records", "readback", "journal", "history",
+          "undo", "install", "check"}
 # The only files of the engine that reach the platform's own headers.
 PLATFORM_FILES = {"os/os_posix.cc", "os/os_win32.cc"}
 # Compiler headers, no platform's: SHA-256's instructions.

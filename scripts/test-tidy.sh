@@ -25,7 +25,7 @@ while read -r folder; do
 done < <(x86_64-w64-mingw32-g++-posix -xc++ -E -v /dev/null 2>&1 >/dev/null |
            sed -n '/^#include <...> search starts here:/,/^End of search list./p' | sed 's/^ *//')
 
-engine='/(base|os|config|source|records|readback|journal|undo|install|check|cli)/[^/]*\.cc$'
+engine='/(base|os|config|source|tables|records|readback|journal|history|undo|install|check|cli)/[^/]*\.cc$'
 windows_only='/(app/[^/]*|os/os_win32|cli/console_win32)\.cc$'
 status=0
 # Only the findings: run-clang-tidy also prints each file's command line,

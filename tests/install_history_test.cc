@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "install/install_run.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/test_data.h"
 #include "undo/undo.h"

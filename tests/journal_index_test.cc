@@ -14,7 +14,7 @@
 
 #include "base/unicode.h"
 #include "install/install_run.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "journal/journal_format.h"
 #include "journal/journal_index.h"
 #include "journal/journal_reader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/newest_install.h"
+#include "history/newest_install.h"
 #include "os/whole_file.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_file_view.h"

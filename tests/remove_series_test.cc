@@ -13,7 +13,7 @@
 #include "base/sha256.h"
 #include "base/unicode.h"
 #include "install/install_run.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "journal/journal_reader.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "base/calendar.h"
 #include "check/table_findings.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/install_fixture.h"
 

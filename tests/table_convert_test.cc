@@ -11,8 +11,8 @@
 #include "base/unicode.h"
 #include "os/os.h"
 #include "source/line_layouts.h"
-#include "source/table_convert.h"
-#include "source/table_reader.h"
+#include "tables/table_convert.h"
+#include "tables/table_reader.h"
 #include "tests/support/fake_os.h"
 #include "tests/support/test_data.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "install/install_run.h"
 #include "undo/undo.h"
 #include "tests/support/install_fixture.h"

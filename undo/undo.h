@@ -35,7 +35,6 @@
 #include "journal/journal_reader.h"
 #include "os/os.h"
 #include "os/result.h"
-#include "undo/import_progress.h"
 
 namespace velmora {
 
@@ -127,7 +126,7 @@ UndoResult RunUndo(Os& os, const std::u16string& location_path, const FolderSett
                    bool dry_run, int number = 0);
 
 // The installs, newest first, one line each (HistoryItemLine in
-// journal/install_history.h): number, time, the button or command, records
+// history/install_history.h): number, time, the button or command, records
 // added and record files, the days, source files, and taken back, failed,
 // changed nothing, damaged or not finished.
 std::vector<std::u16string> HistoryLines(Os& os, const std::u16string& location_path);

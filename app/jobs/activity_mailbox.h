@@ -1,5 +1,5 @@
 // What an install is doing, handed from the worker thread to the window:
-// the engine's activity reports (undo/import_progress.h) are kept here,
+// the engine's activity reports (install/import_progress.h) are kept here,
 // only the newest, and the window is told by one posted message at a time,
 // so that a flood of reports never floods its queue. The window takes the
 // newest when it gets round to it.
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora {
 

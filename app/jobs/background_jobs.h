@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora {
 

@@ -29,7 +29,7 @@
 #include "install/install_lock.h"
 #include "install/install_run.h"
 #include "install/install_texts.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "records/install_summary.h"
 #include "records/summary_texts.h"
 #include "source/source_files.h"

@@ -12,7 +12,7 @@
 #include "app/tool_windows/window_undo.h"
 #include "app/win32/message_boxes.h"
 #include "install/install_run.h"
-#include "journal/history_texts.h"
+#include "history/history_texts.h"
 
 namespace velmora {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/jobs/background_jobs.h"
 #include "app/tool_windows/tool_window.h"
 #include "config/location_file.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "os/os.h"
 
 namespace velmora {

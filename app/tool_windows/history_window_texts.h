@@ -1,9 +1,9 @@
 // The fixed texts of the install history window (安装记录) beyond those of
 // every tool window (tool_window_texts.h) and the list's headings
-// (journal/history_texts.h).
+// (history/history_texts.h).
 #pragma once
 
-#include "journal/history_texts.h"
+#include "history/history_texts.h"
 
 namespace velmora {
 

@@ -24,7 +24,7 @@
 #include "app/tool_windows/tool_window.h"
 #include "app/tool_windows/value_chart.h"
 #include "config/location_file.h"
-#include "journal/newest_install.h"
+#include "history/newest_install.h"
 #include "os/os.h"
 #include "readback/lookup_texts.h"
 #include "readback/record_lookup.h"

@@ -11,7 +11,7 @@
 #include "app/win32/error_box_text.h"
 #include "app/win32/message_boxes.h"
 #include "base/unicode.h"
-#include "install/table_command.h"
+#include "tables/table_command.h"
 #include "source/line_layouts.h"
 #include "source/source_names.h"
 

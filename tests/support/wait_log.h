@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "undo/import_progress.h"
+#include "install/import_progress.h"
 
 namespace velmora::testing {
 

@@ -1,4 +1,4 @@
-#include "source/table_convert.h"
+#include "tables/table_convert.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "base/text_helpers.h"
 #include "base/unicode.h"
 #include "source/source_files.h"
-#include "source/table_reader.h"
+#include "tables/table_reader.h"
 
 namespace velmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "source/table_convert.h"
+#include "tables/table_convert.h"
 
 namespace velmora {
 

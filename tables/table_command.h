@@ -10,7 +10,7 @@
 #include "config/location_file.h"
 #include "os/os.h"
 #include "source/conversions.h"
-#include "source/table_convert.h"
+#include "tables/table_convert.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "journal/removed_series.h"
+#include "history/removed_series.h"
 
 #include <algorithm>
 #include <set>

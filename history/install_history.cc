@@ -1,4 +1,4 @@
-#include "journal/install_history.h"
+#include "history/install_history.h"
 
 #include <algorithm>
 #include <map>
@@ -8,9 +8,9 @@
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"
-#include "journal/history_texts.h"
+#include "history/history_texts.h"
 #include "journal/journal_index.h"
-#include "journal/removed_series.h"
+#include "history/removed_series.h"
 #include "records/day_record_text.h"
 #include "records/day_records.h"
 #include "source/source_names.h"
@@ -162,14 +162,6 @@ std::u16string RemovalText(const JournalEntry& entry) {
 }
 
 }  // namespace
-
-std::set<int> TakenBack(const std::vector<JournalEntry>& entries) {
-  std::set<int> taken;
-  for (const auto& entry : entries) {
-    if (entry.is_undo() && entry.finished) taken.insert(entry.undoes);
-  }
-  return taken;
-}
 
 const JournalEntry* NewestInstallLeft(const std::vector<JournalEntry>& entries,
                                       const std::function<bool(const JournalEntry&)>& counts) {

@@ -1,4 +1,4 @@
-#include "source/table_texts.h"
+#include "tables/table_texts.h"
 
 namespace velmora {
 

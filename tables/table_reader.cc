@@ -1,4 +1,4 @@
-#include "source/table_reader.h"
+#include "tables/table_reader.h"
 
 #include <utility>
 

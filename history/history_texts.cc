@@ -1,4 +1,4 @@
-#include "journal/history_texts.h"
+#include "history/history_texts.h"
 
 #include "base/text_helpers.h"
 #include "base/unicode.h"

@@ -46,13 +46,10 @@ struct HistoryItem {
   // (install/undone_sources.h), where each went.
   std::vector<MovedSource> moved_sources;
   // Record folders a later series removal took away with record files of
-  // this install (journal/removed_series.h): the removal's number and the
+  // this install (history/removed_series.h): the removal's number and the
   // folder.
   std::vector<std::pair<int, std::u16string>> removed_series;
 };
-
-// The numbers of the installs a finished undo has taken back.
-std::set<int> TakenBack(const std::vector<JournalEntry>& entries);
 
 // The newest install of `entries` (in the journal's order) that is not
 // taken back and of which `counts` holds, or nullptr. An undo's own entry

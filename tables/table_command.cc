@@ -1,4 +1,4 @@
-#include "install/table_command.h"
+#include "tables/table_command.h"
 
 #include <utility>
 
@@ -8,8 +8,8 @@
 #include "source/line_layouts.h"
 #include "source/source_files.h"
 #include "source/source_names.h"
-#include "source/table_reader.h"
-#include "source/table_texts.h"
+#include "tables/table_reader.h"
+#include "tables/table_texts.h"
 
 namespace velmora {
 namespace {

@@ -1,10 +1,10 @@
-#include "journal/newest_install.h"
+#include "history/newest_install.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/unicode.h"
-#include "journal/install_history.h"
+#include "history/install_history.h"
 #include "journal/journal_index.h"
 #include "records/day_records.h"
 
