@@ -161,7 +161,13 @@ std::u16string MoreCorrectedText(uint64_t more) {
 std::u16string DryRunOutcomeText(std::u16string_view label, const InstallCounts& counts) {
   std::u16string text = u"试运行：" + std::u16string(label) + u" 将会新增 " +
                         GroupedNumber(counts.records_added) + u" 条记录";
-  if (counts.records_added > 0) text += u"（" + GroupedNumber(counts.files_added_to) + u" 个文件）";
+  if (counts.records_added > 0) {
+    // Appended piece by piece: GCC 12 takes the one expression for an
+    // overlapping copy (-Wrestrict) in a Release build.
+    text += u"（";
+    text += GroupedNumber(counts.files_added_to);
+    text += u" 个文件）";
+  }
   if (counts.values_corrected > 0) {
     text += u"，改正 " + GroupedNumber(counts.values_corrected) + u" 个数值";
   }
