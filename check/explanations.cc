@@ -505,8 +505,30 @@ std::u16string ExplainFailure(const CommandResult& result, char16_t decimal_sepa
   return text;
 }
 
+namespace {
+
+// Why the system refused the file at `path`, as far as its code tells.
+std::u16string UndoFileCause(int code, const std::u16string& path) {
+  if (IsHeld(code)) {
+    return u"可能的原因：文件" + path +
+           u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。";
+  }
+  if (code == kErrorAccessDenied) {
+    return u"可能的原因：没有改动文件" + path +
+           u"的权限（文件或文件夹可能是只读的）：请确认有改动这个文件和它所在文件夹的权限。";
+  }
+  if (code == kErrorDiskFull) return u"可能的原因：磁盘已满，文件" + path + u"改不了：请先腾出磁盘空间。";
+  if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+    return u"可能的原因：文件" + path + u"所在的文件夹找不到了（可能在撤销期间被移走或改了名）。";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience) {
-  if (result.status != UndoStatus::kFailed) return {};
+  const bool refused_unopened = result.status == UndoStatus::kRefused && result.error.failed();
+  if (result.status != UndoStatus::kFailed && !refused_unopened) return {};
   const int code = result.error.code;
   std::u16string again = u"再撤销一次即可";
   if (audience == Audience::kConsole) {
@@ -529,20 +551,10 @@ std::u16string ExplainUndoFailure(const UndoResult& result, Audience audience) {
     case UndoFailedPart::kFile:
       break;
   }
-  std::u16string text = u"其余文件已撤销，上面列出的文件保持原样。";
-  const std::u16string path = Quoted(PathForDisplay(result.path));
-  if (IsHeld(code)) {
-    text += u"可能的原因：文件" + path +
-            u"正被另一个程序打开着，通常是看盘软件（Orvane 或大智慧运行时会占用它的数据文件）：请先关闭看盘软件。";
-  } else if (code == kErrorAccessDenied) {
-    text += u"可能的原因：没有改动文件" + path +
-            u"的权限（文件或文件夹可能是只读的）：请确认有改动这个文件和它所在文件夹的权限。";
-  } else if (code == kErrorDiskFull) {
-    text += u"可能的原因：磁盘已满，文件" + path + u"改不了：请先腾出磁盘空间。";
-  } else if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
-    text += u"可能的原因：文件" + path + u"所在的文件夹找不到了（可能在撤销期间被移走或改了名）。";
-  }
-  return text + u"排除原因后" + again + u"，它会接着完成，已撤销的不会重做。";
+  const std::u16string cause = UndoFileCause(code, Quoted(PathForDisplay(result.path)));
+  if (refused_unopened) return u"撤销没有改动任何文件。" + cause + u"排除原因后" + again + u"。";
+  return u"其余文件已撤销，上面列出的文件保持原样。" + cause + u"排除原因后" + again +
+         u"，它会接着完成，已撤销的不会重做。";
 }
 
 std::u16string UndoOutcomeText(const UndoResult& result, Audience audience) {

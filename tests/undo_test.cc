@@ -925,6 +925,59 @@ TEST_F(UndoTest, AFileTheSystemRefusesIsExplainedAndTheNextUndoCompletes) {
   }
 }
 
+// A record file the undo cannot open when it looks (a charting program
+// holds it) refuses the undo, changing nothing: said as a file not opened,
+// not as one changed, unless something else was changed too, and explained
+// after the message with the system's reason; once it is let go, the undo
+// goes through.
+TEST_F(UndoTest, AFileThatCannotBeOpenedRefusesAndIsExplained) {
+  struct Case {
+    const char* name;
+    bool also_changed;  // the text copy changed since the install
+    const char* head;
+  };
+  const Case cases[] = {
+      {"held alone", false, "以下文件打不开"},
+      {"held beside a changed file", true, "以下文件在这次安装之后被改动过"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+    const Tree installed_over = Files();
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    if (c.also_changed) {
+      ASSERT_TRUE(folder_.AppendToFile("src/DZH_5abc.txt", "sh600000\t2017-08-08\t9\r\n"));
+    }
+    const Tree before = Files();
+
+    FaultyOs faulty(*os_);
+    testing::Fault held;
+    held.call = testing::OsCall::kOpen;
+    held.error = Error{kErrorSharingViolation, u"the system's own message"};
+    held.files = testing::FileScope::kRecordFiles;  // the look's first open
+    faulty.AddFault(held);
+    const UndoResult refused = Undo(0, &faulty);
+    ASSERT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(Contains(refused.message, c.head)) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, ".dat：无法读取")) << Utf8(refused.message);
+    EXPECT_EQ(refused.error.code, kErrorSharingViolation);
+    EXPECT_TRUE(Contains(refused.path, ".dat")) << Utf8(refused.path);
+    const std::u16string told = UndoOutcomeText(refused, Audience::kWindow);
+    EXPECT_EQ(told.substr(0, refused.message.size()), refused.message);
+    const std::string explanation = Utf8(told.substr(refused.message.size()));
+    for (const char* part : {"撤销没有改动任何文件", "通常是看盘软件", ".dat", "再撤销一次即可"}) {
+      EXPECT_NE(explanation.find(part), std::string::npos) << part << "\n" << explanation;
+    }
+    if (!c.also_changed) {
+      const UndoResult undone = Undo();
+      EXPECT_EQ(undone.status, UndoStatus::kUndone) << Utf8(undone.message);
+      EXPECT_EQ(Files(), installed_over);
+    }
+  }
+}
+
 // Outcomes other than a failure have nothing after their message.
 TEST_F(UndoTest, OnlyAFailedUndoIsExplained) {
   Source("5abc.txt", {"1 600000 20170807 1.25"});

@@ -479,6 +479,11 @@ struct Plan {
   std::vector<std::u16string> kept_copies;  // copies a later install wrote again: left
   std::vector<std::pair<std::u16string, bool>> new_folders;  // and whether it holds records
   std::vector<std::u16string> refusals;     // one line each; any refuses the undo
+  // The first record file that could not be opened or read, and why: the
+  // system's refusal, which the refusal's explanation names.
+  std::u16string unreadable_path;
+  Error unreadable;
+  bool only_unreadable = true;              // no refusal for any other reason
   uint64_t refusals_more = 0;               // past the kUndoRefusalsShown first ones
   std::u16string refusal_head;              // what the refusal lines are
 };
@@ -702,6 +707,12 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
   for (size_t i = 0; i < order.size(); ++i) {
     if (!looked[i].changed.empty()) {
       Refuse(plan, PathForDisplay(*order[i].first) + u"：" + looked[i].changed);
+      if (!looked[i].unreadable.failed()) {
+        plan.only_unreadable = false;
+      } else if (!plan.unreadable.failed()) {
+        plan.unreadable = looked[i].unreadable;
+        plan.unreadable_path = *order[i].first;
+      }
     }
     plan.files.push_back(std::move(looked[i]));
   }
@@ -709,7 +720,10 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
   for (const auto& path : plan.entry.made_files) {
     if (by_path.count(places.Key(path)) != 0 || !made.insert(places.Key(path)).second) continue;
     FileUndo undo = WorkOutMadeFile(os, path);
-    if (!undo.changed.empty()) Refuse(plan, PathForDisplay(path) + u"：" + undo.changed);
+    if (!undo.changed.empty()) {
+      Refuse(plan, PathForDisplay(path) + u"：" + undo.changed);
+      plan.only_unreadable = false;
+    }
     plan.files.push_back(std::move(undo));
   }
   for (const auto& copy : plan.entry.copies) {
@@ -727,6 +741,7 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
     if (!copy.length_known && os.FileExists(staged)) continue;
     if (copy.length_known && FileSize(os, copy.path) != copy.length) {
       Refuse(plan, PathForDisplay(copy.path) + u"：" + kUndoCopyChangedReason);
+      plan.only_unreadable = false;
       continue;
     }
     plan.copies.push_back(copy.path);
@@ -937,6 +952,14 @@ UndoResult RefusalOf(const Plan& plan) {
   result.entry_number = plan.entry.number;
   result.entry = HeaderOf(plan.entry);
   result.message = plan.refusal_head;
+  if (plan.unreadable.failed()) {
+    // Not changed, only not opened: said so, and the system's reason kept
+    // for the explanation after the message.
+    if (plan.only_unreadable) result.message = UndoFilesUnreadableText(EntryTitle(plan.entry));
+    result.failed_part = UndoFailedPart::kFile;
+    result.error = plan.unreadable;
+    result.path = plan.unreadable_path;
+  }
   // A forged or damaged entry may name thousands: the first ones tell it.
   for (const auto& line : plan.refusals) result.message += u"\n  " + line;
   if (plan.refusals_more > 0) result.message += u"\n  " + UndoMoreRefusalsLine(plan.refusals_more);

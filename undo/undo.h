@@ -58,10 +58,12 @@ struct UndoResult {
   UndoStatus status = UndoStatus::kNothingToUndo;
   int entry_number = 0;   // the install concerned
   std::u16string message;  // several lines: what was (would be) done, or why not
-  // kFailed only: where it stopped and the error that stopped it (of the
-  // first file, when several could not be put back), with its Windows code,
-  // 0 when it is no error of the system's (another program changed the file
-  // meanwhile); `path` the file it is about.
+  // kFailed: where it stopped and the error that stopped it (of the first
+  // file, when several could not be put back), with its Windows code, 0
+  // when it is no error of the system's (another program changed the file
+  // meanwhile); `path` the file it is about. kRefused because a record file
+  // could not be opened or read (held by a charting program, no right to
+  // it): kFile, the system's refusal of the first such file, and its path.
   UndoFailedPart failed_part = UndoFailedPart::kNotStarted;
   Error error = {};
   std::u16string path = {};

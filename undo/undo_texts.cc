@@ -37,6 +37,10 @@ std::u16string UndoRefusedText(std::u16string_view title) {
          u"，没有改动任何文件：以下文件在这次安装之后被改动过";
 }
 
+std::u16string UndoFilesUnreadableText(std::u16string_view title) {
+  return u"没有撤销" + std::u16string(title) + u"，没有改动任何文件：以下文件打不开";
+}
+
 std::u16string UndoFileFailedMessage(std::u16string_view path, const Error& error) {
   return u"无法恢复文件 \"" + PathForDisplay(path) + u"\"（" + error.message + u"）";
 }

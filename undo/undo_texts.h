@@ -27,6 +27,9 @@ std::u16string UndoDoneText(std::u16string_view title, std::u16string_view amoun
 
 // The refusal, followed by one line per file changed since and why.
 std::u16string UndoRefusedText(std::u16string_view title);
+// The same when each file named could only not be opened or read:
+// "没有撤销第 1 次安装（…），没有改动任何文件：以下文件打不开".
+std::u16string UndoFilesUnreadableText(std::u16string_view title);
 
 // After an undo that could not finish.
 inline constexpr char16_t kUndoRunAgainText[] =
