@@ -223,13 +223,13 @@ struct FileUndo {
   // did not reach, or made and left empty): they stay, and are named.
   uint64_t foreign_bytes = 0;
   bool made_only = false;    // made by a stopped install, named by no step
+  bool linked = false;       // it reaches its place through a link: refused
   std::u16string changed;    // why it cannot be taken back; empty when it can
+  std::u16string real_path;  // where its handle said it lies; empty where not told
   // Held, as the install's append holds it, from the look to the cut; null
   // past what the process may hold at once, opened again for the cut.
   std::unique_ptr<RecordFile> held;
   Error unreadable;  // the system's refusal when it could not be read
-  bool linked = false;     // it reaches its place through a link: refused
-  std::u16string real_path;  // where its handle said it lies; empty where not told
   bool needs_change() const { return cut || remove || !restore.empty(); }
 };
 
@@ -237,11 +237,11 @@ struct FileUndo {
 // sharing) and read whole.
 struct LookedAt {
   bool exists = false;
+  bool linked = false;  // it leads through a link: not read
   std::string content;
   Error error;  // it is there and could not be opened or read
   std::unique_ptr<RecordFile> file;
-  bool linked = false;
-  std::u16string real_path;
+  std::u16string real_path;  // its handle's final path, where told
 };
 
 // What a file is opened for: a file the install made may be removed through
