@@ -114,6 +114,26 @@ class RecordFile {
   // Writes all `size` bytes over the file's bytes from `offset` on, which
   // must lie within the file; the length does not change.
   virtual Error WriteAt(uint64_t offset, const void* data, size_t size) = 0;
+  // The absolute path of the file this handle holds, in the form
+  // Os::RealFolderPath gives: links followed, each name in the letter case
+  // it has on the disk (Windows: the handle's final path without its "\\?\"
+  // prefix; POSIX: the path /proc/self/fd gives for the descriptor). A file
+  // opened through a link, or below a folder that is one, names where it
+  // really lies, so that the path it was opened by can be told to lead there
+  // directly without a second look at the path. A file no folder holds any
+  // more (removed while open) fails with kErrorFileNotFound.
+  virtual Result<std::u16string> FinalPath() = 0;
+  // Removes the file this handle holds, by the handle: the file that goes is
+  // the one FinalPath names, never another put at its path meanwhile (on
+  // Windows its delete disposition, the handle from
+  // Os::OpenRemovableRecordFile, and the file goes when the handle is
+  // closed; on POSIX at once, by the path it was opened by, once that path
+  // is seen to name this very file itself and not a link). A file no longer
+  // at its path fails with kErrorFileNotFound; on failure the file stays. A
+  // file reached through a link is removed where it lies: a caller that must
+  // not remove through a link compares FinalPath with where the file belongs
+  // first.
+  virtual Error RemoveWhenClosed() = 0;
 };
 
 // A record file from OpenOrCreateRecordFile, and which of the two it did.
@@ -186,6 +206,14 @@ class Os {
   // folder or another non-regular entry at the path fails with
   // kErrorNotRegularFile.
   virtual Result<std::unique_ptr<RecordFile>> CreateRecordFile(
+      const std::u16string& path) = 0;
+
+  // Opens an existing record file as OpenRecordFile does, also for its
+  // removal through the handle (RecordFile::RemoveWhenClosed; on Windows
+  // with DELETE access, where the system grants it: a file that may be
+  // written but not removed still opens, and its removal then fails). The
+  // errors are OpenRecordFile's.
+  virtual Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(
       const std::u16string& path) = 0;
 
   // Opens the record file as OpenRecordFile does or, where there is none,

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -413,7 +414,9 @@ class PosixLock : public HeldLock {
 
 class PosixRecordFile : public RecordFile {
  public:
-  explicit PosixRecordFile(int fd) : fd_(fd) {}
+  // `path`, as it was opened, is kept for RemoveWhenClosed: a descriptor
+  // cannot be unlinked.
+  PosixRecordFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   Result<uint64_t> Size() override {
     struct stat info;
@@ -465,6 +468,34 @@ class PosixRecordFile : public RecordFile {
     return written;
   }
 
+  // The kernel's own name of the open file: one call, however deep the
+  // path, where realpath would look at each of its folders.
+  Result<std::u16string> FinalPath() override {
+    struct stat info;
+    if (::fstat(fd_.get(), &info) != 0) return {{}, LastError()};
+    // Removed while open: the kernel's name would end in " (deleted)".
+    if (info.st_nlink == 0) return {{}, ErrorFromErrno(ENOENT)};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd_.get());
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+    if (length < 0) return {{}, LastError()};
+    if (static_cast<size_t>(length) >= path.size()) return {{}, ErrorFromErrno(ENAMETOOLONG)};
+    path.resize(static_cast<size_t>(length));
+    return {NameFromBytes(path), {}};
+  }
+
+  // unlink never follows a link; the entry is first seen to be this very
+  // file, so one put at the path since the open is not removed in its place.
+  Error RemoveWhenClosed() override {
+    struct stat held;
+    struct stat entry;
+    if (::fstat(fd_.get(), &held) != 0 || ::lstat(path_.c_str(), &entry) != 0) return LastError();
+    if (!S_ISREG(entry.st_mode)) return NotRegularFile(entry.st_mode);
+    if (entry.st_dev != held.st_dev || entry.st_ino != held.st_ino) return ErrorFromErrno(ENOENT);
+    if (::unlink(path_.c_str()) != 0) return LastError();
+    return {};
+  }
+
  private:
   Error WriteInPlace(uint64_t offset, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -483,6 +514,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   Descriptor fd_;
+  std::string path_;
 };
 
 // Holds iconv descriptors for GBK; the engine is single-threaded, so one
@@ -695,15 +727,22 @@ class PosixOs : public Os {
   }
 
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override {
-    auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND, LOCK_EX);
+    std::string native = NativePath(path);
+    auto fd = OpenLocked(native, O_RDWR | O_APPEND, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
-    return {std::make_unique<PosixRecordFile>(fd.value), {}};
+    return {std::make_unique<PosixRecordFile>(fd.value, std::move(native)), {}};
+  }
+
+  // Any open record file can be removed by its path here.
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override {
+    return OpenRecordFile(path);
   }
 
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
-    auto fd = OpenLocked(NativePath(path), O_RDWR | O_APPEND | O_CREAT | O_EXCL, LOCK_EX);
+    std::string native = NativePath(path);
+    auto fd = OpenLocked(native, O_RDWR | O_APPEND | O_CREAT | O_EXCL, LOCK_EX);
     if (!fd.ok()) return {nullptr, fd.error};
-    return {std::make_unique<PosixRecordFile>(fd.value), {}};
+    return {std::make_unique<PosixRecordFile>(fd.value, std::move(native)), {}};
   }
 
   // A missing name costs nothing here, so the two calls are made in turn.

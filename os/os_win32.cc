@@ -167,7 +167,7 @@ std::u16string WithoutLongPathPrefix(std::u16string path) {
 
 // The path of the open file as the system finds it, without the "\\?\"
 // prefix.
-Result<std::u16string> FinalPath(const FileHandle& handle) {
+Result<std::u16string> FinalPathOf(const FileHandle& handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetFinalPathNameByHandleW(handle.get(), path.data(),
@@ -197,8 +197,8 @@ bool ReachesAnotherFile(const FileHandle& file, std::u16string_view path) {
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
-  const Result<std::u16string> reached = FinalPath(file);
-  const Result<std::u16string> real_folder = FinalPath(folder_handle);
+  const Result<std::u16string> reached = FinalPathOf(file);
+  const Result<std::u16string> real_folder = FinalPathOf(folder_handle);
   if (!folder_handle.valid() || !reached.ok() || !real_folder.ok()) return false;
   std::wstring expected = ToWide(real_folder.value);
   if (expected.empty() || !IsPathSeparator(expected.back())) expected += L'\\';
@@ -345,6 +345,19 @@ class Win32RecordFile : public RecordFile {
       return SystemError(GetLastError());
     }
     return WriteAll(file_, data, size).error;
+  }
+
+  Result<std::u16string> FinalPath() override { return FinalPathOf(file_); }
+
+  // Under Wine the handle acts on the file it reached, a Unix link's target
+  // included: the caller has compared FinalPath with where the file belongs.
+  Error RemoveWhenClosed() override {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+                                    sizeof(disposition))) {
+      return SystemError(GetLastError());
+    }
+    return {};
   }
 
  private:
@@ -508,6 +521,17 @@ class Win32Os : public Os {
     return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
   }
 
+  // DELETE is asked for first; where the system does not grant it, the file
+  // is opened as OpenRecordFile opens it and its removal is refused later.
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override {
+    auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_EXISTING);
+    if (file.error.code == kErrorAccessDenied) {
+      file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    }
+    if (!file.ok()) return {nullptr, file.error};
+    return {std::make_unique<Win32RecordFile>(std::move(file.value)), {}};
+  }
+
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
     auto file = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
     if (!file.ok()) return {nullptr, file.error};
@@ -585,7 +609,7 @@ class Win32Os : public Os {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                         nullptr));
     if (!handle.valid()) return {{}, SystemError(GetLastError())};
-    return FinalPath(handle);
+    return FinalPathOf(handle);
   }
 
   std::u16string DecodeAnsi(std::string_view bytes) override {

@@ -48,7 +48,8 @@ class MemoryWriter : public WritableFile {
 
 class MemoryRecordFile : public RecordFile {
  public:
-  explicit MemoryRecordFile(std::string& bytes) : bytes_(bytes) {}
+  MemoryRecordFile(std::string& bytes, Os& real, std::u16string path)
+      : bytes_(bytes), real_(real), path_(std::move(path)) {}
   Result<uint64_t> Size() override { return {bytes_.size(), {}}; }
   Result<size_t> Read(void* buffer, size_t size) override {
     const size_t count = std::min(size, bytes_.size() - std::min(at_, bytes_.size()));
@@ -70,9 +71,17 @@ class MemoryRecordFile : public RecordFile {
     bytes_.replace(static_cast<size_t>(offset), size, static_cast<const char*>(data), size);
     return {};
   }
+  // Where the file lies on the disk; one this run made lies nowhere yet.
+  Result<std::u16string> FinalPath() override { return real_.RealFolderPath(path_); }
+  // As PreviewOs::RemoveFile: a dry run removes nothing.
+  Error RemoveWhenClosed() override {
+    return {kErrorFileNotFound, u"The system cannot find the file specified"};
+  }
 
  private:
   std::string& bytes_;
+  Os& real_;
+  std::u16string path_;
   size_t at_ = 0;
 };
 
@@ -149,7 +158,11 @@ Result<std::unique_ptr<RecordFile>> PreviewOs::OpenRecordFile(const std::u16stri
     if (closed.failed()) return {nullptr, closed};
     known = files_.emplace(path, std::move(bytes.value)).first;
   }
-  return {std::make_unique<MemoryRecordFile>(known->second), {}};
+  return {std::make_unique<MemoryRecordFile>(known->second, real_, path), {}};
+}
+
+Result<std::unique_ptr<RecordFile>> PreviewOs::OpenRemovableRecordFile(const std::u16string& path) {
+  return OpenRecordFile(path);
 }
 
 Result<std::unique_ptr<RecordFile>> PreviewOs::CreateRecordFile(const std::u16string& path) {
@@ -157,7 +170,7 @@ Result<std::unique_ptr<RecordFile>> PreviewOs::CreateRecordFile(const std::u16st
   if (!FolderExists(path.substr(0, path.find_last_of(u"\\/")))) {
     return {nullptr, {kErrorPathNotFound, u"The system cannot find the path specified"}};
   }
-  return {std::make_unique<MemoryRecordFile>(files_[path]), {}};
+  return {std::make_unique<MemoryRecordFile>(files_[path], real_, path), {}};
 }
 
 Result<OpenedOrCreatedRecordFile> PreviewOs::OpenOrCreateRecordFile(const std::u16string& path) {

@@ -30,6 +30,7 @@ class PreviewOs : public Os {
   // holds there is not looked at (the real run refuses what is not a file).
   Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override { return real_.DecodeAnsi(bytes); }

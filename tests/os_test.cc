@@ -473,6 +473,40 @@ TEST_F(OsTest, RealFolderPathFollowsALinkToAFolder) {
   EXPECT_EQ(Utf8(linked.value), Utf8(real.value));
 }
 
+// An open record file names where it lies as RealFolderPath names that
+// path, whatever spelling opened it, and where a link leads when it was
+// opened through one; RemoveWhenClosed removes it by its handle.
+TEST_F(RecordFileTest, FinalPathNamesWhereTheFileLiesAndItIsRemovedByItsHandle) {
+  folder_.WriteFile("信号/1_600000.dat", two_records_);
+  const Result<std::u16string> real = os_->RealFolderPath(path_);
+  ASSERT_TRUE(real.ok()) << Utf8(real.error.message);
+  for (const char* spelling : {"信号\\1_600000.dat", ".\\信号\\..\\信号\\1_600000.dat"}) {
+    SCOPED_TRACE(spelling);
+    auto file = os_->OpenRecordFile(EnginePath(spelling));
+    ASSERT_TRUE(file.ok()) << Utf8(file.error.message);
+    const Result<std::u16string> final_path = file.value->FinalPath();
+    ASSERT_TRUE(final_path.ok()) << Utf8(final_path.error.message);
+    EXPECT_EQ(Utf8(final_path.value), Utf8(real.value));
+  }
+
+  auto removable = os_->OpenRemovableRecordFile(path_);
+  ASSERT_TRUE(removable.ok()) << Utf8(removable.error.message);
+  EXPECT_EQ(removable.value->RemoveWhenClosed().code, 0);
+  EXPECT_EQ(removable.value->Close().code, 0);
+  EXPECT_FALSE(folder_.Exists("信号/1_600000.dat"));
+  EXPECT_TRUE(os_->OpenRemovableRecordFile(path_).error.code == kFileNotFound);
+
+  folder_.WriteFile("目标.dat", two_records_);
+  std::string why;
+  if (!folder_.MakeFileLink("信号/1_600000.dat", "目标.dat", why)) {
+    GTEST_SKIP() << "this system makes no file links here: " << why;
+  }
+  auto linked = os_->OpenRecordFile(path_);
+  ASSERT_TRUE(linked.ok()) << Utf8(linked.error.message);
+  EXPECT_EQ(Utf8(linked.value->FinalPath().value),
+            Utf8(os_->RealFolderPath(EnginePath("目标.dat")).value));
+}
+
 TEST_F(RecordFileTest, WriteAtOverwritesInPlaceAndKeepsTheLength) {
   folder_.WriteFile("信号/1_600000.dat", two_records_);
   auto file = os_->OpenRecordFile(path_);

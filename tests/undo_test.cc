@@ -177,6 +177,75 @@ TEST_F(UndoTest, APathThatLeadsThroughALinkIsRefusedTouchingNothing) {
   EXPECT_EQ(folder_.ReadFile("elsewhere/1_600000.dat"), outside);
 }
 
+// A record file of the install replaced by a link to another record file
+// after it: the file it appended to, and the file it made (which undo would
+// remove). Undo refuses, and neither the link nor what it points to changes.
+TEST_F(UndoTest, ARecordFileReplacedByALinkIsRefusedTouchingNothing) {
+  const std::string made = std::string(kUser5) + "0_000001.dat";
+  struct Case {
+    const char* name;
+    std::string replaced;  // becomes a link to `target`
+    std::string target;
+  };
+  const Case cases[] = {{"the file it appended to", kRecord, made},
+                        {"the file it made", made, kRecord}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExistingRecordFile();
+    Source("5abc.txt", {"1 600000 20170807 1.25", "0 000001 20170807 2"});
+    ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+    folder_.Remove(c.replaced);
+    std::string why;
+    if (!folder_.MakeFileLink(c.replaced, c.target, why)) {
+      GTEST_SKIP() << "this system lets this user make no link: " << why;
+    }
+    const Tree linked = folder_.Snapshot();
+
+    const UndoResult refused = Undo();
+    EXPECT_EQ(refused.status, UndoStatus::kRefused) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, "经过链接")) << Utf8(refused.message);
+    EXPECT_TRUE(Contains(refused.message, c.replaced.substr(c.replaced.rfind('/') + 1)))
+        << Utf8(refused.message);
+    EXPECT_EQ(folder_.Snapshot(), linked);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(folder_.Path(c.replaced))));
+    folder_.Remove("orvane");
+    folder_.Remove("src");
+    folder_.Remove("安装记录");
+    MakeInstallFolders();
+  }
+}
+
+// A file more than undo may hold at once is opened again for its cut; one
+// replaced by a link between its look and its cut (here to a copy outside
+// the folders, alike byte for byte) is left, named, and the copy not cut.
+TEST_F(UndoTest, AFileReplacedByALinkBeforeItsCutIsLeftAndNamed) {
+  ExistingRecordFile();
+  Source("5abc.txt", {"1 600000 20170807 1.25"});
+  ASSERT_EQ(Install(InstallCommand::kOrvane)[0].outcome, CommandOutcome::kInstalled);
+  const std::string installed = folder_.ReadFile(kRecord);
+  folder_.MakeFolder("elsewhere");
+
+  FaultyOs faulty(*os_);
+  faulty.SetRecordFilesHeldAtOnce(0);
+  int opens = 0;
+  bool linked = false;
+  std::string why;
+  faulty.RunBefore(testing::OsCall::kOpen, [&](const std::u16string& path) {
+    if (!testing::EndsWith(Utf8(path), "1_600000.dat") || ++opens < 2) return false;
+    folder_.WriteFile("elsewhere/1_600000.dat", installed);
+    folder_.Remove(kRecord);
+    linked = folder_.MakeFileLink(kRecord, "elsewhere/1_600000.dat", why);
+    if (!linked) folder_.WriteFile(kRecord, installed);
+    return true;
+  });
+  const UndoResult undone = Undo(0, &faulty);
+  if (!linked) GTEST_SKIP() << "this system lets this user make no link: " << why;
+  EXPECT_EQ(undone.status, UndoStatus::kFailed) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "1_600000.dat")) << Utf8(undone.message);
+  EXPECT_TRUE(Contains(undone.message, "经过链接")) << Utf8(undone.message);
+  EXPECT_EQ(folder_.ReadFile("elsewhere/1_600000.dat"), installed);
+}
+
 // The folders an entry names must be the location file's now: an entry of
 // another set of folders is not undone here.
 TEST_F(UndoTest, AnEntryOfOtherFoldersIsRefusedNamingTheLine) {
@@ -1058,6 +1127,10 @@ TEST_F(UndoTest, EachFileIsOpenedOnceAndTheJournalReadOnce) {
     EXPECT_EQ(counted.entry_opens, 2);
     EXPECT_EQ(faulty.calls(testing::OsCall::kSize), kStocks);
     EXPECT_EQ(faulty.calls(testing::OsCall::kTruncate), kStocks);
+    // Where each file leads is told by the handle it is read by, once; the
+    // real paths looked up by path are the folders' and the text copy's.
+    EXPECT_EQ(faulty.final_paths(), kStocks);
+    EXPECT_LE(faulty.real_folder_paths(), 4);
   }
 }
 

@@ -118,28 +118,13 @@ class Places {
   // that exists is not the real path of its program's (or the source)
   // folder with the same parts below it.
   bool LeadsThroughLink(Os& os, std::u16string_view path) const {
-    const std::u16string text = ComparableFolder(path, fold_case_);
-    const std::u16string* base = nullptr;
-    std::u16string rest;
-    for (const std::u16string* folder : {&folders_.OrvaneDir, &folders_.DzhDir, &folders_.SourceDir}) {
-      if (After(text, ComparableFolder(*folder, fold_case_) + u"\\", rest)) {
-        base = folder;
-        break;
-      }
-    }
-    if (base == nullptr) return false;
-    const Result<std::u16string> real_base = RealFolder(os, *base);
-    if (!real_base.ok()) return false;  // nothing there to lead anywhere
-    // The base folder's length in `text`, without the separator after it.
-    const size_t base_size = text.size() - rest.size() - 1;
+    std::u16string real_base;
+    size_t base_size = 0;
+    if (!FindBase(os, path, real_base, base_size)) return false;
     std::u16string deepest(path);
     for (;;) {
       const Result<std::u16string> real = RealFolder(os, deepest);
-      if (real.ok()) {
-        const std::u16string below = ComparableFolder(deepest, fold_case_).substr(base_size);
-        return ComparableFolder(real.value, fold_case_) !=
-               ComparableFolder(real_base.value, fold_case_) + below;
-      }
+      if (real.ok()) return !LiesInPlace(real.value, deepest, real_base, base_size);
       const size_t cut = deepest.find_last_of(u"\\/");
       if (cut == std::u16string::npos ||
           ComparableFolder(deepest.substr(0, cut), fold_case_).size() <= base_size) {
@@ -147,6 +132,17 @@ class Places {
       }
       deepest.resize(cut);
     }
+  }
+
+  // The same for a file open at `path`, told by `real`, the real path its
+  // handle gives (RecordFile::FinalPath), with no look at the path itself:
+  // a file that is a link, or lies below a folder that is one, is not where
+  // its path says.
+  bool OpenFileLeadsThroughLink(Os& os, std::u16string_view path, const std::u16string& real) const {
+    std::u16string real_base;
+    size_t base_size = 0;
+    if (!FindBase(os, path, real_base, base_size)) return false;
+    return !LiesInPlace(real, path, real_base, base_size);
   }
 
  private:
@@ -159,6 +155,32 @@ class Places {
     // A missing file is looked up as a folder and not found; it is not kept.
     if (real.ok() || real_folders_.size() < kRealFoldersKept) real_folders_.emplace(folder, real);
     return real;
+  }
+
+  // The folder (of the three) `path` lies below: its real path, comparable,
+  // and the length of that folder's part of ComparableFolder(path), without
+  // the separator after it. False below none of them, or where that folder
+  // is not there: nothing there leads anywhere.
+  bool FindBase(Os& os, std::u16string_view path, std::u16string& real_base, size_t& base_size) const {
+    const std::u16string text = ComparableFolder(path, fold_case_);
+    std::u16string rest;
+    for (const std::u16string* folder : {&folders_.OrvaneDir, &folders_.DzhDir, &folders_.SourceDir}) {
+      if (!After(text, ComparableFolder(*folder, fold_case_) + u"\\", rest)) continue;
+      const Result<std::u16string> real = RealFolder(os, *folder);
+      if (!real.ok()) return false;
+      real_base = ComparableFolder(real.value, fold_case_);
+      base_size = text.size() - rest.size() - 1;
+      return true;
+    }
+    return false;
+  }
+
+  // True when `real`, the real path of `part` (`path` or a folder above
+  // it), is the real base folder with the same parts below it.
+  bool LiesInPlace(const std::u16string& real, std::u16string_view part, const std::u16string& real_base,
+                   size_t base_size) const {
+    return ComparableFolder(real, fold_case_) ==
+           real_base + ComparableFolder(part, fold_case_).substr(base_size);
   }
 
   // `rest`, below a program's folder, is `top`, `top\middle` or
@@ -202,7 +224,9 @@ struct FileUndo {
   // did not reach, or made and left empty): they stay, and are named.
   uint64_t foreign_bytes = 0;
   bool made_only = false;    // made by a stopped install, named by no step
+  bool linked = false;       // it reaches its place through a link: refused
   std::u16string changed;    // why it cannot be taken back; empty when it can
+  std::u16string real_path;  // where its handle said it lies; empty where not told
   // Held, as the install's append holds it, from the look to the cut; null
   // past what the process may hold at once, opened again for the cut.
   std::unique_ptr<RecordFile> held;
@@ -214,23 +238,49 @@ struct FileUndo {
 // sharing) and read whole.
 struct LookedAt {
   bool exists = false;
+  bool linked = false;  // it leads through a link: not read
   std::string content;
   Error error;  // it is there and could not be opened or read
   std::unique_ptr<RecordFile> file;
+  std::u16string real_path;  // its handle's final path, where told
 };
 
-LookedAt LookAtRecordFile(Os& os, const std::u16string& path) {
+// What a file is opened for: a file the install made may be removed through
+// the handle of its look.
+enum class OpenFor { kCut, kRemoval };
+
+Result<std::unique_ptr<RecordFile>> OpenToPutBack(Os& os, const std::u16string& path, OpenFor open_for) {
+  return open_for == OpenFor::kRemoval ? os.OpenRemovableRecordFile(path) : os.OpenRecordFile(path);
+}
+
+// Opens the record file at `path` and, with `places`, tells where it leads
+// before anything is read: from its handle, so that what is read and later
+// cut is the file told about; from its path where it does not open or the
+// handle cannot tell. A file that leads through a link is not read.
+LookedAt LookAtRecordFile(Os& os, const std::u16string& path, OpenFor open_for,
+                          const Places* places) {
   LookedAt look;
-  auto opened = os.OpenRecordFile(path);
+  auto opened = OpenToPutBack(os, path, open_for);
   if (!opened.ok()) {
     // Nothing there (or no file: a folder) is told apart from a file that
     // cannot be opened only when the open fails, the common case costing
     // one call.
     look.exists = os.FileExists(path);
     if (look.exists) look.error = opened.error;
+    if (places != nullptr) look.linked = places->LeadsThroughLink(os, path);
     return look;
   }
   look.exists = true;
+  if (places != nullptr) {
+    Result<std::u16string> real = opened.value->FinalPath();
+    if (real.ok()) {
+      look.linked = places->OpenFileLeadsThroughLink(os, path, real.value);
+      look.real_path = std::move(real.value);
+    } else {
+      look.linked = places->LeadsThroughLink(os, path);
+    }
+    if (look.linked) return look;
+  }
   Result<std::string> read = ReadToEnd(*opened.value);
   if (!read.ok()) {
     look.error = read.error;
@@ -249,15 +299,20 @@ Result<std::string> ReadWholeRecordFile(Os& os, const std::u16string& path) {
 }
 
 // Walks one file's plans back, newest first, against what the file holds
-// now; sets `changed` at the first step that does not fit. With `hold`, a
+// now; sets `changed` at the first step that does not fit, `linked` where
+// the file is not where its path says (`places` tells). With `hold`, a
 // file that is to be put back stays open until its cut.
-FileUndo WorkOut(Os& os, const std::u16string& path,
+FileUndo WorkOut(Os& os, const Places& places, const std::u16string& path,
                  const std::vector<const JournaledRecordFile*>& plans, bool hold) {
   FileUndo undo;
   undo.path = path;
   const bool created = plans.front()->created;
-  LookedAt look = LookAtRecordFile(os, path);
+  LookedAt look =
+      LookAtRecordFile(os, path, created ? OpenFor::kRemoval : OpenFor::kCut, &places);
   undo.exists = look.exists;
+  undo.linked = look.linked;
+  undo.real_path = std::move(look.real_path);
+  if (undo.linked) return undo;
   if (!undo.exists) {
     if (!created) undo.changed = kUndoFileGoneReason;
     return undo;
@@ -355,7 +410,8 @@ FileUndo WorkOutMadeFile(Os& os, const std::u16string& path) {
   FileUndo undo;
   undo.path = path;
   undo.made_only = true;
-  const LookedAt look = LookAtRecordFile(os, path);
+  // Where it leads was told by its path before.
+  const LookedAt look = LookAtRecordFile(os, path, OpenFor::kCut, nullptr);
   undo.exists = look.exists;
   if (!undo.exists) return undo;
   if (look.error.failed()) {
@@ -573,17 +629,25 @@ void OnFewThreads(size_t count, Each each) {
   for (std::thread& worker : workers) worker.join();
 }
 
-// Every path the entry names that reaches its place through a link. Each
-// thread keeps its own real folders.
-std::vector<std::u16string> LinkedPaths(Os& os, const JournalEntry& entry, const Places& places) {
+// Every path the entry names that reaches its place through a link, in the
+// entry's order: a record file undo has looked at as its look told
+// (`looked`, by key: true where it leads through one), every other path by
+// its real path. Each thread keeps its own real folders.
+std::vector<std::u16string> LinkedPaths(Os& os, const JournalEntry& entry, const Places& places,
+                                        const std::map<std::u16string, bool>& looked) {
   std::vector<const std::u16string*> paths;
+  std::vector<char> linked_at;
+  std::vector<size_t> unknown;  // of `paths`, those no look told about
   ForEachPath(entry, places, [&](const std::u16string& path, bool in_place) {
-    if (in_place) paths.push_back(&path);
+    if (!in_place) return;
+    const auto told = looked.find(places.Key(path));
+    if (told == looked.end()) unknown.push_back(paths.size());
+    paths.push_back(&path);
+    linked_at.push_back(told != looked.end() && told->second ? 1 : 0);
   });
   std::vector<Places> own(kMostThreads, places);
-  std::vector<char> linked_at(paths.size(), 0);
-  OnFewThreads(paths.size(), [&](size_t i, size_t t) {
-    linked_at[i] = own[t].LeadsThroughLink(os, *paths[i]) ? 1 : 0;
+  OnFewThreads(unknown.size(), [&](size_t i, size_t t) {
+    linked_at[unknown[i]] = own[t].LeadsThroughLink(os, *paths[unknown[i]]) ? 1 : 0;
   });
   std::vector<std::u16string> linked;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -669,15 +733,13 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
   const JournalEntry& entry = plan.entry;
   const Places places(entry.folders, fold_case);
   // The entry as read now is the one carried out: where it points is
-  // checked again, and where its paths lead.
+  // checked again.
   if (RefusedFor(plan, UndoFoldersDifferText(EntryTitle(entry)),
                  FolderDifferences(entry, folders, fold_case)) ||
-      RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), StrayPaths(entry, places)) ||
-      RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), LinkedPaths(os, entry, places))) {
+      RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), StrayPaths(entry, places))) {
     return;
   }
 
-  plan.refusal_head = UndoRefusedText(EntryTitle(entry));
   std::map<std::u16string, std::vector<const JournaledRecordFile*>> by_path;
   std::vector<std::pair<const std::u16string*, const std::vector<const JournaledRecordFile*>*>> order;
   for (const auto& file : plan.entry.record_files) {
@@ -689,8 +751,9 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
   const size_t held_at_once = std::min(order.size(), os.RecordFilesHeldAtOnce());
   const size_t first_held = order.size() - held_at_once;
   std::vector<FileUndo> looked(order.size());
-  OnFewThreads(order.size(), [&](size_t i, size_t) {
-    looked[i] = WorkOut(os, *order[i].first, *order[i].second, i >= first_held);
+  std::vector<Places> own(kMostThreads, places);
+  OnFewThreads(order.size(), [&](size_t i, size_t t) {
+    looked[i] = WorkOut(os, own[t], *order[i].first, *order[i].second, i >= first_held);
   });
   bool too_many = false;
   for (const FileUndo& undo : looked) too_many = too_many || undo.unreadable.code == kErrorTooManyOpenFiles;
@@ -700,10 +763,19 @@ void LookAtFiles(Os& os, const FolderSettings& folders, Plan& plan) {
     for (size_t i = 0; i < order.size(); ++i) {
       looked[i].held.reset();
       if (looked[i].unreadable.code == kErrorTooManyOpenFiles) {
-        looked[i] = WorkOut(os, *order[i].first, *order[i].second, false);
+        looked[i] = WorkOut(os, own[0], *order[i].first, *order[i].second, false);
       }
     }
   }
+  // Where its paths lead: the record files as their looks told, each from
+  // the handle it was read by.
+  std::map<std::u16string, bool> linked;
+  for (size_t i = 0; i < order.size(); ++i) linked.emplace(places.Key(*order[i].first), looked[i].linked);
+  if (RefusedFor(plan, UndoStrayPathsText(EntryTitle(entry)), LinkedPaths(os, entry, places, linked))) {
+    return;
+  }
+
+  plan.refusal_head = UndoRefusedText(EntryTitle(entry));
   for (size_t i = 0; i < order.size(); ++i) {
     if (!looked[i].changed.empty()) {
       Refuse(plan, PathForDisplay(*order[i].first) + u"：" + looked[i].changed);
@@ -805,6 +877,17 @@ void RemoveNewFolder(Os& os, const std::u16string& folder, bool record_folder) {
   os.RemoveEmptyFolder(folder);
 }
 
+// Where a file opened again for its cut is not the file its look was told
+// by (a link put at its path since): left as it is, named as a refusal
+// names it.
+Error StillWhereLookedAt(RecordFile& reopened, const FileUndo& file) {
+  if (file.real_path.empty()) return Error{};
+  const Result<std::u16string> real = reopened.FinalPath();
+  if (!real.ok()) return Error{real.error.code, UndoFileFailedMessage(file.path, real.error)};
+  if (real.value == file.real_path) return Error{};
+  return Error{0, PathForDisplay(ShownName(file.path)) + kUndoLinkedPathReason};
+}
+
 // Puts one record file back, held as the install's append holds it (still
 // held from its look, or opened again); the length is looked at again right
 // before the cut, and a file another program changed since it was looked
@@ -814,11 +897,12 @@ Error PutBack(Os& os, FileUndo& file) {
   if (file.cut || !file.restore.empty()) {
     std::unique_ptr<RecordFile> held = std::move(file.held);
     if (held == nullptr) {
-      auto opened = os.OpenRecordFile(file.path);
+      auto opened = OpenToPutBack(os, file.path, file.remove ? OpenFor::kRemoval : OpenFor::kCut);
       if (!opened.ok()) {
         return Error{opened.error.code, UndoFileFailedMessage(file.path, opened.error)};
       }
       held = std::move(opened.value);
+      if (const Error moved = StillWhereLookedAt(*held, file); moved.failed()) return moved;
     }
     RecordFile& record = *held;
     const Result<uint64_t> size = record.Size();
@@ -833,11 +917,20 @@ Error PutBack(Os& os, FileUndo& file) {
       const Error put = record.WriteAt(overwrite.offset + 4, bytes, sizeof(bytes));
       if (put.failed()) return Error{put.code, UndoFileFailedMessage(file.path, put)};
     }
-    // A file that goes is not cut first: it is removed once closed.
-    Error done = file.cut && !file.remove ? record.Truncate(file.cut_to) : Error{};
+    // A file that goes is not cut first: it is removed through the handle
+    // its look was told by, never by its path again.
+    Error done;
+    if (file.remove) {
+      done = record.RemoveWhenClosed();
+      if (done.code == kErrorFileNotFound) done = Error{};
+    } else if (file.cut) {
+      done = record.Truncate(file.cut_to);
+    }
     if (!done.failed()) done = record.Close();
     if (done.failed()) return Error{done.code, UndoFileFailedMessage(file.path, done)};
+    return Error{};
   }
+  // Empty, so never held: removed by its path, which removes a link itself.
   if (file.remove) {
     const Error removed = os.RemoveFile(file.path);
     if (removed.failed() && removed.code != kErrorFileNotFound) {

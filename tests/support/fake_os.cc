@@ -72,8 +72,9 @@ class FakeWritable : public WritableFile {
 
 class FakeRecord : public RecordFile {
  public:
-  FakeRecord(std::string& bytes, const FakeOs::Faults* faults)
-      : bytes_(bytes), faults_(faults) {}
+  FakeRecord(FakeOs& os, std::u16string path, std::string& bytes, const FakeOs::Faults* faults)
+      : os_(os), path_(std::move(path)), bytes_(bytes), faults_(faults) {}
+  ~FakeRecord() override { RemoveIfAsked(); }
 
   Result<uint64_t> Size() override {
     Result<uint64_t> result;
@@ -107,17 +108,35 @@ class FakeRecord : public RecordFile {
     if (size < bytes_.size()) bytes_.resize(static_cast<size_t>(size));
     return {};
   }
-  Error Close() override { return {}; }
+  // A file to be removed goes here, and its bytes are not touched after.
+  Error Close() override {
+    RemoveIfAsked();
+    return {};
+  }
   Error WriteAt(uint64_t offset, const void* data, size_t size) override {
     if (faults_ != nullptr && faults_->write.code != 0) return faults_->write;
     bytes_.replace(static_cast<size_t>(offset), size, static_cast<const char*>(data), size);
     return {};
   }
+  // No links here: the path as RealFolderPath spells it.
+  Result<std::u16string> FinalPath() override { return os_.RealFolderPath(path_); }
+  Error RemoveWhenClosed() override {
+    remove_ = true;
+    return {};
+  }
 
  private:
+  FakeOs& os_;
+  std::u16string path_;
   std::string& bytes_;
   const FakeOs::Faults* faults_;
   size_t pos_ = 0;
+  bool remove_ = false;
+
+  void RemoveIfAsked() {
+    if (remove_) os_.RemoveFile(path_);
+    remove_ = false;
+  }
 };
 
 // Held while it lives; the name is free again when it is destroyed.
@@ -264,9 +283,13 @@ Result<std::unique_ptr<RecordFile>> FakeOs::OpenRecordFile(const std::u16string&
   } else if (faults != nullptr && faults->open.code != 0) {
     result.error = faults->open;
   } else {
-    result.value = std::make_unique<FakeRecord>(files_[path], faults);
+    result.value = std::make_unique<FakeRecord>(*this, path, files_[path], faults);
   }
   return result;
+}
+
+Result<std::unique_ptr<RecordFile>> FakeOs::OpenRemovableRecordFile(const std::u16string& path) {
+  return OpenRecordFile(path);
 }
 
 Result<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16string& path) {
@@ -277,7 +300,7 @@ Result<std::unique_ptr<RecordFile>> FakeOs::CreateRecordFile(const std::u16strin
   } else if (HasFile(path)) {
     result.error = Error{kErrorFileExists, u"The file exists"};
   } else {
-    result.value = std::make_unique<FakeRecord>(files_[path], faults);
+    result.value = std::make_unique<FakeRecord>(*this, path, files_[path], faults);
   }
   return result;
 }

@@ -59,6 +59,7 @@ class FakeOs : public Os {
   // Fails with kErrorFileExists where a file is; FailOpen's error first.
   Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
   std::u16string DecodeAnsi(std::string_view bytes) override;

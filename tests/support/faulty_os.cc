@@ -146,6 +146,17 @@ class FaultyRecordFile : public RecordFile {
     return inner_->WriteAt(offset, data, size);
   }
 
+  Result<std::u16string> FinalPath() override {
+    os_.CountFinalPath();
+    return inner_->FinalPath();
+  }
+
+  // Counted and faulted as a removal of the file by its path is.
+  Error RemoveWhenClosed() override {
+    if (const Fault* fault = os_.Enter(OsCall::kRemove, path_, true, size_at_open_)) return ErrorOf(*fault);
+    return inner_->RemoveWhenClosed();
+  }
+
  private:
   FaultyOs& os_;
   OpenFileToken token_;
@@ -216,6 +227,7 @@ Result<std::unique_ptr<HeldLock>> FaultyOs::TryLockFile(const std::u16string& pa
 }
 
 Result<std::u16string> FaultyOs::RealFolderPath(const std::u16string& folder) {
+  ++real_folder_paths_;
   return real_.RealFolderPath(folder);
 }
 
@@ -307,6 +319,13 @@ Result<std::unique_ptr<WritableFile>> FaultyOs::CreateNewTextFile(const std::u16
 Result<std::unique_ptr<RecordFile>> FaultyOs::OpenRecordFile(const std::u16string& path) {
   if (const Fault* fault = Enter(OsCall::kOpen, path, true)) return {nullptr, ErrorOf(*fault)};
   auto opened = real_.OpenRecordFile(path);
+  if (!opened.ok()) return {nullptr, opened.error};
+  return {std::make_unique<FaultyRecordFile>(*this, path, std::move(opened.value)), {}};
+}
+
+Result<std::unique_ptr<RecordFile>> FaultyOs::OpenRemovableRecordFile(const std::u16string& path) {
+  if (const Fault* fault = Enter(OsCall::kOpen, path, true)) return {nullptr, ErrorOf(*fault)};
+  auto opened = real_.OpenRemovableRecordFile(path);
   if (!opened.ok()) return {nullptr, opened.error};
   return {std::make_unique<FaultyRecordFile>(*this, path, std::move(opened.value)), {}};
 }

@@ -28,7 +28,7 @@ namespace velmora::testing {
 
 // The kinds of calls that are counted and can fail.
 enum class OsCall {
-  kOpen,           // OpenForReading, OpenRecordFile
+  kOpen,           // OpenForReading, OpenRecordFile, OpenRemovableRecordFile
   kCreate,         // CreateTextFile, CreateNewTextFile, CreateRecordFile
   kRead,           // Read of any file
   kWrite,          // WritableFile::Write, RecordFile::Append and WriteAt
@@ -39,7 +39,7 @@ enum class OsCall {
   kCreateFolders,  // CreateFolders
   kList,           // ListFolder (counted; fails only after a crash)
   kExists,         // FileExists, FolderExists (counted; fail only after a crash)
-  kRemove,         // RemoveFile, RemoveEmptyFolder
+  kRemove,         // RemoveFile, RemoveEmptyFolder, RecordFile::RemoveWhenClosed
   kReplace,        // ReplaceFile
 };
 inline constexpr size_t kOsCallKinds = 13;
@@ -126,6 +126,11 @@ class FaultyOs : public Os {
   const std::vector<FiredFault>& fired() const { return fired_; }
   // Files opened or created through this layer and not yet destroyed.
   int open_files() const { return open_files_; }
+  // How often a real path was asked for: of a folder (or a file) by its
+  // path, and of an open record file by its handle. Counted apart from the
+  // calls above, never faulted.
+  int real_folder_paths() const { return real_folder_paths_; }
+  int final_paths() const { return final_paths_; }
 
   std::vector<DirEntry> ListFolder(const std::u16string& folder) override;
   bool FileExists(const std::u16string& path) override;
@@ -134,6 +139,7 @@ class FaultyOs : public Os {
   Result<std::unique_ptr<WritableFile>> CreateTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<WritableFile>> CreateNewTextFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(const std::u16string& path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override;
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override;
   // Counted and faulted as the open or the create it turns out to be.
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override;
@@ -147,7 +153,8 @@ class FaultyOs : public Os {
   // opens again every other.
   size_t RecordFilesHeldAtOnce() override { return held_at_once_; }
   void SetRecordFilesHeldAtOnce(size_t count) { held_at_once_ = count; }
-  // These go to the real layer; never faulted or counted.
+  // These go to the real layer; never faulted or counted (RealFolderPath
+  // only in real_folder_paths()).
   Result<std::unique_ptr<HeldLock>> TryLock(const std::u16string& name) override;
   Result<std::unique_ptr<HeldLock>> TryLockFile(const std::u16string& path) override;
   Result<std::u16string> RealFolderPath(const std::u16string& folder) override;
@@ -163,6 +170,7 @@ class FaultyOs : public Os {
                      uint64_t size_at_open = 0);
   void FileOpened() { ++open_files_; }
   void FileDestroyed() { --open_files_; }
+  void CountFinalPath() { ++final_paths_; }
 
  private:
   Os& real_;
@@ -186,6 +194,8 @@ class FaultyOs : public Os {
   std::vector<LoggedCall> call_log_;
   size_t held_at_once_ = 1;
   int open_files_ = 0;
+  int real_folder_paths_ = 0;
+  int final_paths_ = 0;
 };
 
 }  // namespace velmora::testing

@@ -95,6 +95,15 @@ bool TestFolder::MakeFolderLink(const std::string& relative, const std::string& 
   return !error;
 }
 
+bool TestFolder::MakeFileLink(const std::string& relative, const std::string& target,
+                              std::string& why) const {
+  std::error_code error;
+  fs::create_symlink(FromUtf8(root_utf8_) / FromUtf8(target), FromUtf8(root_utf8_) / FromUtf8(relative),
+                     error);
+  why = error.message();
+  return !error;
+}
+
 void TestFolder::Remove(const std::string& relative) const {
   fs::remove_all(FromUtf8(root_utf8_) / FromUtf8(relative));
 }

@@ -34,6 +34,9 @@ class TestFolder {
   // make such links (Wine, a Windows user without the right).
   bool MakeFolderLink(const std::string& relative, const std::string& target,
                       std::string& why) const;
+  // Makes `relative` a link to the file `target` (both below the folder),
+  // as MakeFolderLink does for a folder.
+  bool MakeFileLink(const std::string& relative, const std::string& target, std::string& why) const;
   void Remove(const std::string& relative) const;
 
   // Every file below the folder (relative UTF-8 path with "/" -> bytes) and
