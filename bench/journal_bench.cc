@@ -87,6 +87,9 @@ class UnflushedOs : public Os {
   Result<std::unique_ptr<RecordFile>> CreateRecordFile(const std::u16string& path) override {
     return os_.CreateRecordFile(path);
   }
+  Result<std::unique_ptr<RecordFile>> OpenRemovableRecordFile(const std::u16string& path) override {
+    return os_.OpenRemovableRecordFile(path);
+  }
   Result<OpenedOrCreatedRecordFile> OpenOrCreateRecordFile(const std::u16string& path) override {
     return os_.OpenOrCreateRecordFile(path);
   }
