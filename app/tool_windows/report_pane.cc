@@ -41,10 +41,7 @@ LRESULT ReportWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   // A read-only edit asks for a static's colours; the report reads as a
   // page, on the window colour.
   if (message == WM_CTLCOLORSTATIC && report_ && reinterpret_cast<HWND>(lparam) == report_) {
-    const auto dc = reinterpret_cast<HDC>(wparam);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    return PageColours(reinterpret_cast<HDC>(wparam));
   }
   return ToolWindow::OnMessage(message, wparam, lparam);
 }

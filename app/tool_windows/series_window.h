@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/jobs/background_jobs.h"
-#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/list_and_look_window.h"
 #include "config/location_file.h"
 #include "install/remove_series.h"
 #include "os/os.h"
 
 namespace velmora {
 
-class SeriesWindow : public ToolWindow {
+class SeriesWindow : public ListAndLookWindow {
  public:
   SeriesWindow(HINSTANCE instance, Os& os, BackgroundJobs& jobs);
 
@@ -35,26 +35,17 @@ class SeriesWindow : public ToolWindow {
   SIZE InitialClientSize() const override;
   SIZE MinimumClientSize() const override;
   bool OnCreate() override;
-  void OnLayout(int width, int height) override;
-  void OnCommand(int id, int code) override;
-  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  std::u16string ItemLook(size_t index) const override;
+  bool ItemActs(size_t index) const override;
+  void OnAction() override;
 
   void StartLook(const std::u16string& choose);
   void ShowLooks(std::vector<SeriesLook> looks, const std::u16string& choose);
-  void ShowChosen();
-  void RemoveChosen();
-  void SetWorking(bool working, const std::u16string& text);
 
   Os& os_;
-  BackgroundJobs& jobs_;
   FolderSettings folders_;
   std::u16string location_path_;
   std::vector<SeriesLook> looks_;
-  bool working_ = false;
-  HWND list_ = nullptr;
-  HWND look_ = nullptr;
-  HWND remove_button_ = nullptr;
-  HWND close_button_ = nullptr;
 };
 
 }  // namespace velmora

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "app/jobs/background_jobs.h"
-#include "app/tool_windows/tool_window.h"
+#include "app/tool_windows/list_and_look_window.h"
 #include "config/location_file.h"
 #include "os/os.h"
 #include "source/conversions.h"
 
 namespace velmora {
 
-class TableWindow : public ToolWindow {
+class TableWindow : public ListAndLookWindow {
  public:
   // `tidied` runs on the window thread after 整理 wrote a source file: the
   // main window lists its waiting files again.
@@ -49,28 +49,20 @@ class TableWindow : public ToolWindow {
   SIZE InitialClientSize() const override;
   SIZE MinimumClientSize() const override;
   bool OnCreate() override;
-  void OnLayout(int width, int height) override;
-  void OnCommand(int id, int code) override;
-  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  std::u16string ItemLook(size_t index) const override;
+  bool ItemActs(size_t index) const override;
+  void OnAction() override { Tidy(false); }
 
   void StartLook(const std::u16string& choose);
   void ShowTables(std::vector<Table> tables, const std::u16string& choose);
-  void ShowChosen();
   void Tidy(bool replace);
-  void SetWorking(bool working, const std::u16string& text);
 
   Os& os_;
-  BackgroundJobs& jobs_;
   std::function<void()> tidied_;
   FolderSettings folders_;
   ConversionSettings conversions_;
   std::vector<std::u16string> dropped_;
   std::vector<Table> tables_;
-  bool working_ = false;
-  HWND list_ = nullptr;
-  HWND look_ = nullptr;
-  HWND tidy_button_ = nullptr;
-  HWND close_button_ = nullptr;
 };
 
 }  // namespace velmora

@@ -376,6 +376,12 @@ bool ClipboardText::PutOnClipboard(HWND owner) {
   return placed;
 }
 
+LRESULT PageColours(HDC dc) {
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
 std::u16string WithCrLf(std::u16string_view text) {
   std::u16string result;
   result.reserve(text.size() + text.size() / 16);

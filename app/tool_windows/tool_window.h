@@ -154,6 +154,10 @@ class ClipboardText {
   HGLOBAL block_ = nullptr;
 };
 
+// The answer to WM_CTLCOLORSTATIC for a read-only edit that reads as a
+// page: the window's text colour on the window colour.
+LRESULT PageColours(HDC dc);
+
 // Text with every line end made CR LF, as an edit control and the
 // clipboard want it ("\n" and a lone "\r" alike; a "\r\n" stays).
 std::u16string WithCrLf(std::u16string_view text);
