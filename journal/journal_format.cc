@@ -71,23 +71,27 @@ std::string CompactCheckLine(std::string_view bytes) {
 }
 
 void AppendBase64(const unsigned char* bytes, size_t size, std::string& out) {
+  // Written into room made once: a backfill's entry holds millions of digits.
+  const size_t start = out.size();
+  out.resize(start + size / 3 * 4 + (size % 3 == 0 ? 0 : size % 3 + 1));
+  char* digit = &out[start];
   size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-    out += kBase64Digits[group >> 18];
-    out += kBase64Digits[(group >> 12) & 63];
-    out += kBase64Digits[(group >> 6) & 63];
-    out += kBase64Digits[group & 63];
+    *digit++ = kBase64Digits[group >> 18];
+    *digit++ = kBase64Digits[(group >> 12) & 63];
+    *digit++ = kBase64Digits[(group >> 6) & 63];
+    *digit++ = kBase64Digits[group & 63];
   }
   if (i + 1 == size) {
     const uint32_t group = uint32_t{bytes[i]} << 16;
-    out += kBase64Digits[group >> 18];
-    out += kBase64Digits[(group >> 12) & 63];
+    *digit++ = kBase64Digits[group >> 18];
+    *digit++ = kBase64Digits[(group >> 12) & 63];
   } else if (i + 2 == size) {
     const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8;
-    out += kBase64Digits[group >> 18];
-    out += kBase64Digits[(group >> 12) & 63];
-    out += kBase64Digits[(group >> 6) & 63];
+    *digit++ = kBase64Digits[group >> 18];
+    *digit++ = kBase64Digits[(group >> 12) & 63];
+    *digit++ = kBase64Digits[(group >> 6) & 63];
   }
 }
 
