@@ -40,28 +40,9 @@ std::wstring Widen(const char* text) {
   return wide;
 }
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
 std::wstring FirstParagraph(const std::wstring& text) { return text.substr(0, text.find(L"\n\n")); }
 
 // Every file and folder below `folder`, with a file's bytes.
-using Tree = std::map<std::wstring, std::string>;
-Tree TreeOf(const std::wstring& folder, const std::wstring& prefix = L"") {
-  Tree tree;
-  for (const std::wstring& name : FolderEntries(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    const std::wstring relative = prefix + name;
-    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      tree[relative + L"\\"] = "";
-      for (const auto& entry : TreeOf(path, relative + L"\\")) tree.insert(entry);
-    } else {
-      tree[relative] = ReadBytes(path).value_or("<unreadable>");
-    }
-  }
-  return tree;
-}
 
 // The paths where two trees differ, for a readable failure.
 std::string TreeDifference(const Tree& a, const Tree& b) {

@@ -30,10 +30,6 @@ constexpr wchar_t kFindingsCountLine[] = L"个文件不会按预期安装，见�
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
 // A box's text: the system's own first paragraph, a blank line, the rest.
 std::wstring FirstParagraph(const std::wstring& text) { return text.substr(0, text.find(L"\n\n")); }
 std::wstring AfterFirstParagraph(const std::wstring& text) {

@@ -47,18 +47,6 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
 }
 
 // Every file below `folder` with its bytes, by its path below it.
-using Tree = std::map<std::wstring, std::string>;
-void AddTree(const std::wstring& folder, const std::wstring& prefix, Tree& tree) {
-  for (const std::wstring& name : FolderEntries(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      tree[prefix + name + L"\\"] = "";
-      AddTree(path, prefix + name + L"\\", tree);
-    } else {
-      tree[prefix + name] = ReadBytes(path).value_or("<unreadable>");
-    }
-  }
-}
 
 std::string Describe(const Tree& tree) {
   std::string text;

@@ -30,25 +30,6 @@ constexpr wchar_t kJournal[] = L"安装记录\\";
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
-// Every file below `folder` with its bytes, and every folder, by its path
-// below it.
-using Tree = std::map<std::wstring, std::string>;
-void AddTree(const std::wstring& folder, const std::wstring& prefix, Tree& tree) {
-  for (const std::wstring& name : FolderEntries(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      tree[prefix + name + L"\\"] = "";
-      AddTree(path, prefix + name + L"\\", tree);
-    } else {
-      tree[prefix + name] = ReadBytes(path).value_or("<unreadable>");
-    }
-  }
-}
-
 // `tree` without what lies below `prefix`.
 Tree Without(Tree tree, const std::wstring& prefix) {
   for (auto it = tree.begin(); it != tree.end();) {

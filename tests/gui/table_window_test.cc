@@ -31,25 +31,6 @@ constexpr wchar_t kInstalledText[] = L"数据安装完毕。注意，同一日�
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
-using Tree = std::map<std::wstring, std::string>;
-Tree TreeOf(const std::wstring& folder, const std::wstring& prefix = L"") {
-  Tree tree;
-  for (const std::wstring& name : FolderEntries(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    const std::wstring relative = prefix + name;
-    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      tree[relative + L"\\"] = "";
-      for (const auto& entry : TreeOf(path, relative + L"\\")) tree.insert(entry);
-    } else {
-      tree[relative] = ReadBytes(path).value_or("<unreadable>");
-    }
-  }
-  return tree;
-}
 
 std::string TreeDifference(const Tree& a, const Tree& b) {
   std::string text;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "tests/gui/gui_driver.h"
 
@@ -39,6 +41,34 @@ inline std::optional<MessageBoxInfo> BoxPastTheLook(VelmoraProcess& process,
     box = process.WaitForMessageBox(timeout_ms);
   }
   return box;
+}
+
+inline bool Contains(const std::wstring& text, const std::wstring& part) {
+  return text.find(part) != std::wstring::npos;
+}
+
+// Every file below a folder with its bytes, and every folder (its key
+// ending in "\") with nothing, by its path below the folder.
+using Tree = std::map<std::wstring, std::string>;
+
+// The tree of `folder` added to `tree`, each key after `prefix`, so that
+// several folders can make one tree.
+inline void AddTree(const std::wstring& folder, const std::wstring& prefix, Tree& tree) {
+  for (const std::wstring& name : FolderEntries(folder)) {
+    const std::wstring path = folder + L"\\" + name;
+    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      tree[prefix + name + L"\\"] = "";
+      AddTree(path, prefix + name + L"\\", tree);
+    } else {
+      tree[prefix + name] = ReadBytes(path).value_or("<unreadable>");
+    }
+  }
+}
+
+inline Tree TreeOf(const std::wstring& folder, const std::wstring& prefix = L"") {
+  Tree tree;
+  AddTree(folder, prefix, tree);
+  return tree;
 }
 
 }  // namespace velmora::gui
