@@ -22,6 +22,7 @@
 #include "app/tool_windows/correct_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -33,12 +34,6 @@ constexpr wchar_t kCorrectCaption[] = L"改正数值";
 constexpr wchar_t kCheckCaption[] = L"检查源文件";
 
 std::string Narrow(const std::wstring& text) { return Utf8Bytes(text); }
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  return wide;
-}
 
 std::wstring FirstParagraph(const std::wstring& text) { return text.substr(0, text.find(L"\n\n")); }
 
@@ -100,14 +95,10 @@ int DefaultButton(HWND box) {
   return 0;
 }
 
-class CorrectLookTest : public ::testing::Test {
+class CorrectLookTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    case_ = CaseFolder(paths_.work_root + L"\\Look" +
-                       Widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  void SetUpCase() override {
+    case_ = CaseFolder(CaseRoot(L"Look"));
     ResetCaseFolder();
   }
   void ResetCaseFolder() {
@@ -139,29 +130,6 @@ class CorrectLookTest : public ::testing::Test {
     return window;
   }
 
-  std::optional<MessageBoxInfo> NextBox(const char* what, DWORD timeout_ms = 15000) {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(timeout_ms);
-    EXPECT_TRUE(box) << "no box: " << what;
-    return box;
-  }
-  void ExpectNoFurtherBox() {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(1000);
-    EXPECT_FALSE(box) << "unexpected box: " << Narrow(box ? box->text : L"");
-    if (box) process_->PressOk(*box);
-  }
-  // Waits until the buttons take clicks again (the install or job has ended).
-  bool WaitUntilIdle() {
-    const ULONGLONG deadline = GetTickCount64() + 15000;
-    while (GetTickCount64() < deadline) {
-      if (IsWindowEnabled(process_->ControlWindow(kButton1Id)) &&
-          IsWindowEnabled(process_->ControlWindow(kButton3Id)) &&
-          !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
-  }
   // Presses OK on each completion box of a one-click install.
   void AcceptCompletionBoxes(int boxes) {
     for (int i = 0; i < boxes; ++i) {
@@ -207,9 +175,7 @@ class CorrectLookTest : public ::testing::Test {
            L".dat";
   }
 
-  DriverPaths paths_;
   CaseFolder case_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 // Excel's usual mistakes (#N/A, a CSV line, a date with slashes): the

@@ -137,31 +137,6 @@ class EveningTest : public WindowTest {
     return names;
   }
 
-  std::optional<MessageBoxInfo> NextBox(const char* what, DWORD timeout_ms = 10000) {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(timeout_ms);
-    EXPECT_TRUE(box) << "no box: " << what;
-    return box;
-  }
-
-  void ExpectNoFurtherBox() {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(700);
-    EXPECT_FALSE(box) << "unexpected box: " << Narrow(box ? box->text : L"");
-    if (box) process_->PressOk(*box);
-  }
-
-  // Waits until the three buttons take clicks again (the install has ended).
-  bool WaitUntilIdle() {
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (GetTickCount64() < deadline) {
-      if (IsWindowEnabled(process_->ControlWindow(kButton1Id)) &&
-          IsWindowEnabled(process_->ControlWindow(kButton3Id)) &&
-          !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
-  }
 
   CaseFolder case_;
 };

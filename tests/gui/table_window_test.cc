@@ -20,6 +20,7 @@
 #include "app/tool_windows/table_window_ids.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/gui/window_test_checks.h"
+#include "tests/gui/window_test_fixture.h"
 
 namespace velmora::gui {
 namespace {
@@ -80,17 +81,10 @@ std::string TrialTable() {
                    L"1,2024/1/8,0.95\r\n");
 }
 
-class TableWindowTest : public ::testing::Test {
+class TableWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    paths_ = PathsFromEnvironment();
-    ASSERT_FALSE(paths_.velmora_exe.empty()) << "VELMORA_EXE is not set";
-    ASSERT_FALSE(paths_.work_root.empty()) << "VELMORA_GUI_WORK is not set";
-    std::wstring name;
-    for (const char* c = ::testing::UnitTest::GetInstance()->current_test_info()->name(); *c; ++c) {
-      name += static_cast<wchar_t>(*c);
-    }
-    case_ = CaseFolder(paths_.work_root + L"\\Table" + name);
+  void SetUpCase() override {
+    case_ = CaseFolder(CaseRoot(L"Table"));
     ASSERT_TRUE(case_.Reset()) << Narrow(case_.root());
     const std::vector<std::wstring> lines = {
         L"股票软件安装位置（第4、6、8行）", L"", L"Orvane 安装目录：", case_.OrvaneDir(),
@@ -119,28 +113,6 @@ class TableWindowTest : public ::testing::Test {
   }
   Tree CaseTree() const { return TreeOf(case_.root()); }
 
-  std::optional<MessageBoxInfo> NextBox(const char* what, DWORD timeout_ms = 15000) {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(timeout_ms);
-    EXPECT_TRUE(box) << "no box: " << what;
-    return box;
-  }
-  void ExpectNoFurtherBox() {
-    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(1000);
-    EXPECT_FALSE(box) << "unexpected box: " << Narrow(box ? box->text : L"");
-    if (box) process_->PressOk(*box);
-  }
-  bool WaitUntilIdle() {
-    const ULONGLONG deadline = GetTickCount64() + 15000;
-    while (GetTickCount64() < deadline) {
-      if (IsWindowEnabled(process_->ControlWindow(kButton1Id)) &&
-          IsWindowEnabled(process_->ControlWindow(kButton3Id)) &&
-          !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
-        return true;
-      }
-      Sleep(20);
-    }
-    return false;
-  }
   // The 整理表格 window, once its look shows `part`.
   HWND WaitForTableWindow(HWND main, const std::wstring& part) {
     HWND window = process_->WaitForOwnWindow(kTableCaption);
@@ -169,10 +141,8 @@ class TableWindowTest : public ::testing::Test {
   }
   bool DropFiles(const std::vector<std::wstring>& paths);
 
-  DriverPaths paths_;
   CaseFolder case_;
   std::wstring drop_list_;
-  std::unique_ptr<VelmoraProcess> process_;
 };
 
 // As window_items_test.cc drops: the helper DLL run in the program's

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/main_window/main_window_ids.h"
 #include "tests/gui/gui_driver.h"
 
 namespace velmora::gui {
@@ -34,6 +36,32 @@ class WindowTest : public ::testing::Test {
       folder += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
     return folder;
+  }
+
+  // The next box the program shows, failing the test when none comes.
+  std::optional<MessageBoxInfo> NextBox(const char* what, DWORD timeout_ms = 15000) {
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(timeout_ms);
+    EXPECT_TRUE(box) << "no box: " << what;
+    return box;
+  }
+  // Fails the test on any box that comes within `wait_ms`, and closes it.
+  void ExpectNoFurtherBox(DWORD wait_ms = 1000) {
+    std::optional<MessageBoxInfo> box = process_->WaitForMessageBox(wait_ms);
+    EXPECT_FALSE(box) << "unexpected box: " << Utf8Bytes(box ? box->text : L"");
+    if (box) process_->PressOk(*box);
+  }
+  // Waits until the buttons take clicks again (the install or job has ended).
+  bool WaitUntilIdle(DWORD timeout_ms = 15000) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    while (GetTickCount64() < deadline) {
+      if (IsWindowEnabled(process_->ControlWindow(kButton1Id)) &&
+          IsWindowEnabled(process_->ControlWindow(kButton3Id)) &&
+          !IsWindowVisible(process_->ControlWindow(kProgressBarId))) {
+        return true;
+      }
+      Sleep(20);
+    }
+    return false;
   }
 
   DriverPaths paths_;
